@@ -1,0 +1,26 @@
+// Convert, including rendering the output picture, on a processed picture.
+
+#include <benchmark/benchmark.h>
+
+#include "SamplePicture.h"
+#include "core/CellConversion.h"
+#include "core/Presets.h"
+
+namespace {
+
+using namespace glyphmill;
+
+void BM_ConvertAndRender(benchmark::State& state) {
+  const ProcessResult processed = Process(bench::SamplePicture(), kVicePreset, Brightness::Reduced,
+                                          Dithering::StevensonArce);
+  C64PetsciiImage model;
+  Picture output;
+  for (auto _ : state) {
+    Convert(processed.work, kVicePreset, processed.background, model);
+    model.Render(output, kVicePreset);
+    benchmark::DoNotOptimize(output.Pixels().data());
+  }
+}
+BENCHMARK(BM_ConvertAndRender)->Unit(benchmark::kMillisecond);
+
+}  // namespace

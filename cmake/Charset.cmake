@@ -1,0 +1,67 @@
+# Finds the C64 character generator ROM, checks that it is the standard one and
+# turns it into a C++ source file, so the program carries it as the resource
+# "C64charset" without the ROM's bytes ever living in the repository.
+
+set(GLYPHMILL_CHARGEN "" CACHE FILEPATH "Path to the 4096-byte C64 character ROM")
+set(_charset_sha1 "adc7c31e18c7c7413d54802ef2f4193da14711aa")
+set(_charset_places
+    "${PROJECT_SOURCE_DIR}/data/characters.901225-01.bin"
+    "${PROJECT_SOURCE_DIR}/../shared/roms/characters.901225-01.bin"
+    "/usr/share/vice/C64/chargen"
+    "/usr/share/vice/C64/chargen-901225-01.bin"
+    "/usr/lib/vice/C64/chargen"
+    "/usr/local/share/vice/C64/chargen"
+    "/usr/local/lib/vice/C64/chargen"
+    "/usr/share/games/vice/C64/chargen")
+
+function(_glyphmill_rom_fits path result)
+  set(${result} FALSE PARENT_SCOPE)
+  if(NOT EXISTS "${path}" OR IS_DIRECTORY "${path}")
+    return()
+  endif()
+  file(SIZE "${path}" _size)
+  if(NOT _size EQUAL 4096)
+    message(STATUS "Character ROM ${path}: ${_size} bytes, expected 4096; skipped")
+    return()
+  endif()
+  file(SHA1 "${path}" _sum)
+  if(NOT _sum STREQUAL _charset_sha1)
+    message(STATUS "Character ROM ${path}: SHA-1 ${_sum} is not the standard ROM; skipped")
+    return()
+  endif()
+  set(${result} TRUE PARENT_SCOPE)
+endfunction()
+
+set(_charset_file "")
+if(GLYPHMILL_CHARGEN)
+  _glyphmill_rom_fits("${GLYPHMILL_CHARGEN}" _ok)
+  if(_ok)
+    set(_charset_file "${GLYPHMILL_CHARGEN}")
+  endif()
+endif()
+if(NOT _charset_file)
+  foreach(_place IN LISTS _charset_places)
+    _glyphmill_rom_fits("${_place}" _ok)
+    if(_ok)
+      set(_charset_file "${_place}")
+      break()
+    endif()
+  endforeach()
+endif()
+
+if(NOT _charset_file)
+  list(JOIN _charset_places "\n  " _looked)
+  message(FATAL_ERROR
+    "No usable C64 character ROM found (4096 bytes, SHA-1 ${_charset_sha1}, "
+    "the standard characters.901225-01.bin).\n"
+    "Looked at GLYPHMILL_CHARGEN='${GLYPHMILL_CHARGEN}' and then:\n  ${_looked}\n"
+    "Copy the ROM to data/characters.901225-01.bin or pass -DGLYPHMILL_CHARGEN=/path/to/rom.")
+endif()
+message(STATUS "Character ROM: ${_charset_file}")
+
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_charset_file}")
+file(READ "${_charset_file}" _charset_hex HEX)
+string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," GLYPHMILL_CHARSET_BYTES "${_charset_hex}")
+string(REGEX REPLACE "((0x..,){16})" "\\1\n    " GLYPHMILL_CHARSET_BYTES "${GLYPHMILL_CHARSET_BYTES}")
+set(GLYPHMILL_CHARSET_SOURCE "${PROJECT_BINARY_DIR}/generated/C64charset.cpp")
+configure_file("${PROJECT_SOURCE_DIR}/cmake/C64charset.cpp.in" "${GLYPHMILL_CHARSET_SOURCE}" @ONLY)

@@ -1,0 +1,181 @@
+#include "core/ColourReduction.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#if defined(__SSE4_1__)
+#include <smmintrin.h>
+#endif
+
+#include "core/ErrorDiffusion.h"
+
+namespace glyphmill {
+namespace {
+
+constexpr int kStartDistance = 765;  // 3 x 255
+
+int WeightedTerm(int difference, double weight) {
+  return std::abs(static_cast<int>(difference * weight));
+}
+
+int NearestColourOf(int red, int green, int blue, const Palette& palette,
+                    const ChannelWeights& weights) {
+  int bestDistance = kStartDistance;
+  int bestColour = 0;
+  for (int i = 0; i < kColourCount; ++i) {
+    const int distance = WeightedTerm(red - Channel(palette[i], 1), weights.red) +
+                         WeightedTerm(green - Channel(palette[i], 2), weights.green) +
+                         WeightedTerm(blue - Channel(palette[i], 3), weights.blue);
+    if (distance < bestDistance) {
+      bestDistance = distance;
+      bestColour = i;
+    }
+  }
+  return bestColour;
+}
+
+// FindNearestColour for a whole run: the terms of every plane value 0-255
+// against every palette entry are worked out once, so a pixel costs three
+// table rows added lane by lane. Values that diffusion pushed outside 0-255
+// take the plain search, which gives the same answer.
+class NearestColourSearch {
+ public:
+  NearestColourSearch(const Palette& palette, const ChannelWeights& weights)
+      : palette_(palette), weights_(weights) {
+    for (int value = 0; value < 256; ++value) {
+      for (int i = 0; i < kColourCount; ++i) {
+        red_[value][i] = static_cast<Term>(WeightedTerm(value - Channel(palette[i], 1), weights.red));
+        green_[value][i] =
+            static_cast<Term>(WeightedTerm(value - Channel(palette[i], 2), weights.green));
+        blue_[value][i] =
+            static_cast<Term>(WeightedTerm(value - Channel(palette[i], 3), weights.blue));
+      }
+    }
+  }
+
+  int Find(int red, int green, int blue) const {
+    if (!InTable(red) || !InTable(green) || !InTable(blue)) {
+      return NearestColourOf(red, green, blue, palette_, weights_);
+    }
+    return FirstSmallest(red_[red], green_[green], blue_[blue]);
+  }
+
+ private:
+  using Term = std::uint16_t;
+  struct alignas(16) Row : std::array<Term, kColourCount> {};
+  static bool InTable(int value) { return value >= 0 && value < 256; }
+
+  // The lowest colour number at the smallest summed distance, or 0 when no
+  // distance is below the start distance.
+  static int FirstSmallest(const Row& r, const Row& g, const Row& b) {
+#if defined(__SSE4_1__)
+    // minpos finds the smallest of eight lanes and its first position in one step.
+    const auto lanes = [&](int first) {
+      const auto load = [first](const Row& row) {
+        return _mm_load_si128(reinterpret_cast<const __m128i*>(row.data() + first));
+      };
+      return _mm_minpos_epu16(_mm_add_epi16(_mm_add_epi16(load(r), load(g)), load(b)));
+    };
+    const __m128i low = lanes(0);
+    const __m128i high = lanes(8);
+    const int lowValue = _mm_extract_epi16(low, 0);
+    const int highValue = _mm_extract_epi16(high, 0);
+    if (std::min(lowValue, highValue) >= kStartDistance) {
+      return 0;
+    }
+    const int lowColour = _mm_extract_epi16(low, 1);
+    const int highColour = 8 + _mm_extract_epi16(high, 1);
+    return highValue < lowValue ? highColour : lowColour;
+#else
+    int best = kStartDistance;
+    int colour = 0;
+    for (int i = 0; i < kColourCount; ++i) {
+      const int distance = r[i] + g[i] + b[i];
+      if (distance < best) {
+        best = distance;
+        colour = i;
+      }
+    }
+    return colour;
+#endif
+  }
+
+  Palette palette_;
+  ChannelWeights weights_;
+  std::array<Row, 256> red_{};
+  std::array<Row, 256> green_{};
+  std::array<Row, 256> blue_{};
+};
+
+}  // namespace
+
+ChannelWeights WeightsFor(Brightness brightness) {
+  if (brightness == Brightness::Reduced) {
+    return {0.114, 0.587, 0.299};
+  }
+  return {1.0, 1.0, 1.0};
+}
+
+ChannelPlanes SplitChannels(const Picture& input) {
+  ChannelPlanes planes;
+  const auto pixels = input.Pixels();
+  for (std::size_t i = 0; i < pixels.size(); ++i) {
+    const TColor colour = SwapRedBlue(pixels[i]);
+    planes.red[i] = Channel(colour, 1);
+    planes.green[i] = Channel(colour, 2);
+    planes.blue[i] = Channel(colour, 3);
+  }
+  return planes;
+}
+
+int FindNearestColour(const ChannelPlanes& planes, int x, int y, const Palette& palette,
+                      const ChannelWeights& weights) {
+  const std::size_t i = ChannelPlanes::Index(x, y);
+  return NearestColourOf(planes.red[i], planes.green[i], planes.blue[i], palette, weights);
+}
+
+int ChooseBackground(const ColourCounts& counts) {
+  int bestCount = 0;
+  int background = 0;
+  for (int i = 0; i < kColourCount; ++i) {
+    if (counts[i] > bestCount) {
+      bestCount = counts[i];
+      background = i;
+    }
+  }
+  return background;
+}
+
+ProcessResult Process(const Picture& input, const Palette& palette, Brightness brightness,
+                      Dithering dithering) {
+  const ChannelWeights weights = WeightsFor(brightness);
+  ChannelPlanes planes = SplitChannels(input);
+  const NearestColourSearch search(palette, weights);
+  ProcessResult result;
+
+  for (int y = 0; y < kScreenHeight; ++y) {
+    for (int x = 0; x < kScreenWidth; ++x) {
+      const std::size_t i = ChannelPlanes::Index(x, y);
+      const int n = search.Find(planes.red[i], planes.green[i], planes.blue[i]);
+      const double redError = (planes.red[i] - Channel(palette[n], 1)) * weights.red;
+      planes.red[i] = Channel(palette[n], 1);
+      const double greenError = (planes.green[i] - Channel(palette[n], 2)) * weights.green;
+      planes.green[i] = Channel(palette[n], 2);
+      const double blueError = (planes.blue[i] - Channel(palette[n], 3)) * weights.blue;
+      planes.blue[i] = Channel(palette[n], 3);
+      ++result.counts[n];
+      if (dithering == Dithering::StevensonArce) {
+        DiffuseError(planes, x, y, redError, greenError, blueError);
+      }
+    }
+  }
+
+  auto work = result.work.Pixels();
+  for (std::size_t i = 0; i < work.size(); ++i) {
+    work[i] = SwapRedBlue(MakeColor(planes.red[i], planes.green[i], planes.blue[i]));
+  }
+  result.background = ChooseBackground(result.counts);
+  return result;
+}
+
+}  // namespace glyphmill
