@@ -11,8 +11,8 @@ namespace {
 using namespace glyphmill;
 
 void BM_ConvertAndRender(benchmark::State& state) {
-  const ProcessResult processed = Process(bench::SamplePicture(), kVicePreset, Brightness::Reduced,
-                                          Dithering::StevensonArce);
+  const ProcessResult processed =
+      Process(bench::SamplePicture(), kVicePreset, Brightness::Reduced, Dithering::StevensonArce);
   C64PetsciiImage model;
   Picture output;
   for (auto _ : state) {

@@ -40,9 +40,13 @@ void C64PetsciiImage::Clear() {
   screenCodes_.fill(0);
 }
 
-void C64PetsciiImage::SetBackground(std::uint8_t colour) { background_ = colour; }
+void C64PetsciiImage::SetBackground(std::uint8_t colour) {
+  background_ = colour;
+}
 
-void C64PetsciiImage::SetCharset(bool upper) { charsetOffset_ = upper ? 0 : 256; }
+void C64PetsciiImage::SetCharset(bool upper) {
+  charsetOffset_ = upper ? 0 : 256;
+}
 
 std::uint8_t C64PetsciiImage::FindCharacter(const CellBitmap& bitmap) const {
   const std::uint64_t cell = PackRows(bitmap.data());
@@ -97,7 +101,7 @@ const std::array<std::uint8_t, kPrgSize>& C64PetsciiImage::BuildPrg() {
   prgBuffer_.fill(0);
   prgBuffer_[0] = 0x00;  // load address $3C00, low byte first
   prgBuffer_[1] = 0x3C;
-  prgBuffer_[1002] = background_;                                           // $D021
+  prgBuffer_[1002] = background_;                                                 // $D021
   prgBuffer_[1003] = static_cast<std::uint8_t>(20 + 2 * (charsetOffset_ / 256));  // $D018
   for (int i = 0; i < kScreenCells; ++i) {
     prgBuffer_[2 + i] = colours_[i];

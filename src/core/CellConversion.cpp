@@ -67,8 +67,7 @@ CellBitmap MakeCellBitmap(const Cell& cell, TColor foreground) {
   return bitmap;
 }
 
-void Convert(const Picture& work, const Palette& palette, int background,
-             C64PetsciiImage& model) {
+void Convert(const Picture& work, const Palette& palette, int background, C64PetsciiImage& model) {
   model.Clear();
   model.SetBackground(static_cast<std::uint8_t>(background));
   for (int row = 0; row < kScreenRows; ++row) {
@@ -76,8 +75,8 @@ void Convert(const Picture& work, const Palette& palette, int background,
       Cell cell = ExtractCell(work, column, row);
       const int foreground = ChooseForeground(CountCellColours(cell, palette), background);
       MapCellColours({palette[background], palette[foreground]}, cell);
-      model.SetCell(static_cast<std::uint8_t>(foreground), MakeCellBitmap(cell, palette[foreground]),
-                    row * kScreenColumns + column);
+      model.SetCell(static_cast<std::uint8_t>(foreground),
+                    MakeCellBitmap(cell, palette[foreground]), row * kScreenColumns + column);
     }
   }
 }

@@ -36,7 +36,6 @@ void MapCellColours(const ColourPair& pair, Cell& cell);
 CellBitmap MakeCellBitmap(const Cell& cell, TColor foreground);
 
 // Clears the model and fills all 1000 cells from the work picture.
-void Convert(const Picture& work, const Palette& palette, int background,
-             C64PetsciiImage& model);
+void Convert(const Picture& work, const Palette& palette, int background, C64PetsciiImage& model);
 
 }  // namespace glyphmill

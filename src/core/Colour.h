@@ -34,7 +34,7 @@ constexpr TColor MakeColor(int red, int green, int blue) {
 }
 
 inline constexpr std::array<std::string_view, kColourCount> kColourNames = {
-    "Black",  "White", "Red",    "Cyan", "Purple",  "Green",  "Blue",   "Yellow",
-    "Orange", "Brown", "L.red", "D.grey", "Grey", "L.green", "L.blue", "L.grey"};
+    "Black",  "White", "Red",   "Cyan",   "Purple", "Green",   "Blue",   "Yellow",
+    "Orange", "Brown", "L.red", "D.grey", "Grey",   "L.green", "L.blue", "L.grey"};
 
 }  // namespace glyphmill

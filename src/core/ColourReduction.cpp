@@ -44,7 +44,8 @@ class NearestColourSearch {
       : palette_(palette), weights_(weights) {
     for (int value = 0; value < 256; ++value) {
       for (int i = 0; i < kColourCount; ++i) {
-        red_[value][i] = static_cast<Term>(WeightedTerm(value - Channel(palette[i], 1), weights.red));
+        red_[value][i] =
+            static_cast<Term>(WeightedTerm(value - Channel(palette[i], 1), weights.red));
         green_[value][i] =
             static_cast<Term>(WeightedTerm(value - Channel(palette[i], 2), weights.green));
         blue_[value][i] =

@@ -34,11 +34,14 @@ struct CellCase {
   std::function<bool(int, int)> bitSet;  // expected cell bitmap
 };
 
-void PrintTo(const CellCase& c, std::ostream* os) { *os << c.name; }
-
+void PrintTo(const CellCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 const Palette kVice = kVicePreset;
-TColor V(int n) { return kVicePreset[n]; }
+TColor V(int n) {
+  return kVicePreset[n];
+}
 
 Palette WithEqualEntries() {
   Palette p = kVicePreset;
@@ -76,11 +79,11 @@ const auto kLeftHalf = [](int x, int) { return x < 4; };
 INSTANTIATE_TEST_SUITE_P(
     EdgeCases, ConvertCell,
     ::testing::Values(
-        CellCase{"BackgroundOnlyCellGetsColour0AndNoBits", kVice, 6,
-                 [](int, int) { return V(6); }, 0, kNone},
+        CellCase{"BackgroundOnlyCellGetsColour0AndNoBits", kVice, 6, [](int, int) { return V(6); },
+                 0, kNone},
         CellCase{"BlackOnBlackSetsEveryBit", kVice, 0, [](int, int) { return V(0); }, 0, kAll},
-        CellCase{"BackgroundAndOneColour", kVice, 6,
-                 [](int x, int) { return x < 4 ? V(7) : V(6); }, 7, kLeftHalf},
+        CellCase{"BackgroundAndOneColour", kVice, 6, [](int x, int) { return x < 4 ? V(7) : V(6); },
+                 7, kLeftHalf},
         CellCase{"ThirdColourGoesToTheNearerOne", kVice, 0,
                  // white (many) and light grey (4): grey is nearer to white than to black
                  [](int x, int y) { return y == 0 && x < 4 ? V(15) : (x < 4 ? V(1) : V(0)); }, 1,
@@ -88,7 +91,8 @@ INSTANTIATE_TEST_SUITE_P(
         CellCase{"ThirdColourTieGoesToBackground", WithLightGrey200(), 0,
                  // (100,100,100) is 300 from black and 300 from (200,200,200)
                  [](int x, int y) {
-                   if (x == 0 && y == 0) return MakeColor(100, 100, 100);
+                   if (x == 0 && y == 0)
+                     return MakeColor(100, 100, 100);
                    return x < 4 ? MakeColor(200, 200, 200) : V(0);
                  },
                  12, [](int x, int y) { return x < 4 && !(x == 0 && y == 0); }},
@@ -118,26 +122,25 @@ TEST(ConvertCell, ForegroundAndBackgroundWithTheSameValueSetEveryBit) {
   cell.fill(palette[6]);
   cell[0] = palette[1];
   MapCellColours({palette[6], palette[3]}, cell);
-  EXPECT_EQ(MakeCellBitmap(cell, palette[3]), (CellBitmap{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                                          0xFF, 0xFF}));
+  EXPECT_EQ(MakeCellBitmap(cell, palette[3]),
+            (CellBitmap{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
 }
 
 // A hand-made screen: a white "A" in the top-left cell of a blue picture.
 TEST(ConvertScreen, LetterOnBlueGivesTheExpectedPrg) {
   C64PetsciiImage model;
   const CellBitmap letterA = model.Glyph(1);
-  const Picture work = WithCell(kVicePreset, 6, [&](int x, int y) {
-    return (letterA[y] >> (7 - x)) & 1 ? V(1) : V(6);
-  });
+  const Picture work = WithCell(
+      kVicePreset, 6, [&](int x, int y) { return (letterA[y] >> (7 - x)) & 1 ? V(1) : V(6); });
   Convert(work, kVicePreset, 6, model);
 
   const auto& prg = model.BuildPrg();
   std::array<std::uint8_t, kPrgSize> expected{};
   expected[1] = 0x3C;
-  expected[2] = 1;          // colour of cell 0: white; all others 0 (black, no set bits)
-  expected[1002] = 6;       // blue background
-  expected[1003] = 20;      // upper set
-  expected[1026] = 1;       // "A"
+  expected[2] = 1;      // colour of cell 0: white; all others 0 (black, no set bits)
+  expected[1002] = 6;   // blue background
+  expected[1003] = 20;  // upper set
+  expected[1026] = 1;   // "A"
   std::fill(expected.begin() + 1027, expected.end(), 96);  // blank cells
   EXPECT_EQ(prg, expected) << testing::ScreenCodeGrid(model);
 

@@ -30,8 +30,9 @@ struct MatchCase {
   int expected;
 };
 
-void PrintTo(const MatchCase& c, std::ostream* os) { *os << c.name; }
-
+void PrintTo(const MatchCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 // Entry 5 sits at (100, 100, 100); entry 3, lower, at (100, 100, 100) plus the
 // offset under test, so ties between the two must go to 3.
@@ -43,7 +44,9 @@ Palette TwoGreys(int red, int green, int blue) {
   return palette;
 }
 
-Palette AllBlack() { return Palette{}; }
+Palette AllBlack() {
+  return Palette{};
+}
 
 class NearestColour : public ::testing::TestWithParam<MatchCase> {};
 
@@ -59,8 +62,8 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{"ExactEntryWins", kVicePreset, Brightness::Normal, 103, 82, 0, 9},
         MatchCase{"NormalIsSumOfAbsoluteDifferences", TwoGreys(0, 0, 30), Brightness::Normal, 100,
                   100, 116, 3},  // 14 from entry 3, 16 from entry 5
-        MatchCase{"EqualEntriesGoToTheLowerNumber", TwoGreys(0, 0, 0), Brightness::Normal, 100,
-                  100, 100, 3},
+        MatchCase{"EqualEntriesGoToTheLowerNumber", TwoGreys(0, 0, 0), Brightness::Normal, 100, 100,
+                  100, 3},
         MatchCase{"ReducedRed8IsDistanceZero", TwoGreys(8, 0, 0), Brightness::Reduced, 100, 100,
                   100, 3},
         MatchCase{"ReducedRed9Counts", TwoGreys(9, 0, 0), Brightness::Reduced, 100, 100, 100, 5},
@@ -75,8 +78,8 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{"NormalRed1Counts", TwoGreys(1, 0, 0), Brightness::Normal, 100, 100, 100, 5},
         MatchCase{"AllBlackPaletteWhitePixelGetsColour0", AllBlack(), Brightness::Normal, 255, 255,
                   255, 0},
-        MatchCase{"FarOutsideTheRangeGetsColour0", TwoGreys(0, 0, 0), Brightness::Normal, 900,
-                  -300, 100, 0}),
+        MatchCase{"FarOutsideTheRangeGetsColour0", TwoGreys(0, 0, 0), Brightness::Normal, 900, -300,
+                  100, 0}),
     [](const auto& info) { return info.param.name; });
 
 TEST(ErrorDiffusion, SharesAreAddedUntruncatedAndOnlyTheSumIsTruncated) {
@@ -88,9 +91,9 @@ TEST(ErrorDiffusion, SharesAreAddedUntruncatedAndOnlyTheSumIsTruncated) {
     int expected;
   };
   const ShareCase cases[] = {
-      {"PlusPoint9Stays", 100, 6.0, 1, 1, 100},          // 6 x 30 x 0.005 = 0.9
-      {"MinusPoint001Drops", 100, -0.00625, 2, 0, 99},   // -0.00625 x 32 x 0.005 = -0.001
-      {"NegativeTowardZero", -5, 20.0, -3, 3, -4},       // 20 x 5 x 0.005 = 0.5
+      {"PlusPoint9Stays", 100, 6.0, 1, 1, 100},           // 6 x 30 x 0.005 = 0.9
+      {"MinusPoint001Drops", 100, -0.00625, 2, 0, 99},    // -0.00625 x 32 x 0.005 = -0.001
+      {"NegativeTowardZero", -5, 20.0, -3, 3, -4},        // 20 x 5 x 0.005 = 0.5
       {"WholeShareIsATraceBelow", 100, -25.0, 3, 1, 97},  // -25 x 16 x 0.005 = -2 - a trace
   };
   for (const ShareCase& c : cases) {
@@ -130,8 +133,8 @@ std::set<std::pair<int, int>> ChangedBy(int x, int y) {
 
 TEST(ErrorDiffusion, NeighboursOutsideThePictureAreSkipped) {
   using Offsets = std::set<std::pair<int, int>>;
-  const Offsets all = {{2, 0},  {-3, 1}, {-1, 1}, {1, 1},  {3, 1},  {-2, 2},
-                       {0, 2},  {2, 2},  {-3, 3}, {-1, 3}, {1, 3},  {3, 3}};
+  const Offsets all = {{2, 0}, {-3, 1}, {-1, 1}, {1, 1},  {3, 1}, {-2, 2},
+                       {0, 2}, {2, 2},  {-3, 3}, {-1, 3}, {1, 3}, {3, 3}};
   EXPECT_EQ(ChangedBy(100, 50), all);
   EXPECT_EQ(ChangedBy(319, 50), (Offsets{{-3, 1}, {-1, 1}, {-2, 2}, {0, 2}, {-3, 3}, {-1, 3}}));
   EXPECT_EQ(ChangedBy(0, 50), (Offsets{{2, 0}, {1, 1}, {3, 1}, {0, 2}, {2, 2}, {1, 3}, {3, 3}}));

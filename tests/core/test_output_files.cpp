@@ -101,7 +101,7 @@ TEST(PetsciiExport, FiftyThreeCrLfLinesWithoutLineEndAfterTheLast) {
     EXPECT_EQ(l.back() == ',', !last) << "line " << line + 1;
     EXPECT_EQ(l.find(' '), std::string::npos);
   }
-  EXPECT_EQ(lines[2].substr(0, 8), "0,1,2,3,");  // screen codes of row 0
+  EXPECT_EQ(lines[2].substr(0, 8), "0,1,2,3,");   // screen codes of row 0
   EXPECT_EQ(lines[27].substr(0, 8), "0,1,2,3,");  // colours of row 0
 }
 
@@ -121,7 +121,8 @@ TEST(PetsciiExport, CompilesIntoTheExpectedArray) {
         << folder / "main.c";
   ASSERT_EQ(std::system(build.str().c_str()), 0) << build.str();
   std::ostringstream run;
-  run << folder / "main" << " > " << folder / "out";
+  run << folder / "main"
+      << " > " << folder / "out";
   ASSERT_EQ(std::system(run.str().c_str()), 0);
 
   std::istringstream out(ReadText(folder / "out"));
@@ -159,10 +160,10 @@ TEST(BmpFile, HeaderAndBottomRowFirst) {
     int size;
     std::uint32_t value;
   };
-  for (const Field& f : {Field{2, 4, 256054}, Field{6, 2, 0}, Field{8, 2, 0}, Field{10, 4, 54},
-                         Field{14, 4, 40}, Field{18, 4, 320}, Field{22, 4, 200}, Field{26, 2, 1},
-                         Field{28, 2, 32}, Field{30, 4, 0}, Field{34, 4, 256000},
-                         Field{46, 4, 0}, Field{50, 4, 0}}) {
+  for (const Field& f :
+       {Field{2, 4, 256054}, Field{6, 2, 0}, Field{8, 2, 0}, Field{10, 4, 54}, Field{14, 4, 40},
+        Field{18, 4, 320}, Field{22, 4, 200}, Field{26, 2, 1}, Field{28, 2, 32}, Field{30, 4, 0},
+        Field{34, 4, 256000}, Field{46, 4, 0}, Field{50, 4, 0}}) {
     EXPECT_EQ(LittleEndian(bytes, f.offset, f.size), f.value) << "offset " << f.offset;
   }
   EXPECT_EQ(LittleEndian(bytes, 54, 4), 0x00123456u);

@@ -54,12 +54,13 @@ struct TieCase {
   int expected;
 };
 
-void PrintTo(const TieCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const TieCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
-
-constexpr CellBitmap kOneRowFull = {0xFF, 0, 0, 0, 0, 0, 0, 0};           // 7 identical rows
-constexpr CellBitmap kOtherRowFull = {0, 0xFF, 0, 0, 0, 0, 0, 0};         // 7 identical rows
-constexpr CellBitmap kRightColumn = {1, 1, 1, 1, 1, 1, 1, 1};             // no identical row
+constexpr CellBitmap kOneRowFull = {0xFF, 0, 0, 0, 0, 0, 0, 0};    // 7 identical rows
+constexpr CellBitmap kOtherRowFull = {0, 0xFF, 0, 0, 0, 0, 0, 0};  // 7 identical rows
+constexpr CellBitmap kRightColumn = {1, 1, 1, 1, 1, 1, 1, 1};      // no identical row
 constexpr CellBitmap kLeftColumn = {0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80};
 
 class CharacterSearchTies : public ::testing::TestWithParam<TieCase> {};
@@ -93,8 +94,8 @@ TEST(ScreenModel, RenderDrawsStoredCodesInTheSelectedSetAndSetCharsetDoesNotRema
   C64PetsciiImage model;
   model.SetBackground(6);
   const CellBitmap letterA = model.Glyph(1);
-  model.SetCell(1, letterA, 0);     // top-left: white "A"
-  model.SetCell(2, kFull, 999);     // bottom-right: full red cell
+  model.SetCell(1, letterA, 0);  // top-left: white "A"
+  model.SetCell(2, kFull, 999);  // bottom-right: full red cell
   ASSERT_EQ(model.ScreenCode(0), 1) << testing::ScreenCodeGrid(model);
   ASSERT_EQ(model.ScreenCode(999), 224);
 

@@ -1,0 +1,232 @@
+#include "cli/CliOptions.h"
+
+#include <charconv>
+#include <functional>
+#include <map>
+
+namespace glyphmill {
+
+const char* const kCliHelp = R"(Usage: glyphmill-cli INPUT [options]
+
+Turns a picture into a Commodore 64 PETSCII screen, as the Glyphmill window does
+with its default settings, and writes the files you ask for.
+
+Picture:
+  --format auto|bmp|jpeg|gif   format to try first; the content decides if it fails (auto)
+  --fit stretch|aspect|original
+                               stretch to 320 x 200 (default), fit keeping the aspect
+                               ratio, or place at the picture's own size
+  --offset X,Y                 with --fit original: the picture pixel at the top-left
+                               corner; brought into range (default 0,0)
+
+Colours:
+  --palette vice|ccs|pepto|FILE.bin
+                               built-in palette (vice) or a 64-byte palette file
+  --brightness normal|reduced  channel weights (normal; reduced with stevenson-arce)
+  --dither none|stevenson-arce error diffusion (none)
+  --background auto|0..15      $D021 colour; auto takes the most frequent colour
+  --charset upper|lower        C64 character set (upper)
+
+Output (at least one; each writes one file):
+  --prg FILE                   C64 program file, loads at $3C00
+  --bmp FILE                   the converted screen as a 320 x 200 BMP
+  --export FILE.c              C array for a PETSCII editor (upper set only)
+  --work-bmp FILE              the picture after colour reduction, as BMP
+  --input-bmp FILE             the placed 320 x 200 input picture, as BMP
+
+Exit status: 0 success, 1 a file could not be read or written, 2 bad usage.
+Example: glyphmill-cli data/sample.png --dither stevenson-arce --prg sample.prg
+)";
+
+namespace {
+
+using Parser = std::function<std::optional<std::string>(const std::string&, CliRequest&)>;
+
+std::optional<int> ParseInt(const std::string& text) {
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+template <typename T>
+Parser Choice(std::map<std::string, T> choices, T CliRequest::*field, const char* name) {
+  return [choices, field, name](const std::string& value,
+                                CliRequest& request) -> std::optional<std::string> {
+    const auto found = choices.find(value);
+    if (found == choices.end()) {
+      return std::string("unknown ") + name + " '" + value + "'";
+    }
+    request.*field = found->second;
+    return std::nullopt;
+  };
+}
+
+Parser File(std::string CliRequest::*field) {
+  return [field](const std::string& value, CliRequest& request) -> std::optional<std::string> {
+    if (value.empty()) {
+      return std::string("an empty file name");
+    }
+    request.*field = value;
+    return std::nullopt;
+  };
+}
+
+std::optional<std::string> ParseFit(const std::string& value, CliRequest& request) {
+  static const std::map<std::string, FitMode> kModes = {{"stretch", FitMode::Stretch},
+                                                        {"aspect", FitMode::KeepAspect},
+                                                        {"original", FitMode::Original}};
+  const auto found = kModes.find(value);
+  if (found == kModes.end()) {
+    return "unknown fit '" + value + "'";
+  }
+  request.options.fit = found->second;
+  return std::nullopt;
+}
+
+std::optional<std::string> ParseOffset(const std::string& value, CliRequest& request) {
+  const auto comma = value.find(',');
+  const auto x = ParseInt(value.substr(0, comma));
+  const auto y = comma == std::string::npos ? std::nullopt : ParseInt(value.substr(comma + 1));
+  if (!x || !y || *x < -32768 || *x > 32767 || *y < -32768 || *y > 32767) {
+    return "offset '" + value + "' is not X,Y with whole numbers from -32768 to 32767";
+  }
+  request.options.offsets = {static_cast<std::int16_t>(*x), static_cast<std::int16_t>(*y)};
+  return std::nullopt;
+}
+
+std::optional<std::string> ParsePalette(const std::string& value, CliRequest& request) {
+  static const std::map<std::string, Palette> kPresets = {
+      {"vice", kVicePreset}, {"ccs", kCcsPreset}, {"pepto", kPeptoPreset}};
+  const auto found = kPresets.find(value);
+  if (found != kPresets.end()) {
+    request.options.palette = found->second;
+    request.paletteFile.clear();
+  } else if (value.empty()) {
+    return std::string("an empty palette name");
+  } else {
+    request.paletteFile = value;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> ParseBrightness(const std::string& value, CliRequest& request) {
+  if (value != "normal" && value != "reduced") {
+    return "unknown brightness '" + value + "'";
+  }
+  request.options.brightness = value == "normal" ? Brightness::Normal : Brightness::Reduced;
+  request.brightnessGiven = true;
+  return std::nullopt;
+}
+
+std::optional<std::string> ParseDither(const std::string& value, CliRequest& request) {
+  if (value != "none" && value != "stevenson-arce") {
+    return "unknown dithering '" + value + "'";
+  }
+  request.options.dithering = value == "none" ? Dithering::None : Dithering::StevensonArce;
+  return std::nullopt;
+}
+
+std::optional<std::string> ParseBackground(const std::string& value, CliRequest& request) {
+  if (value == "auto") {
+    request.options.background.reset();
+    return std::nullopt;
+  }
+  const auto colour = ParseInt(value);
+  if (!colour || *colour < 0 || *colour > 15) {
+    return "background '" + value + "' is not auto or a colour number 0..15";
+  }
+  request.options.background = *colour;
+  return std::nullopt;
+}
+
+std::optional<std::string> ParseCharset(const std::string& value, CliRequest& request) {
+  if (value != "upper" && value != "lower") {
+    return "unknown charset '" + value + "'";
+  }
+  request.options.upperCharset = value == "upper";
+  return std::nullopt;
+}
+
+const std::map<std::string, Parser>& Parsers() {
+  static const std::map<std::string, Parser> kParsers = {
+      {"--format", Choice<FormatHint>({{"auto", FormatHint::Any},
+                                       {"bmp", FormatHint::Bmp},
+                                       {"jpeg", FormatHint::Jpeg},
+                                       {"gif", FormatHint::Gif}},
+                                      &CliRequest::format, "format")},
+      {"--fit", ParseFit},
+      {"--offset", ParseOffset},
+      {"--palette", ParsePalette},
+      {"--brightness", ParseBrightness},
+      {"--dither", ParseDither},
+      {"--background", ParseBackground},
+      {"--charset", ParseCharset},
+      {"--prg", File(&CliRequest::prg)},
+      {"--bmp", File(&CliRequest::bmp)},
+      {"--export", File(&CliRequest::exportC)},
+      {"--work-bmp", File(&CliRequest::workBmp)},
+      {"--input-bmp", File(&CliRequest::inputBmp)},
+  };
+  return kParsers;
+}
+
+}  // namespace
+
+std::variant<CliRequest, CliHelp, CliUsageError> ParseCommandLine(
+    const std::vector<std::string>& arguments) {
+  CliRequest request;
+  bool inputGiven = false;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    if (argument == "--help" || argument == "-h") {
+      return CliHelp{};
+    }
+    if (argument.size() > 1 && argument[0] == '-') {
+      const auto equals = argument.find('=');
+      const std::string name = argument.substr(0, equals);
+      const auto parser = Parsers().find(name);
+      if (parser == Parsers().end()) {
+        return CliUsageError{"unknown option '" + name + "'"};
+      }
+      std::string value;
+      if (equals != std::string::npos) {
+        value = argument.substr(equals + 1);
+      } else if (i + 1 < arguments.size()) {
+        value = arguments[++i];
+      } else {
+        return CliUsageError{name + " needs a value"};
+      }
+      if (const auto problem = parser->second(value, request)) {
+        return CliUsageError{name + ": " + *problem};
+      }
+    } else if (!inputGiven) {
+      request.input = argument;
+      inputGiven = true;
+    } else {
+      return CliUsageError{"more than one input picture ('" + request.input + "', '" + argument +
+                           "')"};
+    }
+  }
+  if (!inputGiven || request.input.empty()) {
+    return CliUsageError{"no input picture given"};
+  }
+  if (request.prg.empty() && request.bmp.empty() && request.exportC.empty() &&
+      request.workBmp.empty() && request.inputBmp.empty()) {
+    return CliUsageError{
+        "nothing to write: give --prg, --bmp, --export, --work-bmp or --input-bmp"};
+  }
+  if (!request.exportC.empty() && !request.options.upperCharset) {
+    return CliUsageError{
+        "--export needs --charset upper: the C array carries no character set, so it is only "
+        "written for screens converted with the upper-case set"};
+  }
+  if (request.options.dithering == Dithering::StevensonArce && !request.brightnessGiven) {
+    request.options.brightness = Brightness::Reduced;  // as the window forces it
+  }
+  return request;
+}
+
+}  // namespace glyphmill

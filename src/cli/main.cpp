@@ -1,0 +1,14 @@
+// glyphmill-cli: converts a picture to C64 PETSCII files without a window.
+
+#include <QCoreApplication>
+#include <iostream>
+
+#include "cli/Cli.h"
+
+int main(int argc, char* argv[]) {
+  // The image plugins are found through the application object; no window
+  // system is needed.
+  QCoreApplication application(argc, argv);
+  std::vector<std::string> arguments(argv + 1, argv + argc);
+  return glyphmill::RunCli(arguments, std::cout, std::cerr);
+}

@@ -1,0 +1,134 @@
+#include "imageio/FileColours.h"
+
+namespace glyphmill {
+namespace {
+
+std::uint32_t Rgb(const QByteArray& bytes, qsizetype at) {
+  return (static_cast<std::uint8_t>(bytes[at]) << 16) |
+         (static_cast<std::uint8_t>(bytes[at + 1]) << 8) | static_cast<std::uint8_t>(bytes[at + 2]);
+}
+
+std::uint8_t Byte(const QByteArray& bytes, qsizetype at) {
+  return static_cast<std::uint8_t>(bytes[at]);
+}
+
+// GIF: the first image's transparent index (from the graphic control
+// extension before it) in the table that image uses; else the logical
+// screen's background colour from the global table.
+std::optional<std::uint32_t> GifFillColour(const QByteArray& file) {
+  if (file.size() < 13) {
+    return std::nullopt;
+  }
+  const std::uint8_t screenFlags = Byte(file, 10);
+  const int backgroundIndex = Byte(file, 11);
+  qsizetype pos = 13;
+  qsizetype globalTable = -1;
+  int globalSize = 0;
+  if (screenFlags & 0x80) {
+    globalTable = pos;
+    globalSize = 2 << (screenFlags & 0x07);
+    pos += 3 * globalSize;
+  }
+  std::optional<int> transparentIndex;
+  while (pos < file.size()) {
+    const std::uint8_t block = Byte(file, pos);
+    if (block == 0x21 && pos + 1 < file.size()) {  // extension
+      const std::uint8_t label = Byte(file, pos + 1);
+      pos += 2;
+      if (label == 0xF9 && pos + 5 < file.size() && Byte(file, pos) >= 4 &&
+          (Byte(file, pos + 1) & 0x01)) {
+        transparentIndex = Byte(file, pos + 4);
+      }
+      while (pos < file.size() && Byte(file, pos) != 0) {  // sub-blocks
+        pos += Byte(file, pos) + 1;
+      }
+      ++pos;
+    } else if (block == 0x2C && pos + 9 < file.size()) {  // first image
+      const std::uint8_t imageFlags = Byte(file, pos + 9);
+      if (transparentIndex) {
+        qsizetype table = globalTable;
+        int size = globalSize;
+        if (imageFlags & 0x80) {
+          table = pos + 10;
+          size = 2 << (imageFlags & 0x07);
+        }
+        if (table >= 0 && *transparentIndex < size && table + 3 * size <= file.size()) {
+          return Rgb(file, table + 3 * *transparentIndex);
+        }
+      }
+      break;
+    } else {
+      break;
+    }
+  }
+  if (globalTable >= 0 && backgroundIndex < globalSize &&
+      globalTable + 3 * globalSize <= file.size()) {
+    return Rgb(file, globalTable + 3 * backgroundIndex);
+  }
+  return std::nullopt;
+}
+
+std::uint32_t BigEndian32(const QByteArray& bytes, qsizetype at) {
+  return (static_cast<std::uint32_t>(Byte(bytes, at)) << 24) | (Byte(bytes, at + 1) << 16) |
+         (Byte(bytes, at + 2) << 8) | Byte(bytes, at + 3);
+}
+
+// PNG: a palette picture's first fully transparent entry (tRNS); else the
+// bKGD chunk, as a palette index or as 8- or 16-bit samples.
+std::optional<std::uint32_t> PngFillColour(const QByteArray& file) {
+  qsizetype pos = 8;
+  int colourType = -1;
+  int bitDepth = 8;
+  QByteArray palette;
+  std::optional<std::uint32_t> background;
+  while (pos + 8 <= file.size()) {
+    const std::uint32_t length = BigEndian32(file, pos);
+    const QByteArray type = file.mid(pos + 4, 4);
+    const qsizetype data = pos + 8;
+    if (length > static_cast<std::uint64_t>(file.size() - data)) {
+      break;
+    }
+    if (type == "IHDR" && length >= 13) {  // IHDR data: width, height, depth, colour type
+      bitDepth = Byte(file, data + 8);
+      colourType = Byte(file, data + 9);
+    } else if (type == "PLTE") {
+      palette = file.mid(data, length);
+    } else if (type == "tRNS" && colourType == 3) {
+      for (qsizetype i = 0; i < static_cast<qsizetype>(length) && 3 * i + 2 < palette.size(); ++i) {
+        if (Byte(file, data + i) == 0) {
+          return Rgb(palette, 3 * i);
+        }
+      }
+    } else if (type == "bKGD") {
+      if (colourType == 3 && length >= 1 && 3 * Byte(file, data) + 2 < palette.size()) {
+        background = Rgb(palette, 3 * Byte(file, data));
+      } else if ((colourType == 0 || colourType == 4) && length >= 2) {
+        const int grey =
+            bitDepth == 16 ? Byte(file, data) : Byte(file, data + 1) * 255 / ((1 << bitDepth) - 1);
+        background = (grey << 16) | (grey << 8) | grey;
+      } else if ((colourType == 2 || colourType == 6) && length >= 6) {
+        const int shift = bitDepth == 16 ? 0 : 1;  // high byte of 16-bit samples
+        background = (Byte(file, data + shift) << 16) | (Byte(file, data + 2 + shift) << 8) |
+                     Byte(file, data + 4 + shift);
+      }
+    } else if (type == "IDAT" || type == "IEND") {
+      break;
+    }
+    pos = data + length + 4;
+  }
+  return background;
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> RecordedFillColour(const QByteArray& file) {
+  if (file.startsWith("GIF87a") || file.startsWith("GIF89a")) {
+    return GifFillColour(file);
+  }
+  if (file.startsWith("\x89PNG\r\n\x1a\n")) {
+    return PngFillColour(file);
+  }
+  return std::nullopt;
+}
+
+}  // namespace glyphmill

@@ -1,0 +1,17 @@
+#pragma once
+// Colours that a picture file records in its own header but that QtGui's
+// reader does not hand on: a GIF's transparent index (whose RGB Qt drops)
+// and background colour, and a PNG's transparent palette entry and bKGD.
+
+#include <QByteArray>
+#include <cstdint>
+#include <optional>
+
+namespace glyphmill {
+
+// The fill colour the file asks for, as pixel form 0x00RRGGBB: for a palette
+// picture with a transparent index, that index's colour; otherwise the
+// background colour it records; nullopt when it records neither.
+std::optional<std::uint32_t> RecordedFillColour(const QByteArray& file);
+
+}  // namespace glyphmill

@@ -1,0 +1,157 @@
+// Decoding real files made by other tools, broken files, and our BMP read
+// back by an independent decoder.
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDir>
+#include <QImage>
+#include <QImageWriter>
+
+#include "core/Bmp.h"
+#include "imageio/ImageDecoder.h"
+
+namespace glyphmill {
+namespace {
+
+QString DataFile(const QString& name) {
+  return QDir(QStringLiteral(GLYPHMILL_TEST_DATA)).filePath(name);
+}
+
+// Each corner of the 40 x 25 fixture: red, green, blue, white quadrants.
+struct Corner {
+  int x, y;
+  std::uint32_t rgb;
+};
+constexpr Corner kCorners[] = {
+    {2, 2, 0xFF0000}, {37, 2, 0x00FF00}, {2, 22, 0x0000FF}, {37, 22, 0xFFFFFF}};
+
+bool Near(std::uint32_t a, std::uint32_t b, int tolerance) {
+  for (int shift = 0; shift <= 16; shift += 8) {
+    if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) >
+        tolerance) {
+      return false;
+    }
+  }
+  return true;
+}
+
+TEST(Decoder, ReadsEveryFormatTheReadmeClaims) {
+  struct FormatCase {
+    const char* file;
+    FormatHint hint;
+    int tolerance;           // JPEG is lossy
+    std::uint32_t fill = 0;  // black unless the file records a background
+  };
+  for (const FormatCase& c :
+       {FormatCase{"quadrants.bmp", FormatHint::Bmp, 0},
+        FormatCase{"quadrants.jpg", FormatHint::Jpeg, 40},
+        FormatCase{"quadrants.gif", FormatHint::Gif, 0, 0xFF0000},  // background index 0
+        FormatCase{"quadrants.png", FormatHint::Any, 0, 0xFFFFFF},  // bKGD chunk
+        FormatCase{"quadrants.tiff", FormatHint::Any, 0},
+        FormatCase{"quadrants.webp", FormatHint::Any, 0},
+        FormatCase{"quadrants.ico", FormatHint::Any, 0},
+        // the hinted format fails, the content decides
+        FormatCase{"jpeg-named.bmp", FormatHint::Bmp, 40},
+        FormatCase{"quadrants.png", FormatHint::Bmp, 0, 0xFFFFFF},
+        FormatCase{"quadrants.gif", FormatHint::Jpeg, 0, 0xFF0000}}) {
+    SCOPED_TRACE(c.file);
+    const auto picture = DecodePicture(DataFile(c.file), c.hint);
+    ASSERT_TRUE(picture.has_value());
+    EXPECT_EQ(picture->width, 40);
+    EXPECT_EQ(picture->height, 25);
+    for (const Corner& corner : kCorners) {
+      const std::uint32_t pixel = picture->argb[corner.y * 40 + corner.x];
+      EXPECT_EQ(pixel >> 24, 0xFFu);
+      EXPECT_TRUE(Near(pixel & 0xFFFFFF, corner.rgb, c.tolerance))
+          << std::hex << pixel << " at " << std::dec << corner.x << "," << corner.y;
+    }
+    EXPECT_EQ(picture->transparentColour, c.fill);
+  }
+}
+
+TEST(Decoder, FillColourComesFromTheFile) {
+  const auto transparent = DecodePicture(DataFile("transparent.gif"), FormatHint::Gif);
+  ASSERT_TRUE(transparent.has_value());
+  EXPECT_EQ(transparent->transparentColour, 0xFF00FFu);  // the transparent index's colour
+  EXPECT_EQ(transparent->argb[0] >> 24, 0u);             // and its pixels are transparent
+
+  const auto background = DecodePicture(DataFile("background.gif"), FormatHint::Gif);
+  ASSERT_TRUE(background.has_value());
+  EXPECT_EQ(background->transparentColour, 0x0A141Eu);  // the recorded background colour
+
+  // Keep aspect ratio leaves bands of the fill colour above and below.
+  const Picture preview = Redraw(&*transparent, FitMode::KeepAspect, {});
+  EXPECT_EQ(preview.At(100, 10), 0xFF00FFu);
+  EXPECT_EQ(preview.At(0, 10), 0u);
+  EXPECT_EQ(preview.At(100, 0), 0u);
+  EXPECT_EQ(preview.At(160, 100), 0x00FF00u);
+}
+
+// Files named after what once could break a loader: each is refused, nothing
+// crashes or hangs (the sanitizer build runs this too).
+TEST(Decoder, BrokenFilesAreRefused) {
+  const QDir bad(DataFile("bad"));
+  const QStringList files = bad.entryList(QDir::Files);
+  ASSERT_GE(files.size(), 8);
+  for (const QString& name : files) {
+    for (const FormatHint hint : {FormatHint::Bmp, FormatHint::Any}) {
+      SCOPED_TRACE(name.toStdString());
+      EXPECT_FALSE(DecodePicture(bad.filePath(name), hint).has_value());
+    }
+  }
+  EXPECT_FALSE(DecodePicture(DataFile("no-such-file.png"), FormatHint::Any).has_value());
+  EXPECT_FALSE(DecodePicture(QString(), FormatHint::Any).has_value());
+  EXPECT_FALSE(DecodePicture(DataFile("bad"), FormatHint::Any).has_value());  // a folder
+}
+
+TEST(Decoder, LargePhotoSizedPicturesLoad) {
+  QImage large(8000, 6000, QImage::Format_RGB32);
+  large.fill(QColor(10, 200, 30));
+  const QString path = QDir::temp().filePath("glyphmill-large.jpg");
+  ASSERT_TRUE(large.save(path, "JPEG", 50));
+  large = QImage();
+  const auto picture = DecodePicture(path, FormatHint::Any);
+  QFile::remove(path);
+  ASSERT_TRUE(picture.has_value());
+  EXPECT_EQ(picture->width, 8000);
+  EXPECT_EQ(picture->height, 6000);
+  EXPECT_TRUE(Near(picture->argb[3000 * 8000 + 4000], 0x0AC81E, 6));
+}
+
+TEST(Decoder, PngTiffAndWebpAreAmongTheReadableFormats) {
+  const QStringList formats = ReadableFormats();
+  for (const char* format : {"bmp", "jpeg", "gif", "png", "tiff", "webp", "ico"}) {
+    EXPECT_TRUE(formats.contains(format)) << format;
+  }
+}
+
+// Our BMP writer's file, read by QtGui's own BMP decoder.
+TEST(BmpFile, IndependentDecoderSeesTheSamePixels) {
+  Picture picture;
+  for (int y = 0; y < kScreenHeight; ++y) {
+    for (int x = 0; x < kScreenWidth; ++x) {
+      picture.Set(x, y,
+                  static_cast<Pixel>((x * 7 + y * 3) & 0xFF) << 16 | (y & 0xFF) << 8 | (x & 0xFF));
+    }
+  }
+  const auto bytes = EncodeBmp(picture);
+  QImage image;
+  ASSERT_TRUE(image.loadFromData(bytes.data(), static_cast<int>(bytes.size()), "BMP"));
+  ASSERT_EQ(image.size(), QSize(320, 200));
+  for (int y = 0; y < kScreenHeight; ++y) {
+    for (int x = 0; x < kScreenWidth; ++x) {
+      ASSERT_EQ(image.pixel(x, y) & 0xFFFFFF, picture.At(x, y)) << x << "," << y;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace glyphmill
+
+int main(int argc, char** argv) {
+  QCoreApplication application(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
