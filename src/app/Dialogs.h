@@ -1,0 +1,48 @@
+#pragma once
+// The file dialogs and message boxes of the program, reached through one small
+// interface so that tests can answer them without a person.
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+class QWidget;
+
+namespace glyphmill {
+
+// A filter as the program writes it: "description|pattern;pattern|...".
+struct FileDialogSpec {
+  QString title;
+  QString filter;
+  QString defaultSuffix;  // added to a name typed without one
+};
+
+struct OpenedFile {
+  QString path;
+  int filterIndex = 0;  // position of the chosen filter, from 0
+};
+
+class DialogService {
+ public:
+  virtual ~DialogService() = default;
+  // An existing file, or nullopt when the user cancels.
+  virtual std::optional<OpenedFile> OpenFile(QWidget* parent, const FileDialogSpec& spec) = 0;
+  // A file name to write (the user confirmed replacing an existing file), or nullopt.
+  virtual std::optional<QString> SaveFile(QWidget* parent, const FileDialogSpec& spec) = 0;
+  // A modal message box with an error icon and an OK button.
+  virtual void ShowError(QWidget* parent, const QString& title, const QString& text) = 0;
+};
+
+// The real dialogs: QFileDialog and QMessageBox.
+class QtDialogService : public DialogService {
+ public:
+  std::optional<OpenedFile> OpenFile(QWidget* parent, const FileDialogSpec& spec) override;
+  std::optional<QString> SaveFile(QWidget* parent, const FileDialogSpec& spec) override;
+  void ShowError(QWidget* parent, const QString& title, const QString& text) override;
+};
+
+// "BMP (*.bmp)|*.bmp|All files|*.*" as QFileDialog's name filters:
+// "BMP (*.bmp)", "All files (*)".
+QStringList NameFilters(const QString& filter);
+
+}  // namespace glyphmill

@@ -1,0 +1,303 @@
+#include "app/Palette.h"
+
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QTableWidget>
+#include <charconv>
+
+#include "app/Dialogs.h"
+#include "app/Fonts.h"
+#include "core/PaletteFile.h"
+#include "core/Presets.h"
+
+namespace glyphmill {
+
+std::optional<int> CellInteger(const QString& text) {
+  const std::string digits = text.toStdString();
+  const char* begin = digits.data();
+  const char* end = digits.data() + digits.size();
+  if (begin != end && *begin == '+') {
+    ++begin;
+  }
+  int value = 0;
+  const auto [stop, error] = std::from_chars(begin, end, value);
+  if (digits.empty() || error != std::errc() || stop != end) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+namespace {
+
+const FileDialogSpec kLoadPalette{"Load palette:", "BIN file|*.bin|All files|*.*", "bin"};
+const FileDialogSpec kSavePalette{"Save palette:", "BIN file|*.bin|All files|*.*", "bin"};
+const char* const kChannelNames[] = {"", "R", "G", "B"};
+
+// The grid's in-place editor: every change of its text is stored in the cell
+// and handed to the dialog's validation, which may put another text back.
+class CellEditor : public QStyledItemDelegate {
+ public:
+  explicit CellEditor(TForm3* form) : QStyledItemDelegate(form), form_(form) {}
+
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&,
+                        const QModelIndex& index) const override {
+    auto* editor = new QLineEdit(parent);
+    editor->setObjectName("InplaceEdit");
+    editor->setFrame(false);
+    const int column = index.column();
+    const int row = index.row();
+    connect(editor, &QLineEdit::textEdited, editor,
+            [this, editor, column, row](const QString& text) {
+              form_->Grid()->item(row, column)->setText(text);
+              form_->StringGrid1SetEditText(column, row, text);
+              const QString stored = form_->Grid()->item(row, column)->text();
+              if (editor->text() != stored) {
+                editor->setText(stored);  // a rejected change shows the value put back at once
+              }
+            });
+    return editor;
+  }
+
+ private:
+  TForm3* form_;
+};
+
+}  // namespace
+
+TForm3::TForm3(DialogService& dialogs, QWidget* parent) : QDialog(parent), dialogs_(dialogs) {
+  setObjectName("Form3");
+  setWindowTitle("C64 palette");
+  setWindowFlags(Qt::Tool | Qt::WindowCloseButtonHint | Qt::WindowTitleHint);
+  setFont(PixelFont(11));
+
+  constexpr int kColumnWidth = 60;
+  // The label column is a little wider than the others, so that "8 : Orange"
+  // fits in the platform's sans font.
+  constexpr int kLabelWidth = 76;
+  constexpr int kRowHeight = 18;
+  constexpr int kLeft = 8;
+  constexpr int kGridTop = 24;
+  constexpr int kGridWidth = kLabelWidth + 3 * kColumnWidth + 2;
+  constexpr int kGridHeight = 16 * kRowHeight + 2;
+
+  for (int channel = 1; channel <= 3; ++channel) {
+    auto* heading = Place(new QLabel(kChannelNames[channel], this),
+                          kLeft + kLabelWidth + (channel - 1) * kColumnWidth, 4, kColumnWidth, 18);
+    heading->setObjectName(QStringLiteral("Label%1").arg(channel));
+    heading->setAlignment(Qt::AlignCenter);
+    heading->setFont(PixelFont(13, true));
+  }
+
+  grid_ = Place(new QTableWidget(16, 4, this), kLeft, kGridTop, kGridWidth, kGridHeight);
+  grid_->setObjectName("StringGrid1");
+  grid_->horizontalHeader()->hide();
+  grid_->verticalHeader()->hide();
+  grid_->horizontalHeader()->setDefaultSectionSize(kColumnWidth);
+  grid_->horizontalHeader()->setMinimumSectionSize(kColumnWidth);
+  grid_->setColumnWidth(0, kLabelWidth);
+  grid_->verticalHeader()->setDefaultSectionSize(kRowHeight);
+  grid_->verticalHeader()->setMinimumSectionSize(kRowHeight);
+  grid_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  grid_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  grid_->setShowGrid(true);
+  grid_->setSelectionMode(QAbstractItemView::ContiguousSelection);
+  grid_->setEditTriggers(QAbstractItemView::AllEditTriggers);
+  grid_->setItemDelegate(new CellEditor(this));
+  for (int row = 0; row < 16; ++row) {
+    for (int column = 0; column < 4; ++column) {
+      auto* item = new QTableWidgetItem;
+      if (column == 0) {
+        // The label column is drawn as a heading and never edited.
+        item->setFlags(Qt::ItemIsEnabled);
+        item->setBackground(palette().button());
+        item->setForeground(palette().buttonText());
+      }
+      grid_->setItem(row, column, item);
+    }
+  }
+
+  // Two framed groups under the grid: Ok and Load above Cancel and Save on
+  // the left, VICE and PEPTO above CCS on the right.
+  constexpr int kButtonWidth = 50;
+  constexpr int kButtonHeight = 24;
+  constexpr int kGroupWidth = (kGridWidth - 2) / 2;
+  constexpr int kGroupHeight = 2 * kButtonHeight + 14;
+  const auto button = [](const char* name, const char* caption, QWidget* group, int column,
+                         int line) {
+    auto* b = Place(new QPushButton(caption, group), 8 + column * (kButtonWidth + 4),
+                    5 + line * (kButtonHeight + 4), kButtonWidth, kButtonHeight);
+    b->setObjectName(name);
+    b->setAutoDefault(false);
+    b->setFont(PixelFont(13));
+    return b;
+  };
+  constexpr int kGroupsTop = kGridTop + kGridHeight + 6;
+  auto* fileGroup = Place(new QGroupBox(this), kLeft, kGroupsTop, kGroupWidth, kGroupHeight);
+  auto* presetGroup = Place(new QGroupBox(this), kLeft + kGridWidth - kGroupWidth, kGroupsTop,
+                            kGroupWidth, kGroupHeight);
+  auto* ok = button("Button1", "Ok", fileGroup, 0, 0);
+  auto* load = button("Button6", "Load", fileGroup, 1, 0);
+  auto* cancel = button("Button3", "Cancel", fileGroup, 0, 1);
+  auto* save = button("Button7", "Save", fileGroup, 1, 1);
+  auto* vice = button("Button2", "VICE", presetGroup, 0, 0);
+  auto* pepto = button("Button5", "PEPTO", presetGroup, 1, 0);
+  auto* ccs = button("Button4", "CCS", presetGroup, 0, 1);
+  vice->setToolTip("WinVice 2.3");
+  ccs->setToolTip("CCS64 3.8");
+  pepto->setToolTip("www.pepto.de/projects/colorvic/");
+  setFixedSize(kGridWidth + 2 * kLeft, kGroupsTop + kGroupHeight + 8);
+
+  setTabOrder(ok, vice);
+  setTabOrder(vice, cancel);
+  setTabOrder(cancel, grid_);
+  setTabOrder(grid_, ccs);
+  setTabOrder(ccs, pepto);
+  setTabOrder(pepto, load);
+  setTabOrder(load, save);
+
+  connect(ok, &QPushButton::clicked, this, [this] { Button1Click(); });
+  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  connect(vice, &QPushButton::clicked, this, &TForm3::Button2Click);
+  connect(ccs, &QPushButton::clicked, this, &TForm3::Button4Click);
+  connect(pepto, &QPushButton::clicked, this, &TForm3::Button5Click);
+  connect(load, &QPushButton::clicked, this, &TForm3::Button6Click);
+  connect(save, &QPushButton::clicked, this, &TForm3::Button7Click);
+
+  FormCreate();
+}
+
+void TForm3::FormCreate() {
+  vicePreset_ = kVicePreset;
+  ccsPreset_ = kCcsPreset;
+  peptoPreset_ = kPeptoPreset;
+  dialogPalette = vicePreset_;
+  FillGrid();
+}
+
+void TForm3::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  FormShow();
+}
+
+void TForm3::FormShow() {
+  FillGrid();
+  grid_->setCurrentCell(0, 1);
+  grid_->setFocus();
+}
+
+QString TForm3::CellText(int column, int row) const {
+  return grid_->item(row, column)->text();
+}
+
+void TForm3::SetCellText(int column, int row, const QString& text) {
+  grid_->item(row, column)->setText(text);
+}
+
+void TForm3::FillGrid() {
+  for (int row = 0; row < 16; ++row) {
+    for (int channel = 1; channel <= 3; ++channel) {
+      SetCellText(channel, row, QString::number(Channel(dialogPalette[row], channel)));
+    }
+  }
+}
+
+void TForm3::StringGrid1SetEditText(int column, int row, const QString& value) {
+  if (value.isEmpty()) {
+    return;  // an empty cell is accepted while editing
+  }
+  const auto number = CellInteger(value);
+  if (!number) {
+    dialogs_.ShowError(this, "Input Error", "Not Integer value!");
+  } else if (*number < 0 || *number > 255) {
+    dialogs_.ShowError(this, "Input Error", "Type number in range 0-255!");
+  } else {
+    return;
+  }
+  SetCellText(column, row, QString::number(Channel(dialogPalette[row], column)));
+}
+
+std::optional<Palette> TForm3::GridPalette(int* badColumn, int* badRow) const {
+  Palette palette{};
+  for (int row = 0; row < 16; ++row) {
+    int channels[3] = {};
+    for (int channel = 1; channel <= 3; ++channel) {
+      const auto number = CellInteger(CellText(channel, row));
+      if (!number) {
+        if (badColumn != nullptr && badRow != nullptr) {
+          *badColumn = channel;
+          *badRow = row;
+        }
+        return std::nullopt;
+      }
+      channels[channel - 1] = *number;
+    }
+    palette[row] = MakeColor(channels[0], channels[1], channels[2]);  // low 8 bits of each
+  }
+  return palette;
+}
+
+void TForm3::Button1Click() {
+  int column = 0;
+  int row = 0;
+  const auto palette = GridPalette(&column, &row);
+  if (!palette) {
+    // Nothing is applied and the dialog stays open on the cell to mend.
+    dialogs_.ShowError(this, "Input Error",
+                       QStringLiteral("Not Integer value!\n%1 of %2")
+                           .arg(kChannelNames[column], CellText(0, row)));
+    grid_->setCurrentCell(row, column);
+    return;
+  }
+  dialogPalette = *palette;
+  accept();
+}
+
+void TForm3::ApplyPreset(const Palette& preset) {
+  dialogPalette = preset;
+  FillGrid();
+}
+
+void TForm3::Button2Click() {
+  ApplyPreset(vicePreset_);
+}
+void TForm3::Button4Click() {
+  ApplyPreset(ccsPreset_);
+}
+void TForm3::Button5Click() {
+  ApplyPreset(peptoPreset_);
+}
+
+void TForm3::Button6Click() {
+  const auto file = dialogs_.OpenFile(this, kLoadPalette);
+  if (!file) {
+    return;
+  }
+  const auto loaded = LoadPaletteFile(file->path.toStdString());
+  if (!loaded) {
+    dialogs_.ShowError(this, "Load error:", "Can't load selected palette!");
+    FillGrid();
+    return;
+  }
+  for (int row = 0; row < 16; ++row) {
+    for (int channel = 1; channel <= 3; ++channel) {
+      SetCellText(channel, row, QString::number(Channel((*loaded)[row], channel)));
+    }
+  }
+}
+
+void TForm3::Button7Click() {
+  const auto file = dialogs_.SaveFile(this, kSavePalette);
+  if (!file) {
+    return;
+  }
+  const auto palette = GridPalette();
+  if (!palette || !SavePaletteFile(file->toStdString(), *palette)) {
+    dialogs_.ShowError(this, "Save error:", "Can't save selected palette!");
+  }
+}
+
+}  // namespace glyphmill

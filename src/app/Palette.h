@@ -1,0 +1,62 @@
+#pragma once
+// The palette dialog: the 16 colours of the dialog palette as decimal red,
+// green and blue in a grid, the three presets, and palette files. Typed and
+// loaded values wait in the grid until Ok takes them into the dialog palette.
+
+#include <QDialog>
+#include <optional>
+
+#include "core/Colour.h"
+
+class QTableWidget;
+
+namespace glyphmill {
+
+class DialogService;
+
+// An optional sign and decimal digits, within 32 bits; nullopt otherwise.
+std::optional<int> CellInteger(const QString& text);
+
+class TForm3 : public QDialog {
+  Q_OBJECT
+
+ public:
+  TForm3(DialogService& dialogs, QWidget* parent = nullptr);
+
+  // The presets stay as built; the dialog palette is what the dialog edits.
+  const Palette& VicePreset() const { return vicePreset_; }
+  Palette dialogPalette;
+
+  void FormCreate();
+  void FormShow();
+  void FillGrid();
+  // Validates the in-place editor's text after every change of it.
+  void StringGrid1SetEditText(int column, int row, const QString& value);
+  void Button1Click();  // Ok
+  void Button2Click();  // VICE
+  void Button4Click();  // CCS
+  void Button5Click();  // PEPTO
+  void Button6Click();  // Load
+  void Button7Click();  // Save
+
+  QTableWidget* Grid() const { return grid_; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void ApplyPreset(const Palette& preset);
+  QString CellText(int column, int row) const;
+  void SetCellText(int column, int row, const QString& text);
+  // The grid's 48 numbers as a palette, each masked to 8 bits; the first cell
+  // that is no integer when one is not.
+  std::optional<Palette> GridPalette(int* badColumn = nullptr, int* badRow = nullptr) const;
+
+  DialogService& dialogs_;
+  Palette vicePreset_{};
+  Palette ccsPreset_{};
+  Palette peptoPreset_{};
+  QTableWidget* grid_;
+};
+
+}  // namespace glyphmill
