@@ -1,0 +1,213 @@
+// The load dialog: decoding on show, the size modes, offsets typed, stepped
+// and dragged, and what the main window receives.
+
+#include <QFile>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QToolButton>
+
+#include "AppFixture.h"
+#include "app/UpDown.h"
+#include "core/Placement.h"
+#include "imageio/ImageDecoder.h"
+
+namespace glyphmill {
+namespace {
+
+using testing::AppFixture;
+using testing::Sample;
+using testing::TempPath;
+
+class LoadDialog : public AppFixture {
+ protected:
+  static void TearDownTestSuite() {
+    QFile::remove(TempPath("1000.png"));
+    QFile::remove(TempPath("200.png"));
+  }
+  static void SetUpTestSuite() {
+    // A 1000 x 800 and a 200 x 100 picture with a different colour per pixel.
+    for (const QSize size : {QSize(1000, 800), QSize(200, 100)}) {
+      QImage image(size, QImage::Format_RGB32);
+      for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x) {
+          image.setPixel(x, y, qRgb(x & 0xFF, y & 0xFF, (x >> 8) * 16 + (y >> 8)));
+        }
+      }
+      ASSERT_TRUE(image.save(TempPath(QStringLiteral("%1.png").arg(size.width())), "PNG"));
+    }
+  }
+
+  QLineEdit* Edit(const char* name) { return Find<QLineEdit>(form2, name); }
+  UpDown* Arrows(const char* name) { return Find<UpDown>(form2, name); }
+  QRadioButton* Original() { return Find<QRadioButton>(form2, "RadioGroup5Item0"); }
+  QRadioButton* Stretch() { return Find<QRadioButton>(form2, "RadioGroup5Item1"); }
+  QCheckBox* KeepAspect() { return Find<QCheckBox>(form2, "CheckBox1"); }
+
+  // Shows the dialog for a file without the main window, as Load does.
+  void Show(const QString& path, FormatHint hint = FormatHint::Any) {
+    form2->SetFile(path, hint);
+    form2->show();
+  }
+
+  Picture Expected(const QString& path, FitMode mode, Offsets offsets) {
+    const auto source = DecodePicture(path, FormatHint::Any);
+    EXPECT_TRUE(source.has_value());
+    return source ? Redraw(&*source, mode, offsets) : Picture();
+  }
+
+  void TypeAndEnter(QLineEdit* edit, const QString& text) {
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+    QTest::keyClick(edit, Qt::Key_Return);
+  }
+};
+
+TEST_F(LoadDialog, ShowsSizeAndPreviewInEachMode) {
+  const QString path = TempPath("1000.png");
+  Show(path);
+  EXPECT_EQ(Find<QLabel>(form2, "Label3")->text(), "Width: 1000");
+  EXPECT_EQ(Find<QLabel>(form2, "Label4")->text(), "Height: 800");
+  EXPECT_TRUE(Stretch()->isChecked());
+  EXPECT_FALSE(Edit("Edit1")->isEnabled());
+  EXPECT_TRUE(KeepAspect()->isEnabled());
+  EXPECT_EQ(form2->Preview(), Expected(path, FitMode::Stretch, {}));
+
+  ClickItem(KeepAspect());
+  EXPECT_EQ(form2->Preview(), Expected(path, FitMode::KeepAspect, {}));
+
+  ClickItem(Original());
+  EXPECT_TRUE(Edit("Edit1")->isEnabled());
+  EXPECT_TRUE(Arrows("UpDown2")->isEnabled());
+  EXPECT_FALSE(KeepAspect()->isEnabled());
+  EXPECT_EQ(form2->Preview(), Expected(path, FitMode::Original, {}));
+  form2->hide();
+}
+
+TEST_F(LoadDialog, TypedOffsetsAreBroughtIntoRangeOrPutBack) {
+  const QString path = TempPath("1000.png");
+  Show(path);
+  ClickItem(Original());
+  EXPECT_EQ(Arrows("UpDown1")->Low(), 0);
+  EXPECT_EQ(Arrows("UpDown1")->High(), 680);
+  EXPECT_EQ(Arrows("UpDown2")->High(), 600);
+
+  TypeAndEnter(Edit("Edit1"), "9999");
+  EXPECT_EQ(Edit("Edit1")->text(), "680");
+  TypeAndEnter(Edit("Edit2"), "123");
+  EXPECT_EQ(form2->Preview(), Expected(path, FitMode::Original, {680, 123}));
+  TypeAndEnter(Edit("Edit2"), "abc");
+  EXPECT_EQ(Edit("Edit2")->text(), "123");
+  TypeAndEnter(Edit("Edit2"), "-7");
+  EXPECT_EQ(Edit("Edit2")->text(), "0");
+
+  // A typed offset counts when the field loses the focus too.
+  Edit("Edit1")->setFocus();
+  Edit("Edit1")->selectAll();
+  QTest::keyClicks(Edit("Edit1"), "40");
+  QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
+  QApplication::sendEvent(Edit("Edit1"), &leave);
+  EXPECT_EQ(Arrows("UpDown1")->Position(), 40);
+
+  // Arrows step by one and write the offset into the field.
+  Arrows("UpDown1")->findChildren<QToolButton*>().at(1)->click();
+  EXPECT_EQ(Edit("Edit1")->text(), "41");
+  EXPECT_EQ(form2->Preview(), Expected(path, FitMode::Original, {41, 0}));
+
+  // Switching to "200 * 320" and back keeps the offsets.
+  ClickItem(Stretch());
+  ClickItem(Original());
+  EXPECT_EQ(form2->Preview(), Expected(path, FitMode::Original, {41, 0}));
+  form2->hide();
+}
+
+TEST_F(LoadDialog, SmallPicturesHaveNegativeRanges) {
+  const QString path = TempPath("200.png");
+  Show(path);
+  ClickItem(Original());
+  EXPECT_EQ(Arrows("UpDown1")->Low(), -120);
+  EXPECT_EQ(Arrows("UpDown2")->Low(), -100);
+  TypeAndEnter(Edit("Edit1"), "-60");
+  TypeAndEnter(Edit("Edit2"), "-50");
+  EXPECT_EQ(form2->Preview(), Expected(path, FitMode::Original, {-60, -50}));
+  form2->hide();
+}
+
+TEST_F(LoadDialog, DraggingMovesThePictureOnlyInOriginal) {
+  const QString path = TempPath("1000.png");
+  Show(path);
+  TypeAndEnter(Edit("Edit1"), "50");  // ignored: the field is disabled in "200 * 320"
+  form2->Image1MouseMove(Qt::LeftButton, 100, 100);
+  form2->Image1MouseMove(Qt::LeftButton, 110, 100);
+  EXPECT_EQ(form2->Preview(), Expected(path, FitMode::Stretch, {}));
+
+  ClickItem(Original());
+  Arrows("UpDown1")->SetPosition(30);
+  auto* preview = Find<PictureView>(form2, "Image1");
+  const auto move = [preview](int x, int y, Qt::MouseButtons buttons) {
+    QMouseEvent event(QEvent::MouseMove, QPointF(x + 1, y + 1),
+                      preview->mapToGlobal(QPointF(x + 1, y + 1)), Qt::NoButton, buttons,
+                      Qt::NoModifier);
+    QApplication::sendEvent(preview, &event);
+  };
+  move(100, 100, Qt::NoButton);
+  move(110, 95, Qt::LeftButton);  // right by 10, up by 5
+  EXPECT_EQ(Arrows("UpDown1")->Position(), 20);
+  EXPECT_EQ(Arrows("UpDown2")->Position(), 5);
+  move(140, 95, Qt::LeftButton);  // further right: down to 0 at most
+  EXPECT_EQ(Arrows("UpDown1")->Position(), 0);
+  EXPECT_EQ(form2->Preview(), Expected(path, FitMode::Original, {0, 5}));
+  form2->hide();
+}
+
+TEST_F(LoadDialog, ASecondLoadResetsOffsetsAndModeButKeepsTheAspectBox) {
+  Show(TempPath("1000.png"));
+  ClickItem(KeepAspect());
+  ClickItem(Original());
+  TypeAndEnter(Edit("Edit1"), "300");
+  form2->hide();
+  Show(TempPath("200.png"));
+  EXPECT_TRUE(Stretch()->isChecked());
+  EXPECT_TRUE(KeepAspect()->isChecked());
+  EXPECT_EQ(Edit("Edit1")->text(), "0");
+  EXPECT_EQ(form2->Preview(), Expected(TempPath("200.png"), FitMode::KeepAspect, {}));
+  form2->hide();
+}
+
+TEST_F(LoadDialog, BrokenFilesKeepTheDialogAsItWasAndTheMainWindowUnchanged) {
+  LoadPicture(QString(GLYPHMILL_TEST_DATA) + "/bad/text-renamed.jpg", 1, {}, /*done=*/false);
+  ASSERT_EQ(dialogs.errors.size(), 1u);
+  EXPECT_EQ(dialogs.errors[0].title, "Load error:");
+  EXPECT_EQ(dialogs.errors[0].text, "Can't load selected picture!");
+  EXPECT_EQ(Main<PictureView>("Image1")->GetPicture(), Picture());
+  EXPECT_FALSE(Main("Button2")->isEnabled());
+
+  // A JPEG behind the "BMP" filter still loads; a broken file after it keeps
+  // the labels and preview of the last good one.
+  LoadPicture(QString(GLYPHMILL_TEST_DATA) + "/jpeg-named.bmp", 0);
+  EXPECT_TRUE(Main("Button2")->isEnabled());
+  const Picture good = form2->Preview();
+  LoadPicture(QString(GLYPHMILL_TEST_DATA) + "/bad/zero-bytes.jpg", 3, {}, /*done=*/false);
+  EXPECT_EQ(dialogs.errors.size(), 2u);
+  EXPECT_EQ(Find<QLabel>(form2, "Label3")->text(), "Width: 40");
+  EXPECT_EQ(form2->Preview(), good);
+}
+
+TEST_F(LoadDialog, OpenDialogOffersTheFourFiltersAndPassesTheHint) {
+  LoadPicture(Sample(), 2);  // GIF filter; the content decides for the PNG
+  ASSERT_EQ(dialogs.asked.size(), 1u);
+  EXPECT_EQ(dialogs.asked[0].title, "Load input picture:");
+  EXPECT_EQ(dialogs.asked[0].filter,
+            "BMP (*.bmp)|*.bmp|JPEG (*.jpg;*.jpeg)|*.jpg;*.jpeg|GIF (*.gif)|*.gif|All files|*.*");
+  EXPECT_EQ(NameFilters(dialogs.asked[0].filter),
+            QStringList({"BMP (*.bmp)", "JPEG (*.jpg *.jpeg)", "GIF (*.gif)", "All files (*)"}));
+  EXPECT_TRUE(Main("Button2")->isEnabled());
+  EXPECT_EQ(Main<PictureView>("Image1")->GetPicture(), form2->Preview());
+}
+
+}  // namespace
+}  // namespace glyphmill
+
+int main(int argc, char** argv) {
+  return glyphmill::testing::RunAllTests(argc, argv);
+}
