@@ -147,13 +147,50 @@ int ChooseBackground(const ColourCounts& counts) {
   return background;
 }
 
+namespace {
+
+// Without diffusion no plane value changes before its pixel is matched and
+// the errors go nowhere, so each pixel is matched straight from the input
+// and replaced by its colour.
+ProcessResult ProcessWithoutDiffusion(const Picture& input, const Palette& palette,
+                                      const NearestColourSearch& search) {
+  std::array<Pixel, kColourCount> colourPixels{};
+  for (int i = 0; i < kColourCount; ++i) {
+    colourPixels[i] = SwapRedBlue(
+        MakeColor(Channel(palette[i], 1), Channel(palette[i], 2), Channel(palette[i], 3)));
+  }
+  ProcessResult result;
+  const auto in = input.Pixels();
+  const auto out = result.work.Pixels();
+  Pixel previous = 0;
+  int n = search.Find(0, 0, 0);
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    const Pixel pixel = in[i] & 0x00FFFFFFu;  // bits 24-31 take no part
+    if (pixel != previous) {                  // runs of one colour are common
+      previous = pixel;
+      const TColor colour = SwapRedBlue(pixel);
+      n = search.Find(Channel(colour, 1), Channel(colour, 2), Channel(colour, 3));
+    }
+    ++result.counts[n];
+    out[i] = colourPixels[n];
+  }
+  return result;
+}
+
+}  // namespace
+
 ProcessResult Process(const Picture& input, const Palette& palette, Brightness brightness,
                       Dithering dithering) {
   const ChannelWeights weights = WeightsFor(brightness);
-  ChannelPlanes planes = SplitChannels(input);
   const NearestColourSearch search(palette, weights);
-  ProcessResult result;
+  if (dithering != Dithering::StevensonArce) {
+    ProcessResult result = ProcessWithoutDiffusion(input, palette, search);
+    result.background = ChooseBackground(result.counts);
+    return result;
+  }
 
+  ChannelPlanes planes = SplitChannels(input);
+  ProcessResult result;
   for (int y = 0; y < kScreenHeight; ++y) {
     for (int x = 0; x < kScreenWidth; ++x) {
       const std::size_t i = ChannelPlanes::Index(x, y);
@@ -165,9 +202,7 @@ ProcessResult Process(const Picture& input, const Palette& palette, Brightness b
       const double blueError = (planes.blue[i] - Channel(palette[n], 3)) * weights.blue;
       planes.blue[i] = Channel(palette[n], 3);
       ++result.counts[n];
-      if (dithering == Dithering::StevensonArce) {
-        DiffuseError(planes, x, y, redError, greenError, blueError);
-      }
+      DiffuseError(planes, x, y, redError, greenError, blueError);
     }
   }
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <map>
+#include <random>
 #include <vector>
 
 #include "core/C64petsciiimage.h"
@@ -82,6 +84,50 @@ INSTANTIATE_TEST_SUITE_P(
                       TieCase{"BothHaveIdenticalRows", kOneRowFull, kOtherRowFull, 20},
                       TieCase{"NeitherHasIdenticalRow", kRightColumn, kLeftColumn, 10}),
     [](const auto& info) { return info.param.name; });
+
+// The search step by step as the screen model defines it, to hold the
+// model's faster search to on many cells.
+int ReferenceSearch(const C64PetsciiImage& model, const CellBitmap& cell) {
+  int bestDistance = 64;
+  int bestCode = 32;
+  for (int code = 0; code < 256; ++code) {
+    const CellBitmap glyph = model.Glyph(code);
+    int distance = 0;
+    int differentRows = 0;
+    for (int k = 0; k < 8; ++k) {
+      distance += std::popcount(static_cast<unsigned>(cell[k] ^ glyph[k]));
+      differentRows += cell[k] != glyph[k];
+    }
+    if (distance < bestDistance) {
+      bestDistance = distance;
+      bestCode = code;
+    }
+    if (distance == bestDistance && differentRows < 8) {
+      bestCode = code;
+    }
+  }
+  return bestCode;
+}
+
+TEST(CharacterSearch, AgreesWithTheStepByStepSearch) {
+  C64PetsciiImage model;
+  std::mt19937 random(11);
+  for (const bool upper : {true, false}) {
+    model.SetCharset(upper);
+    for (int n = 0; n < 4000; ++n) {
+      CellBitmap cell;
+      for (auto& row : cell) {
+        // Sparse, dense and glyph-like rows, so that ties are common.
+        const unsigned kind = random() % 4;
+        row = kind == 0 ? 0 : kind == 1 ? 0xFF : static_cast<std::uint8_t>(random());
+        if (kind == 3) {
+          row = model.Glyph(static_cast<int>(random() % 256))[random() % 8];
+        }
+      }
+      ASSERT_EQ(model.FindCharacter(cell), ReferenceSearch(model, cell)) << n;
+    }
+  }
+}
 
 TEST(CharacterSearch, NothingCloserThanTheStartDistanceKeepsCode32) {
   CharsetRom rom;
