@@ -43,6 +43,9 @@ class TForm3 : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  // Neither Ok nor Cancel answers Enter or Escape; only the buttons and the
+  // close box end the dialog.
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void ApplyPreset(const Palette& preset);

@@ -1,18 +1,17 @@
 // Glyphmill: turns a picture into a Commodore 64 PETSCII screen.
 
-#include <QApplication>
 #include <QMessageBox>
 #include <exception>
 
 #include "app/ABOUT.h"
+#include "app/Application.h"
 #include "app/Dialogs.h"
 #include "app/LoadForm.h"
 #include "app/Main.h"
 #include "app/Palette.h"
 
 int main(int argc, char* argv[]) {
-  QApplication application(argc, argv);
-  QApplication::setApplicationName("Glyphmill");
+  glyphmill::Application application(argc, argv);
   try {
     glyphmill::QtDialogService dialogs;
     // The four windows, each created once, in this order; the dialogs belong
@@ -23,7 +22,7 @@ int main(int argc, char* argv[]) {
     auto* form3 = new glyphmill::TForm3(dialogs, &form1);
     form1.SetWindows(about, form2, form3);
     form1.show();
-    return QApplication::exec();
+    return glyphmill::Application::exec();
   } catch (const std::exception& error) {
     QMessageBox::critical(nullptr, "Glyphmill", QString::fromLocal8Bit(error.what()));
     return 1;
