@@ -9,33 +9,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <charconv>
 
 #include "app/Dialogs.h"
 #include "app/Fonts.h"
 #include "app/PictureView.h"
 #include "app/UpDown.h"
+#include "core/Integer.h"
 
 namespace glyphmill {
-namespace {
-
-// A whole number: an optional sign, then decimal digits, within 32 bits.
-std::optional<int> WholeNumber(const QString& text) {
-  const std::string digits = text.toStdString();
-  const char* begin = digits.data();
-  if (!digits.empty() && digits[0] == '+') {
-    ++begin;
-  }
-  int value = 0;
-  const auto [end, error] = std::from_chars(begin, digits.data() + digits.size(), value);
-  if (digits.empty() || error != std::errc() || end != digits.data() + digits.size()) {
-    return std::nullopt;
-  }
-  return value;
-}
-
-}  // namespace
-
 TForm2::TForm2(DialogService& dialogs, QWidget* parent) : QDialog(parent), dialogs_(dialogs) {
   setObjectName("Form2");
   setWindowTitle("Load input picture:");
@@ -190,7 +171,7 @@ void TForm2::CheckBox1Click() {
 }
 
 void TForm2::ConfirmOffset(QLineEdit* edit, UpDown* upDown) {
-  const auto typed = WholeNumber(edit->text());
+  const auto typed = ParseInteger(edit->text().toStdString());
   upDown->SetPosition(typed ? *typed : upDown->Position());
   Redraw();
 }

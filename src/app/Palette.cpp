@@ -8,28 +8,17 @@
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
-#include <charconv>
 
 #include "app/Dialogs.h"
 #include "app/Fonts.h"
+#include "core/Integer.h"
 #include "core/PaletteFile.h"
 #include "core/Presets.h"
 
 namespace glyphmill {
 
 std::optional<int> CellInteger(const QString& text) {
-  const std::string digits = text.toStdString();
-  const char* begin = digits.data();
-  const char* end = digits.data() + digits.size();
-  if (begin != end && *begin == '+') {
-    ++begin;
-  }
-  int value = 0;
-  const auto [stop, error] = std::from_chars(begin, end, value);
-  if (digits.empty() || error != std::errc() || stop != end) {
-    return std::nullopt;
-  }
-  return value;
+  return ParseInteger(text.toStdString());
 }
 
 namespace {

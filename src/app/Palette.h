@@ -23,8 +23,7 @@ class TForm3 : public QDialog {
  public:
   TForm3(DialogService& dialogs, QWidget* parent = nullptr);
 
-  // The presets stay as built; the dialog palette is what the dialog edits.
-  const Palette& VicePreset() const { return vicePreset_; }
+  // What the dialog edits; the presets stay as built.
   Palette dialogPalette;
 
   void FormCreate();

@@ -25,7 +25,6 @@ class PictureView : public QFrame {
   const Picture& GetPicture() const { return picture_; }
 
   void SetPopupMenu(QMenu* menu) { menu_ = menu; }
-  QMenu* PopupMenu() const { return menu_; }
   // Off at start: a right click opens nothing until the menu is switched on.
   void SetAutoPopup(bool on) { autoPopup_ = on; }
   bool AutoPopup() const { return autoPopup_; }

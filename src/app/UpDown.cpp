@@ -16,7 +16,6 @@ UpDown::UpDown(Qt::Orientation orientation, QLineEdit* buddy, QWidget* parent)
   layout->setSpacing(0);
   decrease_ = new QToolButton(this);
   increase_ = new QToolButton(this);
-  decrease_->setObjectName(objectName() + "Decrease");
   decrease_->setArrowType(horizontal ? Qt::LeftArrow : Qt::DownArrow);
   increase_->setArrowType(horizontal ? Qt::RightArrow : Qt::UpArrow);
   decrease_->setAutoRepeat(true);

@@ -1,6 +1,7 @@
 #include "cli/CliOptions.h"
 
-#include <charconv>
+#include "core/Integer.h"
+
 #include <functional>
 #include <map>
 
@@ -42,15 +43,6 @@ namespace {
 
 using Parser = std::function<std::optional<std::string>(const std::string&, CliRequest&)>;
 
-std::optional<int> ParseInt(const std::string& text) {
-  int value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size()) {
-    return std::nullopt;
-  }
-  return value;
-}
-
 template <typename T>
 Parser Choice(std::map<std::string, T> choices, T CliRequest::*field, const char* name) {
   return [choices, field, name](const std::string& value,
@@ -88,8 +80,8 @@ std::optional<std::string> ParseFit(const std::string& value, CliRequest& reques
 
 std::optional<std::string> ParseOffset(const std::string& value, CliRequest& request) {
   const auto comma = value.find(',');
-  const auto x = ParseInt(value.substr(0, comma));
-  const auto y = comma == std::string::npos ? std::nullopt : ParseInt(value.substr(comma + 1));
+  const auto x = ParseInteger(value.substr(0, comma));
+  const auto y = comma == std::string::npos ? std::nullopt : ParseInteger(value.substr(comma + 1));
   if (!x || !y || *x < -32768 || *x > 32767 || *y < -32768 || *y > 32767) {
     return "offset '" + value + "' is not X,Y with whole numbers from -32768 to 32767";
   }
@@ -134,7 +126,7 @@ std::optional<std::string> ParseBackground(const std::string& value, CliRequest&
     request.options.background.reset();
     return std::nullopt;
   }
-  const auto colour = ParseInt(value);
+  const auto colour = ParseInteger(value);
   if (!colour || *colour < 0 || *colour > 15) {
     return "background '" + value + "' is not auto or a colour number 0..15";
   }

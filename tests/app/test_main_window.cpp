@@ -10,6 +10,7 @@
 #include <QTableWidget>
 #include <fstream>
 #include <iterator>
+#include "TestFiles.h"
 
 #include "AppFixture.h"
 #include "core/Bmp.h"
@@ -20,14 +21,13 @@
 namespace glyphmill {
 namespace {
 
+std::vector<std::uint8_t> ReadAll(const QString& path) {
+  return testing::ReadAll(path.toStdString());
+}
+
 using testing::AppFixture;
 using testing::Sample;
 using testing::TempPath;
-
-std::vector<std::uint8_t> ReadAll(const QString& path) {
-  std::ifstream in(path.toStdString(), std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 class MainWindow : public AppFixture {
  protected:

@@ -2,6 +2,7 @@
 // streams captured, and a few runs of the built program.
 
 #include <gtest/gtest.h>
+#include "TestFiles.h"
 
 #include <QCoreApplication>
 #include <fstream>
@@ -18,6 +19,8 @@
 namespace glyphmill {
 namespace {
 
+using testing::ReadAll;
+
 using testing::ScratchFolder;
 
 struct CliRun {
@@ -30,11 +33,6 @@ CliRun Cli(const std::vector<std::string>& arguments) {
   std::ostringstream out, err;
   const int status = RunCli(arguments, out, err);
   return {status, out.str(), err.str()};
-}
-
-std::vector<std::uint8_t> ReadAll(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 const std::string kSample = GLYPHMILL_SAMPLE;

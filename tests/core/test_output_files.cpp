@@ -2,6 +2,7 @@
 // make of them, and what a failed save leaves behind.
 
 #include <gtest/gtest.h>
+#include "TestFiles.h"
 
 #include <cstdio>
 #include <fstream>
@@ -20,12 +21,9 @@
 namespace glyphmill {
 namespace {
 
-using testing::ScratchFolder;
+using testing::ReadAll;
 
-std::vector<std::uint8_t> ReadAll(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing::ScratchFolder;
 
 std::string ReadText(const std::filesystem::path& path) {
   const auto bytes = ReadAll(path);
