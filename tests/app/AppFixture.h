@@ -15,6 +15,7 @@
 #include <deque>
 #include <functional>
 
+#include "TestFiles.h"
 #include "app/ABOUT.h"
 #include "app/Dialogs.h"
 #include "app/LoadForm.h"
@@ -124,6 +125,10 @@ class AppFixture : public ::testing::Test {
   TForm2* form2;
   TForm3* form3;
 };
+
+inline std::vector<std::uint8_t> ReadAll(const QString& path) {
+  return ReadAll(std::filesystem::path(path.toStdString()));
+}
 
 inline QString Sample() {
   return QStringLiteral(GLYPHMILL_SAMPLE);

@@ -10,7 +10,6 @@
 #include <QTableWidget>
 #include <fstream>
 #include <iterator>
-#include "TestFiles.h"
 
 #include "AppFixture.h"
 #include "core/Bmp.h"
@@ -21,11 +20,8 @@
 namespace glyphmill {
 namespace {
 
-std::vector<std::uint8_t> ReadAll(const QString& path) {
-  return testing::ReadAll(path.toStdString());
-}
-
 using testing::AppFixture;
+using testing::ReadAll;
 using testing::Sample;
 using testing::TempPath;
 

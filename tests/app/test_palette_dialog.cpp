@@ -7,7 +7,6 @@
 #include <QTableWidget>
 #include <fstream>
 #include <iterator>
-#include "TestFiles.h"
 
 #include "AppFixture.h"
 #include "core/ColourReduction.h"
@@ -17,11 +16,8 @@
 namespace glyphmill {
 namespace {
 
-std::vector<std::uint8_t> ReadAll(const QString& path) {
-  return testing::ReadAll(path.toStdString());
-}
-
 using testing::AppFixture;
+using testing::ReadAll;
 using testing::Sample;
 using testing::TempPath;
 
