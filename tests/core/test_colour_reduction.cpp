@@ -145,6 +145,62 @@ TEST(ErrorDiffusion, NeighboursOutsideThePictureAreSkipped) {
             (Offsets{{2, 0}, {-3, 1}, {-1, 1}, {1, 1}, {3, 1}, {-2, 2}, {0, 2}, {2, 2}}));
 }
 
+// The update as the diffusion defines it, neighbour by neighbour, channel by
+// channel, all in extended precision.
+void ReferenceDiffuse(ChannelPlanes& planes, int x, int y, double er, double eg, double eb) {
+  struct N {
+    int dx, dy, k;
+  };
+  const N kernel[] = {{2, 0, 32}, {-3, 1, 12}, {-1, 1, 26}, {1, 1, 30},  {3, 1, 16}, {-2, 2, 12},
+                      {0, 2, 26}, {2, 2, 12},  {-3, 3, 5},  {-1, 3, 12}, {1, 3, 12}, {3, 3, 5}};
+  const long double factor = 0.005;  // the double nearest to 0.005, widened
+  for (const N& n : kernel) {
+    const int nx = x + n.dx, ny = y + n.dy;
+    if (nx < 0 || nx > 319 || ny > 199) {
+      continue;
+    }
+    const std::size_t i = ChannelPlanes::Index(nx, ny);
+    const auto add = [&](std::int32_t& v, double e) {
+      v = static_cast<std::int32_t>(static_cast<long double>(v) +
+                                    static_cast<long double>(e) * n.k * factor);
+    };
+    add(planes.red[i], er);
+    add(planes.green[i], eg);
+    add(planes.blue[i], eb);
+  }
+}
+
+TEST(ErrorDiffusion, AgreesWithTheExtendedPrecisionRuleEverywhere) {
+  std::mt19937 random(5);
+  std::uniform_int_distribution<int> value(-700, 1000);
+  std::uniform_int_distribution<int> difference(-900, 900);
+  std::uniform_int_distribution<int> position(0, kScreenPixels - 1);
+  const double weights[] = {0.114, 0.587, 0.299, 1.0};
+  for (int run = 0; run < 20; ++run) {
+    ChannelPlanes planes;
+    for (auto* plane : {&planes.red, &planes.green, &planes.blue}) {
+      for (auto& v : *plane) {
+        v = value(random);
+      }
+    }
+    ChannelPlanes expected = planes;
+    for (int n = 0; n < 3000; ++n) {
+      const int at = position(random);
+      const int x = at % kScreenWidth, y = at / kScreenWidth;
+      // Whole-number errors under weight 1 make whole shares, where the
+      // trace above 1/200 decides; the other weights make fractional ones.
+      const double w = weights[random() % 4];
+      const double er = difference(random) * w, eg = difference(random) * w,
+                   eb = (random() % 8 == 0) ? 0.0 : difference(random) * w;
+      DiffuseError(planes, x, y, er, eg, eb);
+      ReferenceDiffuse(expected, x, y, er, eg, eb);
+    }
+    ASSERT_EQ(planes.red, expected.red);
+    ASSERT_EQ(planes.green, expected.green);
+    ASSERT_EQ(planes.blue, expected.blue);
+  }
+}
+
 TEST(ErrorDiffusion, ZeroErrorChangesNothing) {
   EXPECT_TRUE(ChangedBy(100, 50).size() == 12);
   ChannelPlanes planes;
