@@ -22,17 +22,57 @@ Cell ExtractCell(const Picture& work, int column, int row) {
   return cell;
 }
 
-ColourCounts CountCellColours(const Cell& cell, const Palette& palette) {
+namespace {
+
+// The highest-numbered palette entry of each palette value, found by hashing
+// the pixel: a dithered cell changes colour from pixel to pixel, and a
+// search down the palette would mispredict at nearly every pixel.
+class EntryTable {
+ public:
+  explicit EntryTable(const Palette& palette) {
+    entries_.fill(-1);
+    for (int k = 0; k < kColourCount; ++k) {
+      std::size_t slot = Slot(palette[k]);
+      while (entries_[slot] >= 0 && keys_[slot] != palette[k]) {
+        slot = (slot + 1) % kSlots;
+      }
+      keys_[slot] = palette[k];
+      entries_[slot] = static_cast<std::int8_t>(k);  // a later equal entry wins
+    }
+  }
+
+  // The entry equal to the pixel in all 32 bits, or -1.
+  int Find(TColor pixel) const {
+    std::size_t slot = Slot(pixel);
+    while (entries_[slot] >= 0 && keys_[slot] != pixel) {
+      slot = (slot + 1) % kSlots;
+    }
+    return entries_[slot];
+  }
+
+ private:
+  static constexpr std::size_t kSlots = 64;
+  static std::size_t Slot(TColor colour) { return (colour * 0x9E3779B1u) >> 26; }
+
+  std::array<TColor, kSlots> keys_{};
+  std::array<std::int8_t, kSlots> entries_{};
+};
+
+ColourCounts CountWith(const Cell& cell, const EntryTable& table) {
   ColourCounts counts{};
   for (const TColor pixel : cell) {
-    for (int k = kColourCount - 1; k >= 0; --k) {
-      if (palette[k] == pixel) {
-        ++counts[k];
-        break;
-      }
+    const int entry = table.Find(pixel);
+    if (entry >= 0) {
+      ++counts[entry];
     }
   }
   return counts;
+}
+
+}  // namespace
+
+ColourCounts CountCellColours(const Cell& cell, const Palette& palette) {
+  return CountWith(cell, EntryTable(palette));
 }
 
 int ChooseForeground(const ColourCounts& counts, int background) {
@@ -70,10 +110,11 @@ CellBitmap MakeCellBitmap(const Cell& cell, TColor foreground) {
 void Convert(const Picture& work, const Palette& palette, int background, C64PetsciiImage& model) {
   model.Clear();
   model.SetBackground(static_cast<std::uint8_t>(background));
+  const EntryTable entries(palette);
   for (int row = 0; row < kScreenRows; ++row) {
     for (int column = 0; column < kScreenColumns; ++column) {
       Cell cell = ExtractCell(work, column, row);
-      const int foreground = ChooseForeground(CountCellColours(cell, palette), background);
+      const int foreground = ChooseForeground(CountWith(cell, entries), background);
       MapCellColours({palette[background], palette[foreground]}, cell);
       model.SetCell(static_cast<std::uint8_t>(foreground),
                     MakeCellBitmap(cell, palette[foreground]), row * kScreenColumns + column);

@@ -109,6 +109,15 @@ INSTANTIATE_TEST_SUITE_P(
                  [](int x, int) { return x < 4 ? V(6) : V(0); }, 0,
                  // fg 0 is black: blue pixels are nearer to the background
                  [](int x, int) { return x >= 4; }},
+        CellCase{"PixelsMatchOnlyWithAllThirtyTwoBits", kVice, 0,
+                 // yellow with a top byte counts for no entry, so red (16 pixels)
+                 // is the foreground; the yellow pixels are nearer to red than to black
+                 [](int x, int y) {
+                   if (x < 4)
+                     return V(7) | 0x01000000u;
+                   return y < 4 ? V(2) : V(0);
+                 },
+                 2, [](int x, int y) { return x < 4 || y < 4; }},
         CellCase{"PixelsMatchingNoEntryAreMappedButNotCounted", kVice, 6,
                  // (80,60,170) is no entry, 10 from blue: it goes to the background
                  [](int x, int) { return x < 2 ? MakeColor(80, 60, 170) : V(7); }, 7,
