@@ -25,31 +25,32 @@ QStringList NameFilters(const QString& filter) {
 
 namespace {
 
-void Configure(QFileDialog& dialog, const FileDialogSpec& spec) {
-  dialog.setWindowTitle(spec.title);
-  dialog.setNameFilters(NameFilters(spec.filter));
-  dialog.setDefaultSuffix(spec.defaultSuffix);
+void Configure(QFileDialog& dialog, const FileDialogSetup& setup) {
+  dialog.setWindowTitle(setup.title);
+  dialog.setNameFilters(NameFilters(setup.filter));
+  dialog.setDefaultSuffix(setup.defaultSuffix);
   dialog.setOption(QFileDialog::ReadOnly, false);
   dialog.setSizeGripEnabled(true);
 }
 
 }  // namespace
 
-std::optional<OpenedFile> QtDialogService::OpenFile(QWidget* parent, const FileDialogSpec& spec) {
+std::optional<OpenedFile> QtDialogService::OpenFile(QWidget* parent, const FileDialogSetup& setup) {
   QFileDialog dialog(parent);
-  Configure(dialog, spec);
+  Configure(dialog, setup);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::ExistingFile);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
     return std::nullopt;
   }
-  const int index = static_cast<int>(NameFilters(spec.filter).indexOf(dialog.selectedNameFilter()));
+  const int index =
+      static_cast<int>(NameFilters(setup.filter).indexOf(dialog.selectedNameFilter()));
   return OpenedFile{dialog.selectedFiles().constFirst(), std::max(index, 0)};
 }
 
-std::optional<QString> QtDialogService::SaveFile(QWidget* parent, const FileDialogSpec& spec) {
+std::optional<QString> QtDialogService::SaveFile(QWidget* parent, const FileDialogSetup& setup) {
   QFileDialog dialog(parent);
-  Configure(dialog, spec);
+  Configure(dialog, setup);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setOption(QFileDialog::DontConfirmOverwrite, false);

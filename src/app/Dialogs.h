@@ -11,7 +11,7 @@ class QWidget;
 namespace glyphmill {
 
 // A filter as the program writes it: "description|pattern;pattern|...".
-struct FileDialogSpec {
+struct FileDialogSetup {
   QString title;
   QString filter;
   QString defaultSuffix;  // added to a name typed without one
@@ -26,9 +26,9 @@ class DialogService {
  public:
   virtual ~DialogService() = default;
   // An existing file, or nullopt when the user cancels.
-  virtual std::optional<OpenedFile> OpenFile(QWidget* parent, const FileDialogSpec& spec) = 0;
+  virtual std::optional<OpenedFile> OpenFile(QWidget* parent, const FileDialogSetup& setup) = 0;
   // A file name to write (the user confirmed replacing an existing file), or nullopt.
-  virtual std::optional<QString> SaveFile(QWidget* parent, const FileDialogSpec& spec) = 0;
+  virtual std::optional<QString> SaveFile(QWidget* parent, const FileDialogSetup& setup) = 0;
   // A modal message box with an error icon and an OK button.
   virtual void ShowError(QWidget* parent, const QString& title, const QString& text) = 0;
 };
@@ -36,8 +36,8 @@ class DialogService {
 // The real dialogs: QFileDialog and QMessageBox.
 class QtDialogService : public DialogService {
  public:
-  std::optional<OpenedFile> OpenFile(QWidget* parent, const FileDialogSpec& spec) override;
-  std::optional<QString> SaveFile(QWidget* parent, const FileDialogSpec& spec) override;
+  std::optional<OpenedFile> OpenFile(QWidget* parent, const FileDialogSetup& setup) override;
+  std::optional<QString> SaveFile(QWidget* parent, const FileDialogSetup& setup) override;
   void ShowError(QWidget* parent, const QString& title, const QString& text) override;
 };
 

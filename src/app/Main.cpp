@@ -29,14 +29,14 @@
 namespace glyphmill {
 namespace {
 
-const FileDialogSpec kOpenPicture{
+const FileDialogSetup kOpenPicture{
     "Load input picture:",
     "BMP (*.bmp)|*.bmp|JPEG (*.jpg;*.jpeg)|*.jpg;*.jpeg|GIF (*.gif)|*.gif|All files|*.*", ""};
-const FileDialogSpec kSavePrg{"Save C64 picture:", "C64 PRG|*.prg;*.bin|All files|*.*", "prg"};
-const FileDialogSpec kSaveBmp{"Save output pictures as bitmap:", "BMP (*.bmp)|*.bmp|All files|*.*",
-                              "bmp"};
-const FileDialogSpec kExport{"Export PETSCII image:", "PETSCII images (*.c)|*.c|All files|*.*",
-                             "c"};
+const FileDialogSetup kSavePrg{"Save C64 picture:", "C64 PRG|*.prg;*.bin|All files|*.*", "prg"};
+const FileDialogSetup kSaveBmp{"Save output pictures as bitmap:", "BMP (*.bmp)|*.bmp|All files|*.*",
+                               "bmp"};
+const FileDialogSetup kExport{"Export PETSCII image:", "PETSCII images (*.c)|*.c|All files|*.*",
+                              "c"};
 
 constexpr int kRowHeight = 14;  // the colour list, the counts and the D021 items line up
 

@@ -23,8 +23,8 @@ std::optional<int> CellInteger(const QString& text) {
 
 namespace {
 
-const FileDialogSpec kLoadPalette{"Load palette:", "BIN file|*.bin|All files|*.*", "bin"};
-const FileDialogSpec kSavePalette{"Save palette:", "BIN file|*.bin|All files|*.*", "bin"};
+const FileDialogSetup kLoadPalette{"Load palette:", "BIN file|*.bin|All files|*.*", "bin"};
+const FileDialogSetup kSavePalette{"Save palette:", "BIN file|*.bin|All files|*.*", "bin"};
 const char* const kChannelNames[] = {"", "R", "G", "B"};
 
 // The grid's in-place editor: every change of its text is stored in the cell

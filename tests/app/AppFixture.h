@@ -37,11 +37,11 @@ class FakeDialogs : public DialogService {
  public:
   std::deque<std::optional<OpenedFile>> opens;
   std::deque<std::optional<QString>> saves;
-  std::vector<FileDialogSpec> asked;
+  std::vector<FileDialogSetup> asked;
   std::vector<ShownError> errors;
 
-  std::optional<OpenedFile> OpenFile(QWidget*, const FileDialogSpec& spec) override {
-    asked.push_back(spec);
+  std::optional<OpenedFile> OpenFile(QWidget*, const FileDialogSetup& setup) override {
+    asked.push_back(setup);
     if (opens.empty()) {
       return std::nullopt;
     }
@@ -49,8 +49,8 @@ class FakeDialogs : public DialogService {
     opens.pop_front();
     return answer;
   }
-  std::optional<QString> SaveFile(QWidget*, const FileDialogSpec& spec) override {
-    asked.push_back(spec);
+  std::optional<QString> SaveFile(QWidget*, const FileDialogSetup& setup) override {
+    asked.push_back(setup);
     if (saves.empty()) {
       return std::nullopt;
     }

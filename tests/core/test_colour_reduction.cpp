@@ -236,8 +236,8 @@ ProcessResult ReferenceProcess(const Picture& input, const Palette& palette, Bri
   return result;
 }
 
-Picture NoisyGradient(unsigned seed) {
-  std::mt19937 random(seed);
+Picture NoisyGradient(unsigned variant) {
+  std::mt19937 random(variant);
   std::uniform_int_distribution<int> noise(-40, 40);
   Picture picture;
   for (int y = 0; y < kScreenHeight; ++y) {
