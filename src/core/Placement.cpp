@@ -42,7 +42,7 @@ void DrawScaled(const SourcePicture& source, const PlacementRect& rect, Picture&
       std::min<long long>(static_cast<long long>(rect.y) + rect.height, kScreenHeight);
   for (int y = top; y < bottom; ++y) {
     const long long sy = static_cast<long long>(y - rect.y) * source.height / rect.height;
-    const std::uint32_t* row = source.argb.data() + sy * source.width;
+    const std::uint32_t* row = source.pixels + sy * source.stride;
     for (int x = left; x < right; ++x) {
       const long long sx = static_cast<long long>(x - rect.x) * source.width / rect.width;
       target.Set(x, y, Blend(row[sx], target.At(x, y)));
@@ -51,6 +51,12 @@ void DrawScaled(const SourcePicture& source, const PlacementRect& rect, Picture&
 }
 
 }  // namespace
+
+SourcePicture SourcePicture::FromPixels(int width, int height, std::vector<std::uint32_t> argb,
+                                        Pixel transparentColour) {
+  auto buffer = std::make_shared<const std::vector<std::uint32_t>>(std::move(argb));
+  return {width, height, buffer->data(), width, buffer, transparentColour};
+}
 
 OffsetRange HorizontalRange(int width) {
   return RangeFor(width, kScreenWidth);

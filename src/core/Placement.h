@@ -3,7 +3,9 @@
 // preview: the three size modes, the offsets with their ranges, and the
 // nearest-pixel drawing with transparency.
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -12,12 +14,22 @@
 namespace glyphmill {
 
 // A decoded picture at its own size: pixels 0xAARRGGBB, not premultiplied,
-// row by row from the top, and the colour that fills what it does not cover.
+// and the colour that fills what it does not cover. The pixels stay where
+// the decoder put them (row y starts at pixels + y * stride); the owner keeps
+// them alive, so a photo-sized picture is never copied.
 struct SourcePicture {
   int width = 0;
   int height = 0;
-  std::vector<std::uint32_t> argb;
+  const std::uint32_t* pixels = nullptr;
+  std::ptrdiff_t stride = 0;  // in pixels
+  std::shared_ptr<const void> owner;
   Pixel transparentColour = 0;  // pixel form 0x00RRGGBB
+
+  std::uint32_t At(int x, int y) const { return pixels[y * stride + x]; }
+
+  // A picture that owns a plain buffer of width x height pixels.
+  static SourcePicture FromPixels(int width, int height, std::vector<std::uint32_t> argb,
+                                  Pixel transparentColour = 0);
 };
 
 // The load dialog's "Original", "200 * 320" and "200 * 320" with "Keep

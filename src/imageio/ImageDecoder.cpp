@@ -3,8 +3,6 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
-#include <algorithm>
-#include <iterator>
 #include <new>
 
 #include "imageio/FileColours.h"
@@ -73,28 +71,21 @@ std::optional<SourcePicture> DecodePicture(const QString& path, FormatHint hint)
     if (image.isNull() || image.width() > kMaxPictureWidth || image.height() > kMaxPictureHeight) {
       return std::nullopt;
     }
-    // JPEGs arrive as RGB32 and many others as ARGB32: those are copied
-    // straight over; anything else is converted first.
-    const bool opaque = image.format() == QImage::Format_RGB32;
-    if (!opaque && image.format() != QImage::Format_ARGB32) {
+    // RGB32 (what JPEGs give) is ARGB32 with every alpha 0xFF, so both are
+    // used where they lie; anything else is converted first.
+    if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32) {
       image = image.convertToFormat(QImage::Format_ARGB32);
       if (image.isNull()) {
         return std::nullopt;
       }
     }
+    auto owner = std::make_shared<const QImage>(std::move(image));
     SourcePicture picture;
-    picture.width = image.width();
-    picture.height = image.height();
-    picture.argb.reserve(static_cast<std::size_t>(picture.width) * picture.height);
-    for (int y = 0; y < picture.height; ++y) {
-      const auto* line = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
-      if (opaque) {
-        std::transform(line, line + picture.width, std::back_inserter(picture.argb),
-                       [](std::uint32_t pixel) { return pixel | 0xFF000000u; });
-      } else {
-        picture.argb.insert(picture.argb.end(), line, line + picture.width);
-      }
-    }
+    picture.width = owner->width();
+    picture.height = owner->height();
+    picture.pixels = reinterpret_cast<const std::uint32_t*>(owner->constBits());
+    picture.stride = owner->bytesPerLine() / 4;
+    picture.owner = owner;
     picture.transparentColour = FillColourOf(path);
     return picture;
   } catch (const std::bad_alloc&) {

@@ -12,15 +12,14 @@ constexpr Pixel kFill = 0x00102030;
 // A picture whose every pixel names its own position, so a sampled pixel
 // tells where it came from.
 SourcePicture Numbered(int width, int height) {
-  SourcePicture source{width, height, {}, kFill};
-  source.argb.resize(static_cast<std::size_t>(width) * height);
+  std::vector<std::uint32_t> argb(static_cast<std::size_t>(width) * height);
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
-      source.argb[static_cast<std::size_t>(y) * width + x] =
+      argb[static_cast<std::size_t>(y) * width + x] =
           0xFF000000u | (static_cast<std::uint32_t>(y) << 12) | static_cast<std::uint32_t>(x);
     }
   }
-  return source;
+  return SourcePicture::FromPixels(width, height, std::move(argb), kFill);
 }
 
 Pixel Sample(int x, int y) {
@@ -106,7 +105,7 @@ TEST(Redraw, OriginalShowsThePictureFromTheOffset) {
 }
 
 TEST(Redraw, TransparentPixelsLeaveTheFillAndPartialAlphaBlends) {
-  SourcePicture source{2, 1, {0x00FFFFFFu, 0x80FFFFFFu}, 0x00000000};
+  const SourcePicture source = SourcePicture::FromPixels(2, 1, {0x00FFFFFFu, 0x80FFFFFFu});
   const Picture preview = Redraw(&source, FitMode::Stretch, {});
   EXPECT_EQ(preview.At(100, 100), 0u);           // transparent: the fill (black)
   EXPECT_EQ(preview.At(200, 100), 0x00808080u);  // half white over black

@@ -62,7 +62,7 @@ TEST(Decoder, ReadsEveryFormatTheReadmeClaims) {
     EXPECT_EQ(picture->width, 40);
     EXPECT_EQ(picture->height, 25);
     for (const Corner& corner : kCorners) {
-      const std::uint32_t pixel = picture->argb[corner.y * 40 + corner.x];
+      const std::uint32_t pixel = picture->At(corner.x, corner.y);
       EXPECT_EQ(pixel >> 24, 0xFFu);
       EXPECT_TRUE(Near(pixel & 0xFFFFFF, corner.rgb, c.tolerance))
           << std::hex << pixel << " at " << std::dec << corner.x << "," << corner.y;
@@ -75,7 +75,7 @@ TEST(Decoder, FillColourComesFromTheFile) {
   const auto transparent = DecodePicture(DataFile("transparent.gif"), FormatHint::Gif);
   ASSERT_TRUE(transparent.has_value());
   EXPECT_EQ(transparent->transparentColour, 0xFF00FFu);  // the transparent index's colour
-  EXPECT_EQ(transparent->argb[0] >> 24, 0u);             // and its pixels are transparent
+  EXPECT_EQ(transparent->At(0, 0) >> 24, 0u);            // and its pixels are transparent
 
   const auto background = DecodePicture(DataFile("background.gif"), FormatHint::Gif);
   ASSERT_TRUE(background.has_value());
@@ -117,7 +117,7 @@ TEST(Decoder, LargePhotoSizedPicturesLoad) {
   ASSERT_TRUE(picture.has_value());
   EXPECT_EQ(picture->width, 8000);
   EXPECT_EQ(picture->height, 6000);
-  EXPECT_TRUE(Near(picture->argb[3000 * 8000 + 4000], 0x0AC81E, 6));
+  EXPECT_TRUE(Near(picture->At(4000, 3000), 0x0AC81E, 6));
 }
 
 TEST(Decoder, PngTiffAndWebpAreAmongTheReadableFormats) {
