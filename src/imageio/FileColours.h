@@ -1,7 +1,8 @@
 #pragma once
 // Colours that a picture file records in its own header but that QtGui's
-// reader does not hand on: a GIF's transparent index (whose RGB Qt drops)
-// and background colour, and a PNG's transparent palette entry and bKGD.
+// reader does not report: it decodes a GIF to ARGB32 without its colour
+// table, so neither the transparent index's colour nor the background colour
+// can be asked for, and it ignores a PNG's bKGD chunk.
 
 #include <QByteArray>
 #include <cstdint>
