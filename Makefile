@@ -8,9 +8,14 @@ WERROR    := $(if $(CI),ON,OFF)
 
 PACKAGES := cmake ninja-build g++ pkg-config libgtest-dev libbenchmark-dev \
             qt6-base-dev qt6-image-formats-plugins libgl-dev fonts-dejavu-core \
-            imagemagick xvfb xauth
+            imagemagick xvfb xauth openbox x11-utils
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
+
+# The character ROM for both builds: `make run GLYPHMILL_CHARGEN=/path/to/rom`
+# or `GLYPHMILL_CHARGEN=/path/to/rom make test`. A relative path is taken from
+# the checkout. Without it the builds keep the ROM they found before.
+ROM_OPTION := $(if $(GLYPHMILL_CHARGEN),-DGLYPHMILL_CHARGEN="$$(realpath -m -- '$(GLYPHMILL_CHARGEN)')")
 
 .PHONY: run test deps build build-asan clean format
 
@@ -19,8 +24,7 @@ run: build
 
 test: build build-asan
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
-	cd $(ASAN_DIR) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-	  ctest --output-on-failure -j $(JOBS)
+	cd $(ASAN_DIR) && UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
 deps:
 	@missing=""; \
@@ -34,12 +38,13 @@ deps:
 	fi
 
 build: deps
-	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DGLYPHMILL_WERROR=$(WERROR)
+	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DGLYPHMILL_WERROR=$(WERROR) \
+	  $(ROM_OPTION)
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 build-asan: deps
 	cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DGLYPHMILL_SANITIZE=ON \
-	  -DGLYPHMILL_BENCH=OFF -DGLYPHMILL_WERROR=$(WERROR)
+	  -DGLYPHMILL_BENCH=OFF -DGLYPHMILL_WERROR=$(WERROR) $(ROM_OPTION)
 	cmake --build $(ASAN_DIR) -j $(JOBS)
 
 format:

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 
 #include "app/Dialogs.h"
 #include "app/Fonts.h"
@@ -125,8 +126,12 @@ void TForm2::showEvent(QShowEvent* event) {
 void TForm2::FormShow() {
   auto picture = DecodePicture(fileName_, formatHint_);
   if (!picture) {
-    dialogs_.ShowError(this, "Load error:", "Can't load selected picture!");
-    return;  // everything keeps what it showed before
+    // Everything keeps what it showed before. The message waits until the
+    // dialog is on the screen, so the box stands over it, not before it.
+    QTimer::singleShot(0, this, [this] {
+      dialogs_.ShowError(this, "Load error:", "Can't load selected picture!");
+    });
+    return;
   }
   decoded_ = std::move(picture);
   upDown1_->SetRange(0, decoded_->width - kScreenWidth);

@@ -5,9 +5,12 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
+#include <QTimer>
 
 #include "app/Dialogs.h"
 #include "app/Fonts.h"
@@ -40,16 +43,40 @@ class CellEditor : public QStyledItemDelegate {
     editor->setFrame(false);
     const int column = index.column();
     const int row = index.row();
+    // The validation may show a message box, which runs its own event loop:
+    // the editor is only looked at again if it is still there afterwards.
     connect(editor, &QLineEdit::textEdited, editor,
-            [this, editor, column, row](const QString& text) {
+            [this, editor = QPointer<QLineEdit>(editor), column, row](const QString& text) {
               form_->Grid()->item(row, column)->setText(text);
               form_->StringGrid1SetEditText(column, row, text);
               const QString stored = form_->Grid()->item(row, column)->text();
-              if (editor->text() != stored) {
+              if (editor != nullptr && editor->text() != stored) {
                 editor->setText(stored);  // a rejected change shows the value put back at once
               }
             });
     return editor;
+  }
+
+ protected:
+  bool eventFilter(QObject* object, QEvent* event) override {
+    auto* editor = qobject_cast<QWidget*>(object);
+    if (editor != nullptr && event->type() == QEvent::FocusOut && form_->ShowingInputError()) {
+      // The box is about this editor's text; the editor stays open under it
+      // and has the focus again when the box closes.
+      return false;
+    }
+    if (editor != nullptr && event->type() == QEvent::KeyPress) {
+      const auto* key = static_cast<QKeyEvent*>(event);
+      if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+        // Tab leaves the grid, as it leaves every other control; it does not
+        // move the editor to the next cell.
+        emit commitData(editor);
+        emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+        form_->LeaveGrid(TForm3::TabForward(*key));
+        return true;
+      }
+    }
+    return QStyledItemDelegate::eventFilter(object, event);
   }
 
  private:
@@ -96,6 +123,8 @@ TForm3::TForm3(DialogService& dialogs, QWidget* parent) : QDialog(parent), dialo
   grid_->setShowGrid(true);
   grid_->setSelectionMode(QAbstractItemView::ContiguousSelection);
   grid_->setEditTriggers(QAbstractItemView::AllEditTriggers);
+  grid_->setTabKeyNavigation(false);  // the grid is one stop of the dialog's tab order
+  grid_->installEventFilter(this);
   grid_->setItemDelegate(new CellEditor(this));
   for (int row = 0; row < 16; ++row) {
     for (int column = 0; column < 4; ++column) {
@@ -149,6 +178,13 @@ TForm3::TForm3(DialogService& dialogs, QWidget* parent) : QDialog(parent), dialo
   setTabOrder(pepto, load);
   setTabOrder(load, save);
 
+  // The label column is a heading: the cursor never rests on it.
+  connect(grid_, &QTableWidget::currentCellChanged, this, [this](int row, int column) {
+    if (column == 0) {
+      grid_->setCurrentCell(row, 1);
+    }
+  });
+
   connect(ok, &QPushButton::clicked, this, [this] { Button1Click(); });
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(vice, &QPushButton::clicked, this, &TForm3::Button2Click);
@@ -182,6 +218,40 @@ void TForm3::keyPressEvent(QKeyEvent* event) {
   QDialog::keyPressEvent(event);
 }
 
+bool TForm3::TabForward(const QKeyEvent& key) {
+  return key.key() == Qt::Key_Tab && !(key.modifiers() & Qt::ShiftModifier);
+}
+
+void TForm3::LeaveGrid(bool forward) {
+  grid_->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+  focusNextPrevChild(forward);
+}
+
+bool TForm3::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == grid_ && event->type() == QEvent::FocusIn) {
+    // The in-place editor is always shown on the focused cell, also when
+    // the grid is reached with Tab or a click on the cell already current.
+    const QModelIndex current = grid_->currentIndex();
+    if (current.isValid() && current.column() > 0 && grid_->indexWidget(current) == nullptr) {
+      QTimer::singleShot(0, grid_, [this] {
+        if (grid_->hasFocus() && grid_->indexWidget(grid_->currentIndex()) == nullptr) {
+          grid_->edit(grid_->currentIndex());
+        }
+      });
+    }
+  }
+  if (watched == grid_ && event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    // Ctrl+Tab leaves the grid as Tab does; the grid has no use for either.
+    if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
+        (key->modifiers() & Qt::ControlModifier)) {
+      LeaveGrid(TabForward(*key));
+      return true;
+    }
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
 void TForm3::FormShow() {
   FillGrid();
   grid_->setCurrentCell(0, 1);
@@ -209,12 +279,13 @@ void TForm3::StringGrid1SetEditText(int column, int row, const QString& value) {
     return;  // an empty cell is accepted while editing
   }
   const auto number = CellInteger(value);
-  if (!number) {
-    dialogs_.ShowError(this, "Input Error", "Not Integer value!");
-  } else if (*number < 0 || *number > 255) {
-    dialogs_.ShowError(this, "Input Error", "Type number in range 0-255!");
-  } else {
+  if (number && *number >= 0 && *number <= 255) {
     return;
+  }
+  {
+    const QScopedValueRollback showing(showingInputError_, true);
+    dialogs_.ShowError(this, "Input Error",
+                       number ? "Type number in range 0-255!" : "Not Integer value!");
   }
   SetCellText(column, row, QString::number(Channel(dialogPalette[row], column)));
 }

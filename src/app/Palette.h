@@ -8,6 +8,7 @@
 
 #include "core/Colour.h"
 
+class QKeyEvent;
 class QTableWidget;
 
 namespace glyphmill {
@@ -40,11 +41,19 @@ class TForm3 : public QDialog {
 
   QTableWidget* Grid() const { return grid_; }
 
+  // True while the validation's message box is up.
+  bool ShowingInputError() const { return showingInputError_; }
+  // Moves the focus from the grid to the next (or previous) control.
+  void LeaveGrid(bool forward);
+  // Tab moves forward, Shift+Tab (Backtab) backward, with or without Ctrl.
+  static bool TabForward(const QKeyEvent& key);
+
  protected:
   void showEvent(QShowEvent* event) override;
   // Neither Ok nor Cancel answers Enter or Escape; only the buttons and the
   // close box end the dialog.
   void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void ApplyPreset(const Palette& preset);
@@ -59,6 +68,7 @@ class TForm3 : public QDialog {
   Palette ccsPreset_{};
   Palette peptoPreset_{};
   QTableWidget* grid_;
+  bool showingInputError_ = false;
 };
 
 }  // namespace glyphmill

@@ -1,6 +1,6 @@
 #pragma once
-// The four windows as the program creates them, shown offscreen, with file
-// dialogs and message boxes answered by the test.
+// The four windows as the program creates them, with the real file dialogs
+// and message boxes, answered by the test through the keyboard.
 
 #include <gtest/gtest.h>
 
@@ -12,9 +12,9 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
-#include <deque>
 #include <functional>
 
+#include "ModalDriver.h"
 #include "TestFiles.h"
 #include "app/ABOUT.h"
 #include "app/Dialogs.h"
@@ -26,43 +26,6 @@
 
 namespace glyphmill::testing {
 
-struct ShownError {
-  QString title;
-  QString text;
-};
-
-// Answers the next file dialogs from queues (an empty answer is a cancel)
-// and records every message box.
-class FakeDialogs : public DialogService {
- public:
-  std::deque<std::optional<OpenedFile>> opens;
-  std::deque<std::optional<QString>> saves;
-  std::vector<FileDialogSetup> asked;
-  std::vector<ShownError> errors;
-
-  std::optional<OpenedFile> OpenFile(QWidget*, const FileDialogSetup& setup) override {
-    asked.push_back(setup);
-    if (opens.empty()) {
-      return std::nullopt;
-    }
-    auto answer = opens.front();
-    opens.pop_front();
-    return answer;
-  }
-  std::optional<QString> SaveFile(QWidget*, const FileDialogSetup& setup) override {
-    asked.push_back(setup);
-    if (saves.empty()) {
-      return std::nullopt;
-    }
-    auto answer = saves.front();
-    saves.pop_front();
-    return answer;
-  }
-  void ShowError(QWidget*, const QString& title, const QString& text) override {
-    errors.push_back({title, text});
-  }
-};
-
 class AppFixture : public ::testing::Test {
  protected:
   AppFixture() {
@@ -72,6 +35,7 @@ class AppFixture : public ::testing::Test {
     form3 = new TForm3(dialogs, form1.get());
     form1->SetWindows(about, form2, form3);
     form1->show();
+    EXPECT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == form1.get(); }));
   }
 
   template <typename T = QWidget>
@@ -92,34 +56,33 @@ class AppFixture : public ::testing::Test {
   static void ClickItem(QAbstractButton* button) {
     QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
   }
-  // Runs `during` once the next modal dialog is up, then closes it with `accept`.
-  void WhileModal(QDialog* dialog, std::function<void()> during, bool accept) {
-    QTimer::singleShot(0, dialog, [dialog, during, accept] {
+  // Load through the open dialog (choosing the filter at `filter`) and the
+  // load dialog, running `during` in it and closing it with Done or Cancel.
+  void LoadPicture(const QString& path, int filter = 3, std::function<void()> during = {},
+                   bool done = true) {
+    modals.ChooseFile(path, filter);
+    modals.When(form2, [this, during, done] {
       if (during) {
         during();
       }
-      accept ? dialog->accept() : dialog->reject();
+      Click(form2, done ? "Button2" : "Button1");
     });
-  }
-  // Runs `during` once the next modal dialog is up; it closes the dialog by
-  // its own buttons, and if it does not, the dialog is cancelled.
-  void WhileModal(QDialog* dialog, std::function<void()> during) {
-    QTimer::singleShot(0, dialog, [dialog, during] {
-      during();
-      if (dialog->isVisible()) {
-        dialog->reject();
-      }
-    });
-  }
-  // Load through the open dialog and the load dialog, closing it with Done.
-  void LoadPicture(const QString& path, int filter = 3, std::function<void()> during = {},
-                   bool done = true) {
-    dialogs.opens.push_back(OpenedFile{path, filter});
-    WhileModal(form2, during, done);
     Click(form1.get(), "Button1");
+    EXPECT_TRUE(modals.Done());
+  }
+  // Save through a save dialog, confirming the replacement of an existing file.
+  void SaveAs(const char* button, const QString& path) {
+    const bool replacing = QFileInfo::exists(path);
+    modals.ChooseFile(path);
+    if (replacing) {
+      modals.AnswerBox(Qt::Key_Y);
+    }
+    Click(form1.get(), button);
+    EXPECT_TRUE(modals.Done());
   }
 
-  FakeDialogs dialogs;
+  QtDialogService dialogs;
+  ModalDriver modals;
   std::unique_ptr<TForm1> form1;
   TAboutBox* about;
   TForm2* form2;
@@ -140,12 +103,20 @@ inline QString TempPath(const QString& name) {
       QStringLiteral("glyphmill-app-%1-").arg(QCoreApplication::applicationPid()) + name);
 }
 
-// Runs the tests inside an application object, as the program does.
+// Runs the tests inside an application object, as the program does. Listing
+// the tests needs no window system.
 inline int RunAllTests(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication application(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
+  if (::testing::GTEST_FLAG(list_tests)) {
+    return RUN_ALL_TESTS();
+  }
+  QApplication application(argc, argv);
   return RUN_ALL_TESTS();
 }
 
 }  // namespace glyphmill::testing
+
+// Failures print texts as text.
+inline void PrintTo(const QString& text, std::ostream* os) {
+  *os << '"' << text.toStdString() << '"';
+}

@@ -8,8 +8,6 @@
 
 #include "AppFixture.h"
 #include "app/UpDown.h"
-#include "core/Placement.h"
-#include "imageio/ImageDecoder.h"
 
 namespace glyphmill {
 namespace {
@@ -17,6 +15,9 @@ namespace {
 using testing::AppFixture;
 using testing::Sample;
 using testing::TempPath;
+
+const QSize kBig(1000, 800);
+const QSize kSmall(200, 100);
 
 class LoadDialog : public AppFixture {
  protected:
@@ -30,7 +31,7 @@ class LoadDialog : public AppFixture {
       QImage image(size, QImage::Format_RGB32);
       for (int y = 0; y < size.height(); ++y) {
         for (int x = 0; x < size.width(); ++x) {
-          image.setPixel(x, y, qRgb(x & 0xFF, y & 0xFF, (x >> 8) * 16 + (y >> 8)));
+          image.setPixel(x, y, 0xFF000000u | Colour(x, y));
         }
       }
       ASSERT_TRUE(image.save(TempPath(QStringLiteral("%1.png").arg(size.width())), "PNG"));
@@ -49,10 +50,25 @@ class LoadDialog : public AppFixture {
     form2->show();
   }
 
-  Picture Expected(const QString& path, FitMode mode, Offsets offsets) {
-    const auto source = DecodePicture(path, FormatHint::Any);
-    EXPECT_TRUE(source.has_value());
-    return source ? Redraw(&*source, mode, offsets) : Picture();
+  // The fixtures' own colour at a picture pixel.
+  static Pixel Colour(int x, int y) {
+    return static_cast<Pixel>(((x & 0xFF) << 16) | ((y & 0xFF) << 8) | ((x >> 8) * 16 + (y >> 8)));
+  }
+  // What the preview shows for a fixture of this size: a picture rectangle
+  // drawn by nearest pixel over black (no fill colour in these files).
+  static Picture Expected(QSize size, QRect placed) {
+    Picture preview(0);
+    for (int y = std::max(placed.top(), 0); y <= std::min(placed.bottom(), 199); ++y) {
+      for (int x = std::max(placed.left(), 0); x <= std::min(placed.right(), 319); ++x) {
+        preview.Set(x, y,
+                    Colour((x - placed.x()) * size.width() / placed.width(),
+                           (y - placed.y()) * size.height() / placed.height()));
+      }
+    }
+    return preview;
+  }
+  static Picture Original(QSize size, int offsetX, int offsetY) {
+    return Expected(size, QRect(-offsetX, -offsetY, size.width(), size.height()));
   }
 
   void TypeAndEnter(QLineEdit* edit, const QString& text) {
@@ -71,16 +87,16 @@ TEST_F(LoadDialog, ShowsSizeAndPreviewInEachMode) {
   EXPECT_TRUE(Stretch()->isChecked());
   EXPECT_FALSE(Edit("Edit1")->isEnabled());
   EXPECT_TRUE(KeepAspect()->isEnabled());
-  EXPECT_EQ(form2->Preview(), Expected(path, FitMode::Stretch, {}));
+  EXPECT_EQ(form2->Preview(), Expected(kBig, QRect(0, 0, 320, 200)));
 
   ClickItem(KeepAspect());
-  EXPECT_EQ(form2->Preview(), Expected(path, FitMode::KeepAspect, {}));
+  EXPECT_EQ(form2->Preview(), Expected(kBig, QRect(35, 0, 250, 200)));
 
   ClickItem(Original());
   EXPECT_TRUE(Edit("Edit1")->isEnabled());
   EXPECT_TRUE(Arrows("UpDown2")->isEnabled());
   EXPECT_FALSE(KeepAspect()->isEnabled());
-  EXPECT_EQ(form2->Preview(), Expected(path, FitMode::Original, {}));
+  EXPECT_EQ(form2->Preview(), Original(kBig, 0, 0));
   form2->hide();
 }
 
@@ -95,7 +111,7 @@ TEST_F(LoadDialog, TypedOffsetsAreBroughtIntoRangeOrPutBack) {
   TypeAndEnter(Edit("Edit1"), "9999");
   EXPECT_EQ(Edit("Edit1")->text(), "680");
   TypeAndEnter(Edit("Edit2"), "123");
-  EXPECT_EQ(form2->Preview(), Expected(path, FitMode::Original, {680, 123}));
+  EXPECT_EQ(form2->Preview(), Original(kBig, 680, 123));
   TypeAndEnter(Edit("Edit2"), "abc");
   EXPECT_EQ(Edit("Edit2")->text(), "123");
   TypeAndEnter(Edit("Edit2"), "-7");
@@ -112,12 +128,12 @@ TEST_F(LoadDialog, TypedOffsetsAreBroughtIntoRangeOrPutBack) {
   // Arrows step by one and write the offset into the field.
   Arrows("UpDown1")->findChildren<QToolButton*>().at(1)->click();
   EXPECT_EQ(Edit("Edit1")->text(), "41");
-  EXPECT_EQ(form2->Preview(), Expected(path, FitMode::Original, {41, 0}));
+  EXPECT_EQ(form2->Preview(), Original(kBig, 41, 0));
 
   // Switching to "200 * 320" and back keeps the offsets.
   ClickItem(Stretch());
   ClickItem(Original());
-  EXPECT_EQ(form2->Preview(), Expected(path, FitMode::Original, {41, 0}));
+  EXPECT_EQ(form2->Preview(), Original(kBig, 41, 0));
   form2->hide();
 }
 
@@ -129,7 +145,7 @@ TEST_F(LoadDialog, SmallPicturesHaveNegativeRanges) {
   EXPECT_EQ(Arrows("UpDown2")->Low(), -100);
   TypeAndEnter(Edit("Edit1"), "-60");
   TypeAndEnter(Edit("Edit2"), "-50");
-  EXPECT_EQ(form2->Preview(), Expected(path, FitMode::Original, {-60, -50}));
+  EXPECT_EQ(form2->Preview(), Original(kSmall, -60, -50));
   form2->hide();
 }
 
@@ -139,7 +155,7 @@ TEST_F(LoadDialog, DraggingMovesThePictureOnlyInOriginal) {
   TypeAndEnter(Edit("Edit1"), "50");  // ignored: the field is disabled in "200 * 320"
   form2->Image1MouseMove(Qt::LeftButton, 100, 100);
   form2->Image1MouseMove(Qt::LeftButton, 110, 100);
-  EXPECT_EQ(form2->Preview(), Expected(path, FitMode::Stretch, {}));
+  EXPECT_EQ(form2->Preview(), Expected(kBig, QRect(0, 0, 320, 200)));
 
   ClickItem(Original());
   Arrows("UpDown1")->SetPosition(30);
@@ -156,7 +172,7 @@ TEST_F(LoadDialog, DraggingMovesThePictureOnlyInOriginal) {
   EXPECT_EQ(Arrows("UpDown2")->Position(), 5);
   move(140, 95, Qt::LeftButton);  // further right: down to 0 at most
   EXPECT_EQ(Arrows("UpDown1")->Position(), 0);
-  EXPECT_EQ(form2->Preview(), Expected(path, FitMode::Original, {0, 5}));
+  EXPECT_EQ(form2->Preview(), Original(kBig, 0, 5));
   form2->hide();
 }
 
@@ -170,15 +186,14 @@ TEST_F(LoadDialog, ASecondLoadResetsOffsetsAndModeButKeepsTheAspectBox) {
   EXPECT_TRUE(Stretch()->isChecked());
   EXPECT_TRUE(KeepAspect()->isChecked());
   EXPECT_EQ(Edit("Edit1")->text(), "0");
-  EXPECT_EQ(form2->Preview(), Expected(TempPath("200.png"), FitMode::KeepAspect, {}));
+  EXPECT_EQ(form2->Preview(), Expected(kSmall, QRect(0, 20, 320, 160)));
   form2->hide();
 }
 
 TEST_F(LoadDialog, BrokenFilesKeepTheDialogAsItWasAndTheMainWindowUnchanged) {
+  modals.AnswerBox();
   LoadPicture(QString(GLYPHMILL_TEST_DATA) + "/bad/text-renamed.jpg", 1, {}, /*done=*/false);
-  ASSERT_EQ(dialogs.errors.size(), 1u);
-  EXPECT_EQ(dialogs.errors[0].title, "Load error:");
-  EXPECT_EQ(dialogs.errors[0].text, "Can't load selected picture!");
+  EXPECT_EQ(modals.Boxes(), "Load error:|Can't load selected picture!;");
   EXPECT_EQ(Main<PictureView>("Image1")->GetPicture(), Picture());
   EXPECT_FALSE(Main("Button2")->isEnabled());
 
@@ -187,20 +202,22 @@ TEST_F(LoadDialog, BrokenFilesKeepTheDialogAsItWasAndTheMainWindowUnchanged) {
   LoadPicture(QString(GLYPHMILL_TEST_DATA) + "/jpeg-named.bmp", 0);
   EXPECT_TRUE(Main("Button2")->isEnabled());
   const Picture good = form2->Preview();
+  modals.AnswerBox();
   LoadPicture(QString(GLYPHMILL_TEST_DATA) + "/bad/zero-bytes.jpg", 3, {}, /*done=*/false);
-  EXPECT_EQ(dialogs.errors.size(), 2u);
+  EXPECT_EQ(modals.Boxes(),
+            "Load error:|Can't load selected picture!;Load error:|Can't load selected picture!;");
   EXPECT_EQ(Find<QLabel>(form2, "Label3")->text(), "Width: 40");
   EXPECT_EQ(form2->Preview(), good);
 }
 
 TEST_F(LoadDialog, OpenDialogOffersTheFourFiltersAndPassesTheHint) {
   LoadPicture(Sample(), 2);  // GIF filter; the content decides for the PNG
-  ASSERT_EQ(dialogs.asked.size(), 1u);
-  EXPECT_EQ(dialogs.asked[0].title, "Load input picture:");
-  EXPECT_EQ(dialogs.asked[0].filter,
-            "BMP (*.bmp)|*.bmp|JPEG (*.jpg;*.jpeg)|*.jpg;*.jpeg|GIF (*.gif)|*.gif|All files|*.*");
-  EXPECT_EQ(NameFilters(dialogs.asked[0].filter),
+  ASSERT_EQ(modals.seen.size(), 2u);
+  EXPECT_EQ(modals.seen[0].title, "Load input picture:");
+  EXPECT_EQ(modals.seen[0].filters,
             QStringList({"BMP (*.bmp)", "JPEG (*.jpg *.jpeg)", "GIF (*.gif)", "All files (*)"}));
+  EXPECT_FALSE(modals.seen[0].saving);
+  EXPECT_EQ(modals.seen[1].title, "Load input picture:");  // the load dialog
   EXPECT_TRUE(Main("Button2")->isEnabled());
   EXPECT_EQ(Main<PictureView>("Image1")->GetPicture(), form2->Preview());
 }

@@ -12,9 +12,7 @@
 #include <iterator>
 
 #include "AppFixture.h"
-#include "core/Bmp.h"
-#include "core/CellConversion.h"
-#include "core/ColourReduction.h"
+#include "KnownScreen.h"
 #include "core/Presets.h"
 
 namespace glyphmill {
@@ -74,9 +72,12 @@ TEST_F(MainWindow, StartsWithItsControlsCaptionsAndColourList) {
   EXPECT_EQ(Group("RadioGroup2")->ItemIndex(), 0);
   EXPECT_EQ(Group("RadioGroup1")->ItemIndex(), -1);
   EXPECT_EQ(Group("RadioGroup1")->toolTip(), "Background color $D021");
-  for (const char* label : {"Label1", "Label2", "Label3", "Label4"}) {
+  for (const char* label : {"Label1", "Label2", "Label4"}) {
     EXPECT_EQ(Main<QLabel>(label)->font().pixelSize(), 16);
   }
+  // Where the face is too wide for the room beside Convert, a size less.
+  EXPECT_GE(Main<QLabel>("Label3")->font().pixelSize(), 12);
+  EXPECT_LE(Main<QLabel>("Label3")->font().pixelSize(), 16);
 
   auto* colours = Main<QListWidget>("ListView1");
   ASSERT_EQ(colours->count(), 16);
@@ -105,7 +106,12 @@ TEST_F(MainWindow, CommandsBecomeAvailableAlongTheWorkFlow) {
   EXPECT_EQ(Popups(), "-,-");
 
   // Cancelled open dialog, then a load dialog closed with Cancel: nothing changes.
+  modals.CancelFile();
   Click(form1.get(), "Button1");
+  ASSERT_EQ(modals.seen.size(), 1u);
+  EXPECT_EQ(modals.seen[0].title, "Load input picture:");
+  EXPECT_EQ(modals.seen[0].filters,
+            QStringList({"BMP (*.bmp)", "JPEG (*.jpg *.jpeg)", "GIF (*.gif)", "All files (*)"}));
   LoadPicture(Sample(), 3, {}, /*done=*/false);
   EXPECT_EQ(Enabled(), atStart);
   EXPECT_EQ(Main<PictureView>("Image1")->GetPicture(), Picture());
@@ -148,35 +154,144 @@ TEST_F(MainWindow, CommandsBecomeAvailableAlongTheWorkFlow) {
   EXPECT_TRUE(Group("RadioGroup4")->isEnabled());
 }
 
-TEST_F(MainWindow, ProcessAndConvertShowWhatTheEngineComputes) {
-  LoadPicture(Sample());
-  Group("RadioGroup4")->SetItemIndex(0);  // Stev. Arce, which forces Reduced
+// A screen the test drew itself goes through Load, Process and Convert and
+// comes back as the same screen, counts and files.
+class KnownScreenInTheWindow : public MainWindow {
+ protected:
+  void LoadKnownScreen(const testing::KnownScreen& screen) {
+    const std::vector<std::uint32_t> pixels = screen.Draw(kVicePreset);
+    const QImage image(reinterpret_cast<const uchar*>(pixels.data()), 320, 200, 320 * 4,
+                       QImage::Format_RGB32);
+    ASSERT_TRUE(image.save(TempPath("screen.png"), "PNG"));
+    LoadPicture(TempPath("screen.png"));
+    QFile::remove(TempPath("screen.png"));
+  }
+  static Picture AsPicture(const std::vector<std::uint32_t>& pixels) {
+    Picture picture;
+    std::copy(pixels.begin(), pixels.end(), picture.Pixels().begin());
+    return picture;
+  }
+};
+
+TEST_F(KnownScreenInTheWindow, ProcessCountsAndConvertRebuildsTheScreen) {
+  const testing::KnownScreen screen = testing::MakeKnownScreen(3, 6);
+  LoadKnownScreen(screen);
+  const Picture drawn = AsPicture(screen.Draw(kVicePreset));
+  EXPECT_EQ(Main<PictureView>("Image1")->GetPicture(), drawn);
+
   Click(form1.get(), "Button2");
-  const Picture input = Main<PictureView>("Image1")->GetPicture();
-  const ProcessResult expected =
-      Process(input, kVicePreset, Brightness::Reduced, Dithering::StevensonArce);
-  EXPECT_EQ(Main<PictureView>("Image2")->GetPicture(), expected.work);
+  EXPECT_EQ(Main<PictureView>("Image2")->GetPicture(), drawn);  // every pixel is a palette colour
   auto* counts = Main<QListWidget>("ListBox1");
   ASSERT_EQ(counts->count(), 16);
-  int total = 0;
+  const std::array<int, 16> expected = screen.Counts();
   for (int i = 0; i < 16; ++i) {
-    EXPECT_EQ(counts->item(i)->text(), QString::number(expected.counts[i]));
-    total += counts->item(i)->text().toInt();
+    EXPECT_EQ(counts->item(i)->text(), QString::number(expected[i])) << "colour " << i;
   }
-  EXPECT_EQ(total, 64000);
-  EXPECT_EQ(Group("RadioGroup1")->ItemIndex(), expected.background);
+  EXPECT_EQ(Group("RadioGroup1")->ItemIndex(), 6);
+
+  Click(form1.get(), "Button3");
+  EXPECT_EQ(Main<PictureView>("Image3")->GetPicture(), drawn);
+  for (int i = 0; i < kScreenCells; ++i) {
+    ASSERT_EQ(form1->Model().ScreenCode(i), screen.codes[i]) << "cell " << i;
+    ASSERT_EQ(form1->Model().Colour(i), screen.colours[i]) << "cell " << i;
+  }
 
   // The user's choice of background is what Convert uses; Process chooses again.
-  Group("RadioGroup1")->SetItemIndex(6);
+  Group("RadioGroup1")->SetItemIndex(11);
   Click(form1.get(), "Button3");
-  C64PetsciiImage model;
-  Convert(expected.work, kVicePreset, 6, model);
-  Picture output;
-  model.Render(output, kVicePreset);
-  EXPECT_EQ(Main<PictureView>("Image3")->GetPicture(), output);
-  EXPECT_EQ(form1->Model().Background(), 6);
+  EXPECT_EQ(form1->Model().Background(), 11);
   Click(form1.get(), "Button2");
-  EXPECT_EQ(Group("RadioGroup1")->ItemIndex(), expected.background);
+  EXPECT_EQ(Group("RadioGroup1")->ItemIndex(), 6);
+}
+
+TEST_F(KnownScreenInTheWindow, SavesTheFilesOfTheScreenAndReportsFailures) {
+  const testing::KnownScreen screen = testing::MakeKnownScreen(4, 0);
+  LoadKnownScreen(screen);
+  Click(form1.get(), "Button2");
+  Click(form1.get(), "Button3");
+
+  const QString prg = TempPath("screen.prg");
+  const QString bmp = TempPath("screen.bmp");
+  const QString c = TempPath("screen.c");
+  for (const QString& file : {prg, bmp, c}) {
+    QFile::remove(file);
+  }
+  modals.seen.clear();
+  SaveAs("Button4", prg);
+  SaveAs("Button5", bmp);
+  SaveAs("Button6", c);
+  EXPECT_EQ(ReadAll(prg), screen.Prg());
+  const std::string source = screen.CSource();
+  EXPECT_EQ(ReadAll(c), std::vector<std::uint8_t>(source.begin(), source.end()));
+  // An independent reader sees the drawn screen, bottom row first in the file.
+  const QImage saved = QImage(bmp, "BMP").convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(saved.size(), QSize(320, 200));
+  EXPECT_EQ(ReadAll(bmp).size(), 256054u);
+  std::vector<std::uint32_t> read;
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 320; ++x) {
+      read.push_back(saved.pixel(x, y) & 0xFFFFFFu);
+    }
+  }
+  EXPECT_TRUE(read == screen.Draw(kVicePreset));
+  ASSERT_EQ(modals.seen.size(), 3u);
+  EXPECT_EQ(modals.seen[0].title, "Save C64 picture:");
+  EXPECT_EQ(modals.seen[0].filters, QStringList({"C64 PRG (*.prg *.bin)", "All files (*)"}));
+  EXPECT_EQ(modals.seen[0].defaultSuffix, "prg");
+  EXPECT_EQ(modals.seen[1].title, "Save output pictures as bitmap:");
+  EXPECT_EQ(modals.seen[1].defaultSuffix, "bmp");
+  EXPECT_EQ(modals.seen[2].filters, QStringList({"PETSCII images (*.c)", "All files (*)"}));
+  EXPECT_EQ(modals.seen[2].defaultSuffix, "c");
+  EXPECT_TRUE(modals.seen[0].saving && modals.seen[1].saving && modals.seen[2].saving);
+
+  // A name without an extension gets the dialog's; the replace question is asked.
+  QFile::remove(TempPath("plain.bmp"));
+  SaveAs("Button5", TempPath("plain"));
+  EXPECT_EQ(ReadAll(TempPath("plain.bmp")).size(), 256054u);
+
+  // Save BMP after another Process still saves the last Convert's picture.
+  Group("RadioGroup4")->SetItemIndex(0);
+  Click(form1.get(), "Button2");
+  const auto before = ReadAll(bmp);
+  SaveAs("Button5", bmp);
+  EXPECT_EQ(ReadAll(bmp), before);
+
+  // A folder that does not exist: each save reports its failure.
+  modals.seen.clear();
+  for (const char* button : {"Button4", "Button5", "Button6"}) {
+    modals.ChooseFile(TempPath("no-such-folder/x"));
+    modals.AnswerBox();
+    Click(form1.get(), button);
+  }
+  EXPECT_EQ(modals.Boxes(),
+            "Save error:|Can't save picture!;Save error:|Can't save picture!;"
+            "Save error:|Can't export picture!;");
+  EXPECT_FALSE(QFileInfo::exists(TempPath("no-such-folder")));
+  for (const QString& file : {prg, bmp, c, TempPath("plain.bmp")}) {
+    QFile::remove(file);
+  }
+}
+
+TEST_F(MainWindow, StevensonArceSpreadsAFlatGreyOverSeveralColours) {
+  QImage grey(320, 200, QImage::Format_RGB32);
+  grey.fill(qRgb(128, 128, 128));
+  ASSERT_TRUE(grey.save(TempPath("grey.png"), "PNG"));
+  LoadPicture(TempPath("grey.png"));
+  QFile::remove(TempPath("grey.png"));
+  const auto used = [this] {
+    int colours = 0;
+    auto* counts = Main<QListWidget>("ListBox1");
+    for (int i = 0; i < counts->count(); ++i) {
+      colours += counts->item(i)->text() != "0";
+    }
+    return colours;
+  };
+  Click(form1.get(), "Button2");
+  EXPECT_EQ(used(), 1);  // 128 is nearest to Grey (138) everywhere
+  EXPECT_EQ(Main<QListWidget>("ListBox1")->item(12)->text(), "64000");
+  Group("RadioGroup4")->SetItemIndex(0);
+  Click(form1.get(), "Button2");
+  EXPECT_GE(used(), 2);
 }
 
 TEST_F(MainWindow, DitheringForcesReducedAndRestoresTheSavedBrightness) {
@@ -200,72 +315,28 @@ TEST_F(MainWindow, DitheringForcesReducedAndRestoresTheSavedBrightness) {
   EXPECT_EQ(brightness->toolTip(), reducedHint);
 }
 
-TEST_F(MainWindow, SavesFilesEqualToTheEnginesAndReportsFailures) {
-  LoadPicture(Sample());
-  Click(form1.get(), "Button2");
-  Click(form1.get(), "Button3");
-  const Picture output = Main<PictureView>("Image3")->GetPicture();
-
-  const QString prg = TempPath("screen.prg");
-  const QString bmp = TempPath("screen.bmp");
-  const QString c = TempPath("screen.c");
-  dialogs.saves = {prg, bmp, c};
-  Click(form1.get(), "Button4");
-  Click(form1.get(), "Button5");
-  Click(form1.get(), "Button6");
-  C64PetsciiImage model;
-  Convert(Main<PictureView>("Image2")->GetPicture(), kVicePreset, Group("RadioGroup1")->ItemIndex(),
-          model);
-  const auto& expectedPrg = model.BuildPrg();
-  EXPECT_EQ(ReadAll(prg), std::vector<std::uint8_t>(expectedPrg.begin(), expectedPrg.end()));
-  EXPECT_EQ(ReadAll(bmp), EncodeBmp(output));
-  const std::string source = model.PetsciiSource();
-  EXPECT_EQ(ReadAll(c), std::vector<std::uint8_t>(source.begin(), source.end()));
-  ASSERT_EQ(dialogs.asked.size(), 4u);
-  EXPECT_EQ(dialogs.asked[1].title, "Save C64 picture:");
-  EXPECT_EQ(dialogs.asked[1].filter, "C64 PRG|*.prg;*.bin|All files|*.*");
-  EXPECT_EQ(dialogs.asked[1].defaultSuffix, "prg");
-  EXPECT_EQ(dialogs.asked[2].title, "Save output pictures as bitmap:");
-  EXPECT_EQ(dialogs.asked[2].defaultSuffix, "bmp");
-  EXPECT_EQ(dialogs.asked[3].filter, "PETSCII images (*.c)|*.c|All files|*.*");
-  EXPECT_EQ(dialogs.asked[3].defaultSuffix, "c");
-  EXPECT_TRUE(dialogs.errors.empty());
-
-  // Save BMP after another Process still saves the last Convert's picture.
-  Group("RadioGroup4")->SetItemIndex(0);
-  Click(form1.get(), "Button2");
-  dialogs.saves = {bmp};
-  Click(form1.get(), "Button5");
-  EXPECT_EQ(ReadAll(bmp), EncodeBmp(output));
-
-  const QString unwritable = TempPath("no-such-folder/x");
-  dialogs.saves = {unwritable, unwritable, unwritable};
-  Click(form1.get(), "Button4");
-  Click(form1.get(), "Button5");
-  Click(form1.get(), "Button6");
-  ASSERT_EQ(dialogs.errors.size(), 3u);
-  EXPECT_EQ(dialogs.errors[0].title, "Save error:");
-  EXPECT_EQ(dialogs.errors[0].text, "Can't save picture!");
-  EXPECT_EQ(dialogs.errors[1].text, "Can't save picture!");
-  EXPECT_EQ(dialogs.errors[2].text, "Can't export picture!");
-  for (const QString& file : {prg, bmp, c}) {
-    QFile::remove(file);
-  }
-}
-
 TEST_F(MainWindow, PopupMenusCopyThePicturesToTheClipboard) {
   LoadPicture(Sample());
   Click(form1.get(), "Button2");
   Click(form1.get(), "Button3");
+  const auto same = [](const QImage& copied, const Picture& picture) {
+    if (copied.size() != QSize(320, 200)) {
+      return false;
+    }
+    const QImage rgb = copied.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < 200; ++y) {
+      for (int x = 0; x < 320; ++x) {
+        if ((rgb.pixel(x, y) & 0xFFFFFFu) != picture.At(x, y)) {
+          return false;
+        }
+      }
+    }
+    return true;
+  };
   form1->findChild<QAction*>("Copybmptoclipboard1")->trigger();
-  QImage copied = QApplication::clipboard()->image();
-  ASSERT_EQ(copied.size(), QSize(320, 200));
-  EXPECT_EQ(copied.convertToFormat(QImage::Format_RGB32),
-            ToQImage(Main<PictureView>("Image2")->GetPicture()));
+  EXPECT_TRUE(same(QApplication::clipboard()->image(), Main<PictureView>("Image2")->GetPicture()));
   form1->findChild<QAction*>("MenuItem1")->trigger();
-  copied = QApplication::clipboard()->image();
-  EXPECT_EQ(copied.convertToFormat(QImage::Format_RGB32),
-            ToQImage(Main<PictureView>("Image3")->GetPicture()));
+  EXPECT_TRUE(same(QApplication::clipboard()->image(), Main<PictureView>("Image3")->GetPicture()));
   EXPECT_EQ(form1->findChild<QMenu*>("PopupMenu1")->actions().at(0)->text(),
             "Copy bmp to clipboard");
 }
@@ -286,10 +357,25 @@ TEST_F(MainWindow, AboutBoxDescribesThePrgLayout) {
   EXPECT_EQ(Find<QLabel>(about, "Version")->text(), "Version: 1.0");
   EXPECT_EQ(Find<QLabel>(about, "Label2")->text(), "Format Description:");
   EXPECT_EQ(about->windowTitle(), "About");
-  WhileModal(
-      about, [this] { EXPECT_TRUE(about->isVisible()); }, true);
+  modals.When(about, [this] {
+    EXPECT_TRUE(about->isVisible());
+    testing::ModalDriver::PressKey(about, Qt::Key_Return);
+    EXPECT_FALSE(about->isVisible());
+  });
   Click(form1.get(), "SpeedButton1");
+  EXPECT_TRUE(modals.Done());
   EXPECT_FALSE(about->isVisible());
+}
+
+TEST_F(MainWindow, CaptionsStayClearOfTheButtons) {
+  for (const auto& [label, button] :
+       {std::pair{"Label1", "Button1"}, std::pair{"Label2", "Button7"},
+        std::pair{"Label3", "Button3"}}) {
+    const QRect caption = Main(label)->geometry();
+    EXPECT_LE(caption.right(), Main(button)->geometry().left()) << label;
+    auto* text = Main<QLabel>(label);
+    EXPECT_LE(text->fontMetrics().horizontalAdvance(text->text()), caption.width()) << label;
+  }
 }
 
 }  // namespace

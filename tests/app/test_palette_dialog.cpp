@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QFile>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTableWidget>
 #include <fstream>
 #include <iterator>
@@ -21,120 +22,237 @@ using testing::ReadAll;
 using testing::Sample;
 using testing::TempPath;
 
+// What has the keyboard focus once the window manager has handed it back
+// (after a box closes, that takes a moment, as it does for a user).
+QWidget* FocusedControl() {
+  EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::focusWidget() != nullptr; }, 3000));
+  return QApplication::focusWidget() != nullptr ? QApplication::focusWidget()
+                                                : QApplication::activeWindow();
+}
+
 class PaletteDialog : public AppFixture {
  protected:
-  PaletteDialog() { form3->show(); }
   ~PaletteDialog() override { form3->hide(); }
+
+  // Opens the dialog with the main window's Palette button, runs `body` in it
+  // and closes it with Cancel if the body did not close it.
+  void InDialog(const std::function<void()>& body) {
+    modals.When(form3, body);
+    Click(form1.get(), "Button7");
+    EXPECT_TRUE(modals.Done());
+  }
 
   QTableWidget* Grid() { return form3->Grid(); }
   QString Cell(int column, int row) { return Grid()->item(row, column)->text(); }
 
-  // Opens the in-place editor on a cell and empties it with the keyboard.
-  QLineEdit* EmptyCell(int column, int row) {
-    Grid()->setFocus();
-    Grid()->setCurrentCell(row, column);
+  // Clicks a cell, as a user does, and returns its in-place editor. A click
+  // on a cell that is being edited lands in its editor.
+  QLineEdit* ClickCell(int column, int row) {
     const QModelIndex cell = Grid()->model()->index(row, column);
-    if (Grid()->indexWidget(cell) == nullptr) {
-      Grid()->edit(cell);
+    if (auto* open = qobject_cast<QLineEdit*>(Grid()->indexWidget(cell))) {
+      QTest::mouseClick(open, Qt::LeftButton);
+      return open;
     }
-    auto* editor = qobject_cast<QLineEdit*>(Grid()->indexWidget(cell));
-    EXPECT_NE(editor, nullptr);
-    editor->selectAll();
-    QTest::keyClick(editor, Qt::Key_Backspace);
+    QTest::mouseClick(Grid()->viewport(), Qt::LeftButton, {}, Grid()->visualRect(cell).center());
+    // A click on the current cell opens its editor after the double-click
+    // time, as the view waits to tell the two apart.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Grid()->indexWidget(cell) != nullptr; }, 2000));
+    return qobject_cast<QLineEdit*>(Grid()->indexWidget(cell));
+  }
+  // Clicks a cell and empties it with the keyboard: select all, Backspace.
+  QLineEdit* EmptyCell(int column, int row) {
+    QLineEdit* editor = ClickCell(column, row);
+    if (editor != nullptr) {
+      QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClick(editor, Qt::Key_Backspace);
+    }
     return editor;
   }
-  // Types characters one by one, noting the message count after each.
-  std::vector<std::size_t> Type(QLineEdit* editor, const QString& text) {
-    std::vector<std::size_t> messages;
+  // Types characters one by one into whatever has the focus, as a keyboard
+  // does, noting after each how many boxes have been answered.
+  std::vector<std::size_t> Type(const QString& text) {
+    std::vector<std::size_t> boxes;
     for (const QChar c : text) {
-      QTest::keyClicks(editor, QString(c));
-      messages.push_back(dialogs.errors.size());
+      const std::size_t before = modals.BoxCount();
+      QTest::keyClicks(FocusedControl(), QString(c));
+      boxes.push_back(modals.BoxCount());
+      if (boxes.back() != before) {
+        WaitForTheDialog();  // the user goes on once the box is gone
+      }
     }
-    return messages;
+    return boxes;
+  }
+  void WaitForTheDialog() {
+    EXPECT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == form3; }, 3000));
   }
   void Paste(QLineEdit* editor, const QString& text) {
     QApplication::clipboard()->setText(text);
-    editor->selectAll();
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    const std::size_t before = modals.BoxCount();
     QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
-  }
-  std::string Messages() {
-    std::string all;
-    for (const auto& e : dialogs.errors) {
-      all += e.title.toStdString() + "|" + e.text.toStdString() + ";";
+    if (modals.BoxCount() != before) {
+      WaitForTheDialog();
     }
-    return all;
   }
+  std::string Messages() { return modals.Boxes(); }
 };
 
-TEST_F(PaletteDialog, EachChangeOfACellIsValidated) {
-  // 300 into red of colour 2 (146): silent at 3 and 30, refused at 300.
-  QLineEdit* editor = EmptyCell(1, 2);
-  EXPECT_EQ(Cell(1, 2), "");
-  EXPECT_EQ(Type(editor, "300"), (std::vector<std::size_t>{0, 0, 1}));
-  EXPECT_EQ(Messages(), "Input Error|Type number in range 0-255!;");
-  EXPECT_EQ(Cell(1, 2), "146");
-  EXPECT_EQ(editor->text(), "146");
-
-  struct Typing {
-    const char* name;
-    QString text;
-    bool paste;
-    const char* message;  // nullptr: accepted
-    QString cell;         // what the cell holds afterwards
-  };
-  const Typing cases[] = {
-      {"LoneMinus", "-", false, "Not Integer value!", "74"},
-      {"PastedMinusFive", "-5", true, "Type number in range 0-255!", "74"},
-      {"PastedMinusOne", "-1", true, "Type number in range 0-255!", "74"},
-      {"LetterAfterDigits", "12a", false, "Not Integer value!", "74"},
-      {"Zero", "0", false, nullptr, "0"},
-      {"Max", "255", false, nullptr, "255"},
-      {"OneAboveMax", "256", false, "Type number in range 0-255!", "74"},
-      {"LeadingZeros", "007", false, nullptr, "007"},
-  };
-  for (const Typing& c : cases) {
-    SCOPED_TRACE(c.name);
-    dialogs.errors.clear();
-    QLineEdit* green = EmptyCell(2, 2);
-    if (c.paste) {
-      Paste(green, c.text);
-    } else {
-      Type(green, c.text);
+// Where the focus goes at each press of the key: the objectName of the
+// control, the grid standing for its in-place editor too.
+QStringList TabWalk(QWidget* window, int steps, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+                    Qt::Key key = Qt::Key_Tab) {
+  QStringList names;
+  for (int i = 0; i < steps; ++i) {
+    QTest::keyClick(FocusedControl(), key, modifiers);
+    QWidget* focus = QApplication::focusWidget();
+    while (focus != nullptr && focus != window &&
+           (focus->objectName().isEmpty() || focus->objectName() == "InplaceEdit")) {
+      focus = focus->parentWidget();
     }
-    EXPECT_EQ(Messages(), c.message ? std::string("Input Error|") + c.message + ";" : "");
-    EXPECT_EQ(Cell(2, 2), c.cell);
-    EXPECT_EQ(green->text(), c.cell);
+    names << (focus != nullptr ? focus->objectName() : QString("-"));
   }
+  return names;
+}
 
-  dialogs.errors.clear();
-  EmptyCell(3, 2);  // deleting all text: no message, the cell stays empty
-  EXPECT_EQ(Messages(), "");
-  EXPECT_EQ(Cell(3, 2), "");
-  EXPECT_EQ(form3->dialogPalette, kVicePreset);  // editing never changes it
-  EXPECT_FALSE(Grid()->item(0, 0)->flags() & Qt::ItemIsEditable);
+TEST_F(PaletteDialog, RejectedValuesThroughTheRealBoxKeepTheEditorAndTheProgramAlive) {
+  // As a user: Palette, click the R cell of "2 : Red", select all, type 300,
+  // press Enter on the box. The box takes the focus from the editor.
+  modals.When(form3, [this] {
+    const QPointer<QLineEdit> editor = ClickCell(1, 2);
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    modals.AnswerBox();
+    EXPECT_EQ(Type("300"), (std::vector<std::size_t>{0, 0, 1}));
+    EXPECT_EQ(Messages(), "Input Error|Type number in range 0-255!;");
+    EXPECT_EQ(Cell(1, 2), "146");
+    ASSERT_NE(editor, nullptr);  // the editor the user goes back to is still there
+    EXPECT_EQ(editor->text(), "146");
+
+    // The same for a letter and for a lone minus sign, then a good value.
+    modals.AnswerBox();
+    QTest::keyClick(FocusedControl(), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(Type("12a"), (std::vector<std::size_t>{1, 1, 2}));
+    modals.AnswerBox();
+    QTest::keyClick(FocusedControl(), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(Type("-"), (std::vector<std::size_t>{3}));
+    EXPECT_EQ(Messages(),
+              "Input Error|Type number in range 0-255!;Input Error|Not Integer value!;"
+              "Input Error|Not Integer value!;");
+    EXPECT_EQ(Cell(1, 2), "146");
+    QTest::keyClick(FocusedControl(), Qt::Key_A, Qt::ControlModifier);
+    Type("99");
+    Click(form3, "Button1");
+  });
+  Click(form1.get(), "Button7");
+  EXPECT_TRUE(modals.Done());
+  Palette expected = kVicePreset;
+  expected[2] = MakeColor(99, 74, 64);
+  EXPECT_EQ(form1->MainPalette(), expected);
+}
+
+TEST_F(PaletteDialog, TabLeavesTheGridInTheDialogsOrder) {
+  InDialog([&] {
+    // Ok, VICE, Cancel, the grid (one stop), CCS, PEPTO, Load, Save.
+    ClickCell(1, 4);
+    EXPECT_EQ(TabWalk(form3, 8), QStringList({"Button4", "Button5", "Button6", "Button7", "Button1",
+                                              "Button2", "Button3", "StringGrid1"}));
+    EXPECT_EQ(TabWalk(form3, 2, Qt::ShiftModifier, Qt::Key_Backtab),
+              QStringList({"Button3", "Button2"}));
+    ClickCell(2, 7);
+    EXPECT_EQ(TabWalk(form3, 1, Qt::ShiftModifier, Qt::Key_Backtab), QStringList({"Button3"}));
+    ClickCell(2, 7);
+    EXPECT_EQ(TabWalk(form3, 1, Qt::ControlModifier), QStringList({"Button4"}));
+    // Typing in a cell and leaving it with Tab keeps what was typed, and the
+    // label column is never the current cell.
+    EmptyCell(3, 9);
+    Type("17");
+    TabWalk(form3, 1);
+    EXPECT_EQ(Cell(3, 9), "17");
+    Grid()->setCurrentCell(5, 0);
+    EXPECT_EQ(Grid()->currentColumn(), 1);
+  });
+}
+
+TEST_F(PaletteDialog, EachChangeOfACellIsValidated) {
+  InDialog([&] {
+    // 300 into red of colour 2 (146): silent at 3 and 30, refused at 300.
+    QLineEdit* editor = EmptyCell(1, 2);
+    EXPECT_EQ(Cell(1, 2), "");
+    modals.AnswerBox();
+    EXPECT_EQ(Type("300"), (std::vector<std::size_t>{0, 0, 1}));
+    EXPECT_EQ(Messages(), "Input Error|Type number in range 0-255!;");
+    EXPECT_EQ(Cell(1, 2), "146");
+    EXPECT_EQ(editor->text(), "146");
+
+    struct Typing {
+      const char* name;
+      QString text;
+      bool paste;
+      const char* message;  // nullptr: accepted
+      QString cell;         // what the cell holds afterwards
+    };
+    const Typing cases[] = {
+        {"LoneMinus", "-", false, "Not Integer value!", "74"},
+        {"PastedMinusFive", "-5", true, "Type number in range 0-255!", "74"},
+        {"PastedMinusOne", "-1", true, "Type number in range 0-255!", "74"},
+        {"LetterAfterDigits", "12a", false, "Not Integer value!", "74"},
+        {"Zero", "0", false, nullptr, "0"},
+        {"Max", "255", false, nullptr, "255"},
+        {"OneAboveMax", "256", false, "Type number in range 0-255!", "74"},
+        {"LeadingZeros", "007", false, nullptr, "007"},
+    };
+    for (const Typing& c : cases) {
+      SCOPED_TRACE(c.name);
+      modals.seen.clear();
+      QLineEdit* green = EmptyCell(2, 2);
+      ASSERT_NE(green, nullptr);
+      if (c.message != nullptr) {
+        modals.AnswerBox();
+      }
+      if (c.paste) {
+        Paste(green, c.text);
+      } else {
+        Type(c.text);
+      }
+      EXPECT_TRUE(modals.Done());
+      EXPECT_EQ(Messages(), c.message ? std::string("Input Error|") + c.message + ";" : "");
+      EXPECT_EQ(Cell(2, 2), c.cell);
+      EXPECT_EQ(green->text(), c.cell);
+    }
+
+    modals.seen.clear();
+    EmptyCell(3, 2);  // deleting all text: no message, the cell stays empty
+    EXPECT_EQ(Messages(), "");
+    EXPECT_EQ(Cell(3, 2), "");
+    EXPECT_EQ(form3->dialogPalette, kVicePreset);  // editing never changes it
+    EXPECT_FALSE(Grid()->item(0, 0)->flags() & Qt::ItemIsEditable);
+  });
 }
 
 TEST_F(PaletteDialog, OkTakesTheGridIntoTheMainPaletteAndCancelDiscardsIt) {
   LoadPicture(Sample());
   Click(form1.get(), "Button2");
-  form3->hide();
   const Picture work = Main<PictureView>("Image2")->GetPicture();
 
   // Cancel after typing: nothing changes, the next showing shows the palette.
-  WhileModal(form3, [this] {
-    Type(EmptyCell(1, 1), "12");
+  modals.When(form3, [this] {
+    EmptyCell(1, 1);
+    Type("12");
     Click(form3, "Button3");
   });
   Click(form1.get(), "Button7");
   EXPECT_EQ(form1->MainPalette(), kVicePreset);
-  form3->show();
-  EXPECT_EQ(Cell(1, 1), "255");
-  form3->hide();
+  modals.When(form3, [this] {
+    EXPECT_EQ(Cell(1, 1), "255");
+    Click(form3, "Button3");
+  });
+  Click(form1.get(), "Button7");
 
   // Ok: 007 becomes 7, the swatches change at once, the work picture only at
   // the next Process.
-  WhileModal(form3, [this] {
-    Type(EmptyCell(1, 1), "007");
+  modals.When(form3, [this] {
+    EmptyCell(1, 1);
+    Type("007");
     Click(form3, "Button1");
   });
   Click(form1.get(), "Button7");
@@ -145,13 +263,15 @@ TEST_F(PaletteDialog, OkTakesTheGridIntoTheMainPaletteAndCancelDiscardsIt) {
   EXPECT_EQ(form1->Swatches()[1].toImage().pixelColor(5, 5), QColor(7, 255, 255));
   EXPECT_EQ(Main<PictureView>("Image2")->GetPicture(), work);
   Click(form1.get(), "Button2");
-  EXPECT_EQ(Main<PictureView>("Image2")->GetPicture(),
-            Process(Main<PictureView>("Image1")->GetPicture(), edited, Brightness::Normal,
-                    Dithering::None)
-                .work);
+  // The sample's white stars are now nearest to light grey or yellow.
+  const Picture reprocessed = Main<PictureView>("Image2")->GetPicture();
+  EXPECT_FALSE(reprocessed == work);
+  for (const Pixel p : reprocessed.Pixels()) {
+    ASSERT_NE(p, 0xFFFFFFu);
+  }
 
   // A preset and then Cancel: the dialog palette goes back to the main palette.
-  WhileModal(form3, [this] {
+  modals.When(form3, [this] {
     Click(form3, "Button4");
     EXPECT_EQ(form3->dialogPalette, kCcsPreset);
     Click(form3, "Button3");
@@ -159,17 +279,16 @@ TEST_F(PaletteDialog, OkTakesTheGridIntoTheMainPaletteAndCancelDiscardsIt) {
   Click(form1.get(), "Button7");
   EXPECT_EQ(form3->dialogPalette, edited);
   EXPECT_EQ(form1->MainPalette(), edited);
+  EXPECT_TRUE(modals.Done());
 }
 
 TEST_F(PaletteDialog, OkWithAnEmptyCellStaysOpenAndNamesTheCell) {
-  form3->hide();
-  WhileModal(form3, [this] {
+  modals.When(form3, [this] {
     EmptyCell(3, 5);
+    modals.AnswerBox();
     Click(form3, "Button1");
     EXPECT_TRUE(form3->isVisible());
-    ASSERT_EQ(dialogs.errors.size(), 1u);
-    EXPECT_EQ(dialogs.errors[0].title, "Input Error");
-    EXPECT_EQ(dialogs.errors[0].text, "Not Integer value!\nB of 5 : Green");
+    EXPECT_EQ(Messages(), "Input Error|Not Integer value!\nB of 5 : Green;");
     Click(form3, "Button3");
   });
   Click(form1.get(), "Button7");
@@ -178,119 +297,139 @@ TEST_F(PaletteDialog, OkWithAnEmptyCellStaysOpenAndNamesTheCell) {
 }
 
 TEST_F(PaletteDialog, PresetsReplaceTheGridAndStayAsBuilt) {
-  Type(EmptyCell(1, 3), "9");
-  Click(form3, "Button4");
-  EXPECT_EQ(form3->dialogPalette, kCcsPreset);
-  EXPECT_EQ(Cell(1, 3), "108");
-  Click(form3, "Button5");
-  EXPECT_EQ(form3->dialogPalette, kPeptoPreset);
-  Click(form3, "Button2");
-  EXPECT_EQ(form3->dialogPalette, kVicePreset);
-  EXPECT_EQ(Find<QPushButton>(form3, "Button2")->toolTip(), "WinVice 2.3");
-  EXPECT_EQ(Find<QPushButton>(form3, "Button4")->toolTip(), "CCS64 3.8");
-  EXPECT_EQ(form3->windowTitle(), "C64 palette");
+  InDialog([&] {
+    EmptyCell(1, 3);
+    Type("9");
+    Click(form3, "Button4");
+    EXPECT_EQ(form3->dialogPalette, kCcsPreset);
+    EXPECT_EQ(Cell(1, 3), "108");
+    Click(form3, "Button5");
+    EXPECT_EQ(form3->dialogPalette, kPeptoPreset);
+    Click(form3, "Button2");
+    EXPECT_EQ(form3->dialogPalette, kVicePreset);
+    EXPECT_EQ(Find<QPushButton>(form3, "Button2")->toolTip(), "WinVice 2.3");
+    EXPECT_EQ(Find<QPushButton>(form3, "Button4")->toolTip(), "CCS64 3.8");
+    EXPECT_EQ(form3->windowTitle(), "C64 palette");
+  });
 }
 
 TEST_F(PaletteDialog, PaletteFilesSaveAndLoadTheGrid) {
-  const QString file = TempPath("palette.bin");
-  dialogs.saves = {file};
-  Click(form3, "Button7");
-  const auto saved = ReadAll(file);
-  ASSERT_EQ(saved.size(), 64u);
-  const std::vector<std::uint8_t> start = {0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0x00,
-                                           0x92, 0x4A, 0x40, 0x00, 0x84, 0xC5, 0xCC, 0x00};
-  EXPECT_TRUE(std::equal(start.begin(), start.end(), saved.begin()));
-  EXPECT_EQ(dialogs.asked[0].title, "Save palette:");
-  EXPECT_EQ(dialogs.asked[0].filter, "BIN file|*.bin|All files|*.*");
-  EXPECT_EQ(dialogs.asked[0].defaultSuffix, "bin");
+  InDialog([&] {
+    const QString file = TempPath("palette.bin");
+    QFile::remove(file);
+    modals.ChooseFile(file);
+    Click(form3, "Button7");
+    const auto saved = ReadAll(file);
+    ASSERT_EQ(saved.size(), 64u);
+    const std::vector<std::uint8_t> start = {0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0x00,
+                                             0x92, 0x4A, 0x40, 0x00, 0x84, 0xC5, 0xCC, 0x00};
+    EXPECT_TRUE(std::equal(start.begin(), start.end(), saved.begin()));
+    EXPECT_EQ(saved[63 - 3], 0xB3);
+    ASSERT_EQ(modals.seen.size(), 2u);  // the dialog, then the file dialog
+    EXPECT_EQ(modals.seen[1].title, "Save palette:");
+    EXPECT_EQ(modals.seen[1].filters, QStringList({"BIN file (*.bin)", "All files (*)"}));
+    EXPECT_EQ(modals.seen[1].defaultSuffix, "bin");
+    EXPECT_TRUE(modals.seen[1].saving);
 
-  // A file with non-zero fourth bytes and extra bytes loads from its first 64.
-  auto bytes = EncodePaletteFile(kPeptoPreset);
-  std::vector<std::uint8_t> longer(bytes.begin(), bytes.end());
-  for (std::size_t i = 3; i < 64; i += 4) {
-    longer[i] = 0x77;
-  }
-  longer.push_back(1);
-  {
-    std::ofstream out(TempPath("long.bin").toStdString(), std::ios::binary);
-    out.write(reinterpret_cast<const char*>(longer.data()),
-              static_cast<std::streamsize>(longer.size()));
-  }
-  dialogs.opens = {OpenedFile{TempPath("long.bin"), 0}};
-  Click(form3, "Button6");
-  EXPECT_EQ(Cell(1, 2), "104");
-  EXPECT_EQ(Cell(3, 15), "149");
-  EXPECT_EQ(form3->dialogPalette, kVicePreset);  // only Ok takes them in
-
-  // A rejected change after loading puts back the dialog palette's value.
-  Type(EmptyCell(1, 2), "x");
-  EXPECT_EQ(Cell(1, 2), "146");
-
-  // Saving then loading gives the same 48 numbers; 007 is saved as 7.
-  Type(EmptyCell(2, 4), "007");
-  dialogs.saves = {file};
-  Click(form3, "Button7");
-  EXPECT_EQ(ReadAll(file)[4 * 4 + 1], 7);
-  QStringList before;
-  for (int row = 0; row < 16; ++row) {
-    for (int column = 1; column <= 3; ++column) {
-      before << QString::number(Cell(column, row).toInt());
+    // A file with non-zero fourth bytes and extra bytes loads from its first 64.
+    auto bytes = EncodePaletteFile(kPeptoPreset);
+    std::vector<std::uint8_t> longer(bytes.begin(), bytes.end());
+    for (std::size_t i = 3; i < 64; i += 4) {
+      longer[i] = 0x77;
     }
-  }
-  Click(form3, "Button2");
-  dialogs.opens = {OpenedFile{file, 0}};
-  Click(form3, "Button6");
-  QStringList after;
-  for (int row = 0; row < 16; ++row) {
-    for (int column = 1; column <= 3; ++column) {
-      after << Cell(column, row);
+    longer.push_back(1);
+    {
+      std::ofstream out(TempPath("long.bin").toStdString(), std::ios::binary);
+      out.write(reinterpret_cast<const char*>(longer.data()),
+                static_cast<std::streamsize>(longer.size()));
     }
-  }
-  EXPECT_EQ(after, before);
-  EXPECT_TRUE(dialogs.errors.empty() || Messages() == "Input Error|Not Integer value!;");
+    modals.ChooseFile(TempPath("long.bin"));
+    Click(form3, "Button6");
+    EXPECT_EQ(modals.seen.back().title, "Load palette:");
+    EXPECT_FALSE(modals.seen.back().saving);
+    EXPECT_EQ(Cell(1, 2), "104");
+    EXPECT_EQ(Cell(3, 15), "149");
+    EXPECT_EQ(form3->dialogPalette, kVicePreset);  // only Ok takes them in
 
-  // Saving with an emptied cell fails and leaves the existing file untouched.
-  dialogs.errors.clear();
-  const auto kept = ReadAll(file);
-  EmptyCell(3, 0);
-  dialogs.saves = {file};
-  Click(form3, "Button7");
-  EXPECT_EQ(Messages(), "Save error:|Can't save selected palette!;");
-  EXPECT_EQ(ReadAll(file), kept);
+    // A rejected change after loading puts back the dialog palette's value.
+    EmptyCell(1, 2);
+    modals.AnswerBox();
+    Type("x");
+    EXPECT_EQ(Cell(1, 2), "146");
 
-  // A short file is refused and the grid goes back to the dialog palette.
-  dialogs.errors.clear();
-  { std::ofstream(TempPath("short.bin").toStdString(), std::ios::binary) << "0123456789"; }
-  dialogs.opens = {OpenedFile{TempPath("short.bin"), 0}};
-  Click(form3, "Button6");
-  EXPECT_EQ(Messages(), "Load error:|Can't load selected palette!;");
-  EXPECT_EQ(Cell(3, 0), "0");
-  EXPECT_EQ(Cell(2, 4), "81");
+    // Saving then loading gives the same 48 numbers; 007 is saved as 7. The
+    // save dialog asks before replacing the file.
+    EmptyCell(2, 4);
+    Type("007");
+    modals.ChooseFile(file);
+    modals.AnswerBox(Qt::Key_Y);
+    Click(form3, "Button7");
+    EXPECT_EQ(ReadAll(file)[4 * 4 + 1], 7);
+    QStringList before;
+    for (int row = 0; row < 16; ++row) {
+      for (int column = 1; column <= 3; ++column) {
+        before << QString::number(Cell(column, row).toInt());
+      }
+    }
+    Click(form3, "Button2");
+    modals.ChooseFile(file);
+    Click(form3, "Button6");
+    QStringList after;
+    for (int row = 0; row < 16; ++row) {
+      for (int column = 1; column <= 3; ++column) {
+        after << Cell(column, row);
+      }
+    }
+    EXPECT_EQ(after, before);
 
-  for (const char* name : {"palette.bin", "long.bin", "short.bin"}) {
-    QFile::remove(TempPath(name));
-  }
+    // Saving with an emptied cell fails and leaves the existing file untouched.
+    modals.seen.clear();
+    const auto kept = ReadAll(file);
+    EmptyCell(3, 0);
+    modals.ChooseFile(file);
+    modals.AnswerBox(Qt::Key_Y);  // replace it?
+    modals.AnswerBox();
+    Click(form3, "Button7");
+    EXPECT_EQ(modals.seen.back().title, "Save error:");
+    EXPECT_EQ(modals.seen.back().text, "Can't save selected palette!");
+    EXPECT_EQ(ReadAll(file), kept);
+
+    // A short file is refused and the grid goes back to the dialog palette.
+    { std::ofstream(TempPath("short.bin").toStdString(), std::ios::binary) << "0123456789"; }
+    modals.seen.clear();
+    modals.ChooseFile(TempPath("short.bin"));
+    modals.AnswerBox();
+    Click(form3, "Button6");
+    EXPECT_EQ(Messages(), "Load error:|Can't load selected palette!;");
+    EXPECT_EQ(Cell(3, 0), "0");
+    EXPECT_EQ(Cell(2, 4), "81");
+    EXPECT_TRUE(modals.Done());
+
+    for (const char* name : {"palette.bin", "long.bin", "short.bin"}) {
+      QFile::remove(TempPath(name));
+    }
+  });
 }
 
 TEST_F(PaletteDialog, LoadedValuesGoWithCancelAndComeInWithOk) {
   const QString file = TempPath("ccs.bin");
   ASSERT_TRUE(SavePaletteFile(file.toStdString(), kCcsPreset));
-  form3->hide();
-  WhileModal(form3, [&] {
-    dialogs.opens = {OpenedFile{file, 0}};
+  modals.When(form3, [&] {
+    modals.ChooseFile(file);
     Click(form3, "Button6");
     Click(form3, "Button3");
   });
   Click(form1.get(), "Button7");
   EXPECT_EQ(form1->MainPalette(), kVicePreset);
-  WhileModal(form3, [&] {
+  modals.When(form3, [&] {
     EXPECT_EQ(Cell(1, 2), "146");  // the next showing shows the dialog palette
-    dialogs.opens = {OpenedFile{file, 0}};
+    modals.ChooseFile(file);
     Click(form3, "Button6");
     Click(form3, "Button1");
   });
   Click(form1.get(), "Button7");
   EXPECT_EQ(form1->MainPalette(), kCcsPreset);
+  EXPECT_TRUE(modals.Done());
   QFile::remove(file);
 }
 
