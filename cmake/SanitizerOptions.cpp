@@ -1,0 +1,31 @@
+// Default options of the sanitizer runtime, built into every program of a
+// sanitizer build (and only there).
+//
+// intercept_tls_get_addr=0: the runtime of GCC 12 (Debian 12's compiler)
+// watches __tls_get_addr to learn where the dynamic TLS blocks of dlopen'ed
+// libraries lie, and takes any block that starts 16 bytes into a page for an
+// old glibc layout: it then reads the two words before the block as a start
+// and a size. Since glibc 2.25 no such header exists, so when an ordinary
+// block happens to land at that offset (the Qt image plugins' TLS does on
+// current Debian 12 point releases), LeakSanitizer's exit-time scan walks a
+// made-up range and its tracer dies with "Tracer caught signal 11" after the
+// test has passed. Switching off only that interception keeps every other
+// check; the cost is that a pointer held only in a plugin's dynamic TLS is
+// not a root for the leak scan, which can add a false report but hide none.
+// GCC 13 and LLVM 17 read the block's bounds from the allocator instead;
+// with them this option can go.
+
+extern "C" const char* __asan_default_options();
+
+extern "C" const char* __asan_default_options() {
+  return "intercept_tls_get_addr=0:detect_leaks=1";
+}
+
+// Leaks in system libraries that the program cannot free. libdbus keeps a
+// 1 KB buffer from the failed session-bus lookup that Qt's xcb platform makes
+// on a machine without a desktop session (the window tests' X server).
+extern "C" const char* __lsan_default_suppressions();
+
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libdbus-1.so\n";
+}
