@@ -3,6 +3,10 @@
 # "C64charset" without the ROM's bytes ever living in the repository.
 
 set(GLYPHMILL_CHARGEN "" CACHE FILEPATH "Path to the 4096-byte C64 character ROM")
+# The same name in the environment serves when the cache holds none.
+if(NOT GLYPHMILL_CHARGEN AND DEFINED ENV{GLYPHMILL_CHARGEN})
+  set(GLYPHMILL_CHARGEN "$ENV{GLYPHMILL_CHARGEN}")
+endif()
 set(_charset_sha1 "adc7c31e18c7c7413d54802ef2f4193da14711aa")
 set(_charset_places
     "${PROJECT_SOURCE_DIR}/data/characters.901225-01.bin"
@@ -11,6 +15,7 @@ set(_charset_places
     "/usr/share/vice/C64/chargen-901225-01.bin"
     "/usr/lib/vice/C64/chargen"
     "/usr/local/share/vice/C64/chargen"
+    "/usr/local/share/vice/C64/chargen-901225-01.bin"
     "/usr/local/lib/vice/C64/chargen"
     "/usr/share/games/vice/C64/chargen")
 

@@ -36,7 +36,7 @@ Output (at least one; each writes one file):
   --input-bmp FILE             the placed 320 x 200 input picture, as BMP
 
 Exit status: 0 success, 1 a file could not be read or written, 2 bad usage.
-Example: glyphmill-cli data/sample.png --dither stevenson-arce --prg sample.prg
+Example: glyphmill-cli data/sample.png --dither stevenson-arce --prg /tmp/sample.prg
 )";
 
 namespace {
@@ -86,6 +86,7 @@ std::optional<std::string> ParseOffset(const std::string& value, CliRequest& req
     return "offset '" + value + "' is not X,Y with whole numbers from -32768 to 32767";
   }
   request.options.offsets = {static_cast<std::int16_t>(*x), static_cast<std::int16_t>(*y)};
+  request.offsetGiven = true;
   return std::nullopt;
 }
 
@@ -209,6 +210,10 @@ std::variant<CliRequest, CliHelp, CliUsageError> ParseCommandLine(
       request.workBmp.empty() && request.inputBmp.empty()) {
     return CliUsageError{
         "nothing to write: give --prg, --bmp, --export, --work-bmp or --input-bmp"};
+  }
+  if (request.offsetGiven && request.options.fit != FitMode::Original) {
+    return CliUsageError{
+        "--offset needs --fit original: the other fits scale the whole picture into the screen"};
   }
   if (!request.exportC.empty() && !request.options.upperCharset) {
     return CliUsageError{

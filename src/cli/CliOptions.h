@@ -17,6 +17,7 @@ struct CliRequest {
   FormatHint format = FormatHint::Any;
   ConversionOptions options;
   bool brightnessGiven = false;
+  bool offsetGiven = false;
   std::string paletteFile;  // empty: a preset
   std::string prg, bmp, exportC, workBmp, inputBmp;
 };
