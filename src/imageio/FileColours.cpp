@@ -1,5 +1,7 @@
 #include "imageio/FileColours.h"
 
+#include <algorithm>
+
 namespace glyphmill {
 namespace {
 
@@ -91,6 +93,9 @@ std::optional<std::uint32_t> PngFillColour(const QByteArray& file) {
     if (type == "IHDR" && length >= 13) {  // IHDR data: width, height, depth, colour type
       bitDepth = Byte(file, data + 8);
       colourType = Byte(file, data + 9);
+      if (bitDepth != 1 && bitDepth != 2 && bitDepth != 4 && bitDepth != 8 && bitDepth != 16) {
+        return std::nullopt;  // no PNG has such samples; the header cannot be trusted
+      }
     } else if (type == "PLTE") {
       palette = file.mid(data, length);
     } else if (type == "tRNS" && colourType == 3) {
@@ -103,8 +108,10 @@ std::optional<std::uint32_t> PngFillColour(const QByteArray& file) {
       if (colourType == 3 && length >= 1 && 3 * Byte(file, data) + 2 < palette.size()) {
         background = Rgb(palette, 3 * Byte(file, data));
       } else if ((colourType == 0 || colourType == 4) && length >= 2) {
+        // A sample wider than the bit depth is cut to it, so the grey stays 0-255.
+        const int maximum = (1 << std::min(bitDepth, 8)) - 1;
         const int grey =
-            bitDepth == 16 ? Byte(file, data) : Byte(file, data + 1) * 255 / ((1 << bitDepth) - 1);
+            bitDepth == 16 ? Byte(file, data) : (Byte(file, data + 1) & maximum) * 255 / maximum;
         background = (grey << 16) | (grey << 8) | grey;
       } else if ((colourType == 2 || colourType == 6) && length >= 6) {
         const int shift = bitDepth == 16 ? 0 : 1;  // high byte of 16-bit samples

@@ -10,6 +10,7 @@
 #include <QImageWriter>
 
 #include "core/Bmp.h"
+#include "imageio/FileColours.h"
 #include "imageio/ImageDecoder.h"
 
 namespace glyphmill {
@@ -87,6 +88,53 @@ TEST(Decoder, FillColourComesFromTheFile) {
   EXPECT_EQ(preview.At(0, 10), 0u);
   EXPECT_EQ(preview.At(100, 0), 0u);
   EXPECT_EQ(preview.At(160, 100), 0x00FF00u);
+}
+
+// A PNG header followed by a bKGD chunk; the reader checks no CRC.
+QByteArray PngWithBackground(int bitDepth, int colourType, QByteArray background) {
+  QByteArray file("\x89PNG\r\n\x1a\n", 8);
+  const auto chunk = [&file](const char* type, const QByteArray& data) {
+    const auto length = static_cast<std::uint32_t>(data.size());
+    for (int shift = 24; shift >= 0; shift -= 8) {
+      file.append(static_cast<char>((length >> shift) & 0xFF));
+    }
+    file.append(type, 4);
+    file.append(data);
+    file.append(4, '\0');
+  };
+  QByteArray header(13, '\0');
+  header[3] = 1;  // width 1
+  header[7] = 1;  // height 1
+  header[8] = static_cast<char>(bitDepth);
+  header[9] = static_cast<char>(colourType);
+  chunk("IHDR", header);
+  chunk("bKGD", background);
+  return file;
+}
+
+TEST(FileColours, PngBackgroundsOfEveryDepthAndHostileDepths) {
+  struct Case {
+    const char* name;
+    int depth;
+    int type;
+    QByteArray background;
+    std::optional<std::uint32_t> expected;
+  };
+  const Case cases[] = {
+      {"Grey8", 8, 0, QByteArray("\x00\x80", 2), 0x808080u},
+      {"Grey1White", 1, 0, QByteArray("\x00\x01", 2), 0xFFFFFFu},
+      {"Grey2SampleWiderThanItsDepth", 2, 0, QByteArray("\x00\xFF", 2), 0xFFFFFFu},
+      {"Grey16HighByte", 16, 0, QByteArray("\x12\x34", 2), 0x121212u},
+      {"Rgb8", 8, 2, QByteArray("\x00\x11\x00\x22\x00\x33", 6), 0x112233u},
+      {"DepthZeroWouldDivideByZero", 0, 0, QByteArray("\x00\x01", 2), std::nullopt},
+      {"Depth32WouldShiftOutOfRange", 32, 0, QByteArray("\x00\x01", 2), std::nullopt},
+      {"Depth255", 255, 4, QByteArray("\x00\x01", 2), std::nullopt},
+      {"Depth3IsNoPngDepth", 3, 0, QByteArray("\x00\x01", 2), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(RecordedFillColour(PngWithBackground(c.depth, c.type, c.background)), c.expected);
+  }
 }
 
 // Files named after what once could break a loader: each is refused, nothing
