@@ -44,11 +44,18 @@ QColor ToQColor(TColor colour) {
   return QColor(Channel(colour, 1), Channel(colour, 2), Channel(colour, 3));
 }
 
-// A label with the bottom-line bevel that underlines the picture captions.
-QLabel* PictureCaption(const QString& text, QWidget* parent, int x, int y) {
-  auto* label = Place(new QLabel(text, parent), x, y, 150, 22);
-  label->setFont(PixelFont(16));
-  auto* bevel = Place(new QFrame(parent), x, y + 23, 120, 2);
+// A label with the bottom-line bevel that underlines the picture captions,
+// in the width left before the buttons beside it. The captions are 16 pixels
+// high; a face wider than the one the layout was made for steps down a size
+// or two rather than run under a button.
+QLabel* PictureCaption(const QString& text, QWidget* parent, int x, int y, int width) {
+  auto* label = Place(new QLabel(text, parent), x, y, width, 22);
+  QFont font = PixelFont(16);
+  while (QFontMetrics(font).horizontalAdvance(text) > width && font.pixelSize() > 12) {
+    font.setPixelSize(font.pixelSize() - 1);
+  }
+  label->setFont(font);
+  auto* bevel = Place(new QFrame(parent), x, y + 23, std::min(width, 120), 2);
   bevel->setFrameStyle(QFrame::HLine | QFrame::Sunken);
   return label;
 }
@@ -85,20 +92,20 @@ void TForm1::BuildControls() {
   image1_ = new PictureView(this);
   image1_->setObjectName("Image1");
   image1_->move(8, 8);
-  PictureCaption("Input Picture", this, 8, 214)->setObjectName("Label1");
+  PictureCaption("Input Picture", this, 8, 214, 150)->setObjectName("Label1");
   button1_ = CommandButton("Button1", "Load", "Load input picture", this, 250, 214, 80);
 
   image2_ = new PictureView(this);
   image2_->setObjectName("Image2");
   image2_->move(8, 248);
-  PictureCaption("Work Picture", this, 8, 454)->setObjectName("Label2");
+  PictureCaption("Work Picture", this, 8, 454, 150)->setObjectName("Label2");
   button7_ = CommandButton("Button7", "Palette", "Edit C64 palette", this, 166, 454, 80);
   button2_ = CommandButton("Button2", "Process", "Process input picture", this, 250, 454, 80);
 
   image3_ = new PictureView(this);
   image3_->setObjectName("Image3");
   image3_->move(358, 8);
-  PictureCaption("Output Picture", this, 358, 214)->setObjectName("Label3");
+  PictureCaption("Output Picture", this, 358, 214, 116)->setObjectName("Label3");
   button3_ = CommandButton("Button3", "Convert", "Convert to C64 charset", this, 478, 214, 64);
   button6_ = CommandButton("Button6", "Export", "Export to Orlo's PETSCII", this, 546, 214, 62);
   button4_ =
