@@ -5,16 +5,20 @@
 #include "TestFiles.h"
 
 #include <QCoreApplication>
+#include <QImage>
+#include <algorithm>
+#include <array>
 #include <fstream>
 #include <iterator>
+#include <random>
+#include <span>
 #include <sstream>
 
+#include "KnownScreen.h"
 #include "cli/Cli.h"
-#include "core/Bmp.h"
 #include "core/PaletteFile.h"
-#include "core/Pipeline.h"
+#include "core/Presets.h"
 #include "core/ScreenPrinter.h"
-#include "imageio/ImageDecoder.h"
 
 namespace glyphmill {
 namespace {
@@ -37,51 +41,180 @@ CliRun Cli(const std::vector<std::string>& arguments) {
 
 const std::string kSample = GLYPHMILL_SAMPLE;
 
-TEST(Cli, WritesWhatTheEngineComputesWithTheWindowsDefaults) {
+// Saves pixels 0x00RRGGBB as an opaque PNG.
+void SavePng(const std::filesystem::path& path, int width, int height,
+             const std::vector<std::uint32_t>& pixels) {
+  QImage image(width, height, QImage::Format_RGB32);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      image.setPixel(x, y, 0xFF000000u | pixels[static_cast<std::size_t>(y) * width + x]);
+    }
+  }
+  ASSERT_TRUE(image.save(QString::fromStdString(path.string()), "PNG"));
+}
+
+// A BMP as an independent reader sees it: 320 x 200 pixels 0x00RRGGBB.
+std::vector<std::uint32_t> ReadBmp(const std::filesystem::path& path) {
+  const QImage image =
+      QImage(QString::fromStdString(path.string()), "BMP").convertToFormat(QImage::Format_RGB32);
+  std::vector<std::uint32_t> pixels;
+  if (image.size() != QSize(320, 200)) {
+    return pixels;
+  }
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 320; ++x) {
+      pixels.push_back(image.pixel(x, y) & 0xFFFFFFu);
+    }
+  }
+  return pixels;
+}
+
+std::string Text(const std::vector<std::uint8_t>& bytes) {
+  return {bytes.begin(), bytes.end()};
+}
+
+TEST(Cli, AKnownScreenComesBackWithTheWindowsDefaults) {
   ScratchFolder folder;
+  const testing::KnownScreen screen = testing::MakeKnownScreen(11, 6);
+  const auto drawn = screen.Draw(kVicePreset);
+  SavePng(folder / "screen.png", 320, 200, drawn);
   const CliRun run =
-      Cli({kSample, "--prg", folder / "a.prg", "--bmp", folder / "a.bmp", "--export",
+      Cli({folder / "screen.png", "--prg", folder / "a.prg", "--bmp", folder / "a.bmp", "--export",
            folder / "a.c", "--work-bmp", folder / "w.bmp", "--input-bmp", folder / "i.bmp"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
-
-  const auto source = DecodePicture(QString::fromStdString(kSample), FormatHint::Any);
-  ASSERT_TRUE(source);
-  PipelineResult expected = RunPipeline(*source, ConversionOptions{});
-  const auto& prg = expected.model.BuildPrg();
-  EXPECT_EQ(ReadAll(folder / "a.prg"), std::vector<std::uint8_t>(prg.begin(), prg.end()))
-      << testing::ScreenCodeGrid(expected.model);
-  EXPECT_EQ(ReadAll(folder / "a.bmp"), EncodeBmp(expected.output));
-  EXPECT_EQ(ReadAll(folder / "w.bmp"), EncodeBmp(expected.processed.work));
-  EXPECT_EQ(ReadAll(folder / "i.bmp"), EncodeBmp(expected.input));
-  const std::string text = expected.model.PetsciiSource();
-  EXPECT_EQ(ReadAll(folder / "a.c"), std::vector<std::uint8_t>(text.begin(), text.end()));
+  EXPECT_EQ(ReadAll(folder / "a.prg"), screen.Prg());
+  EXPECT_EQ(Text(ReadAll(folder / "a.c")), screen.CSource());
+  EXPECT_TRUE(ReadBmp(folder / "a.bmp") == drawn);
+  EXPECT_TRUE(ReadBmp(folder / "w.bmp") == drawn);  // every pixel is a palette colour already
+  EXPECT_TRUE(ReadBmp(folder / "i.bmp") == drawn);  // 320 x 200 stretches onto itself
 }
 
 TEST(Cli, OptionsReachThePipeline) {
   ScratchFolder folder;
   ASSERT_TRUE(SavePaletteFile(folder / "pal.bin", kCcsPreset));
-  const CliRun run = Cli({kSample, "--fit=original", "--offset", "9999,50", "--palette",
+  // The screen sits at (320, 50) of a larger picture whose other pixels are
+  // white; --offset 9999,50 is brought into range: 640 - 320 = 320.
+  const testing::KnownScreen screen = testing::MakeKnownScreen(12, 6, /*upper=*/false);
+  const auto drawn = screen.Draw(kCcsPreset);
+  std::vector<std::uint32_t> picture(640 * 260, 0xFFFFFFu);
+  for (int y = 0; y < 200; ++y) {
+    std::copy_n(drawn.begin() + y * 320, 320, picture.begin() + (y + 50) * 640 + 320);
+  }
+  SavePng(folder / "big.png", 640, 260, picture);
+  const CliRun run = Cli({folder / "big.png", "--fit=original", "--offset", "9999,50", "--palette",
                           folder / "pal.bin", "--dither", "stevenson-arce", "--background", "6",
                           "--charset", "lower", "--prg", folder / "a.prg"});
   ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ReadAll(folder / "a.prg"), screen.Prg());  // $D018 22 for the lower set
 
-  const auto source = DecodePicture(QString::fromStdString(kSample), FormatHint::Any);
-  ConversionOptions options;
-  options.fit = FitMode::Original;
-  options.offsets = {320, 50};  // 9999 is brought into range: 640 - 320
-  options.palette = kCcsPreset;
-  options.dithering = Dithering::StevensonArce;
-  options.brightness = Brightness::Reduced;  // forced with diffusion, as in the window
-  options.background = 6;
-  options.upperCharset = false;
-  PipelineResult expected = RunPipeline(*source, options);
-  const auto& prg = expected.model.BuildPrg();
-  const auto saved = ReadAll(folder / "a.prg");
-  EXPECT_EQ(saved, std::vector<std::uint8_t>(prg.begin(), prg.end()));
-  ASSERT_EQ(saved.size(), 2026u);
-  EXPECT_EQ(saved[1002], 6);
-  EXPECT_EQ(saved[1003], 22);
+  // Another background given: the $D021 byte follows it.
+  ASSERT_EQ(Cli({folder / "big.png", "--fit", "original", "--offset", "320,50", "--palette", "ccs",
+                 "--background", "0", "--charset", "lower", "--prg", folder / "b.prg"})
+                .status,
+            0);
+  EXPECT_EQ(ReadAll(folder / "b.prg")[1002], 0);
+}
+
+// Process as its rules define it, written out here on its own: the nearest
+// palette colour by weighted, truncated channel terms, starting at 765; with
+// diffusion each weighted error spread over twelve later pixels in 80-bit
+// arithmetic, only sums truncated.
+std::vector<std::uint32_t> ReferenceReduction(const std::vector<std::uint32_t>& input,
+                                              const Palette& palette, double wr, double wg,
+                                              double wb, bool diffuse) {
+  std::vector<std::array<std::int32_t, 3>> planes(input.size());
+  for (std::size_t i = 0; i < input.size(); ++i) {
+    planes[i] = {static_cast<std::int32_t>((input[i] >> 16) & 0xFF),
+                 static_cast<std::int32_t>((input[i] >> 8) & 0xFF),
+                 static_cast<std::int32_t>(input[i] & 0xFF)};
+  }
+  const double weights[3] = {wr, wg, wb};
+  struct Share {
+    int dx, dy, k;
+  };
+  const Share kernel[] = {{2, 0, 32}, {-3, 1, 12}, {-1, 1, 26}, {1, 1, 30},
+                          {3, 1, 16}, {-2, 2, 12}, {0, 2, 26},  {2, 2, 12},
+                          {-3, 3, 5}, {-1, 3, 12}, {1, 3, 12},  {3, 3, 5}};
+  std::vector<std::uint32_t> work(input.size());
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 320; ++x) {
+      auto& v = planes[static_cast<std::size_t>(y) * 320 + x];
+      int best = 765, colour = 0;
+      for (int n = 0; n < 16; ++n) {
+        int distance = 0;
+        for (int c = 0; c < 3; ++c) {
+          distance += std::abs(static_cast<int>((v[c] - Channel(palette[n], c + 1)) * weights[c]));
+        }
+        if (distance < best) {
+          best = distance;
+          colour = n;
+        }
+      }
+      double errors[3];
+      for (int c = 0; c < 3; ++c) {
+        errors[c] = (v[c] - Channel(palette[colour], c + 1)) * weights[c];
+        v[c] = Channel(palette[colour], c + 1);
+      }
+      work[static_cast<std::size_t>(y) * 320 + x] =
+          static_cast<std::uint32_t>((v[0] << 16) | (v[1] << 8) | v[2]);
+      for (const Share& s : std::span<const Share>(kernel, diffuse ? 12 : 0)) {
+        const int nx = x + s.dx, ny = y + s.dy;
+        if (nx < 0 || nx > 319 || ny > 199) {
+          continue;
+        }
+        auto& target = planes[static_cast<std::size_t>(ny) * 320 + nx];
+        for (int c = 0; c < 3; ++c) {
+          target[c] = static_cast<std::int32_t>(static_cast<long double>(target[c]) +
+                                                static_cast<long double>(errors[c]) * s.k *
+                                                    static_cast<long double>(0.005));
+        }
+      }
+    }
+  }
+  return work;
+}
+
+TEST(Cli, DitheringAndBrightnessChooseTheWeights) {
+  ScratchFolder folder;
+  std::mt19937 random(7);
+  std::vector<std::uint32_t> gradient(320 * 200);
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 320; ++x) {
+      const auto noisy = [&](int v) {
+        return std::clamp(v + static_cast<int>(random() % 61) - 30, 0, 255);
+      };
+      gradient[y * 320 + x] = static_cast<std::uint32_t>(
+          (noisy(x * 255 / 319) << 16) | (noisy(y * 255 / 199) << 8) | noisy((x + y) * 255 / 519));
+    }
+  }
+  SavePng(folder / "g.png", 320, 200, gradient);
+  struct Case {
+    const char* name;
+    std::vector<std::string> options;
+    double wr, wg, wb;
+    bool diffuse;
+  };
+  const Case cases[] = {
+      {"Default", {}, 1, 1, 1, false},
+      {"Reduced", {"--brightness", "reduced"}, 0.114, 0.587, 0.299, false},
+      {"DitherForcesReduced", {"--dither", "stevenson-arce"}, 0.114, 0.587, 0.299, true},
+      {"DitherWithNormalGiven",
+       {"--dither", "stevenson-arce", "--brightness", "normal"},
+       1,
+       1,
+       1,
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> arguments = {folder / "g.png", "--work-bmp", folder / "w.bmp"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    const CliRun run = Cli(arguments);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(ReadBmp(folder / "w.bmp") ==
+                ReferenceReduction(gradient, kVicePreset, c.wr, c.wg, c.wb, c.diffuse));
+  }
 }
 
 TEST(Cli, UsageErrorsExitWith2AndAReason) {
@@ -97,6 +230,9 @@ TEST(Cli, UsageErrorsExitWith2AndAReason) {
       {{kSample, "--fit", "zoom", "--prg", "a"}, "unknown fit 'zoom'"},
       {{kSample, "--background", "16", "--prg", "a"}, "0..15"},
       {{kSample, "--offset", "3", "--prg", "a"}, "X,Y"},
+      {{kSample, "--offset", "3,4", "--prg", "a"}, "--offset needs --fit original"},
+      {{kSample, "--fit", "aspect", "--offset", "0,0", "--prg", "a"},
+       "--offset needs --fit original"},
       {{kSample, "--export", "a.c", "--charset", "lower"}, "--export needs --charset upper"},
       {{kSample, "other.png", "--prg", "a"}, "more than one input picture"},
   };
@@ -127,6 +263,7 @@ TEST(Cli, FileErrorsExitWith1AndTheProgramsMessage) {
       {{kSample, "--prg", missing}, "Can't save picture!"},
       {{kSample, "--bmp", missing}, "Can't save picture!"},
       {{kSample, "--work-bmp", missing}, "Can't save picture!"},
+      {{kSample, "--input-bmp", missing}, "Can't save picture!"},
       {{kSample, "--export", missing}, "Can't export picture!"},
   };
   for (const FileCase& c : cases) {

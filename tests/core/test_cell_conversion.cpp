@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "KnownScreen.h"
 #include "core/CellConversion.h"
 #include "core/Presets.h"
 #include "core/ScreenPrinter.h"
@@ -156,6 +157,26 @@ TEST(ConvertScreen, LetterOnBlueGivesTheExpectedPrg) {
   Picture output;
   model.Render(output, kVicePreset);
   EXPECT_TRUE(output == work);
+}
+
+// Every cell of a drawn screen, in both sets: each comes back with its own
+// colour and code at its own index.
+TEST(ConvertScreen, EveryCellOfAKnownScreenComesBack) {
+  for (const bool upper : {true, false}) {
+    SCOPED_TRACE(upper ? "upper" : "lower");
+    const testing::KnownScreen screen = testing::MakeKnownScreen(21, 11, upper);
+    Picture work;
+    const auto drawn = screen.Draw(kVicePreset);
+    std::copy(drawn.begin(), drawn.end(), work.Pixels().begin());
+    C64PetsciiImage model;
+    model.SetCharset(upper);
+    Convert(work, kVicePreset, 11, model);
+    for (int i = 0; i < kScreenCells; ++i) {
+      ASSERT_EQ(model.ScreenCode(i), screen.codes[i]) << "cell " << i << "\n"
+                                                      << testing::ScreenCodeGrid(model);
+      ASSERT_EQ(model.Colour(i), screen.colours[i]) << "cell " << i;
+    }
+  }
 }
 
 }  // namespace

@@ -48,6 +48,13 @@ Palette AllBlack() {
   return Palette{};
 }
 
+Palette OneAt765() {
+  Palette palette;
+  palette.fill(MakeColor(255, 0, 0));  // 256 + 255 + 255 from (-1, 255, 255)
+  palette[7] = MakeColor(254, 0, 0);   // 255 + 255 + 255
+  return palette;
+}
+
 class NearestColour : public ::testing::TestWithParam<MatchCase> {};
 
 TEST_P(NearestColour, FollowsTheWeightsTruncationAndTieRules) {
@@ -79,7 +86,11 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{"AllBlackPaletteWhitePixelGetsColour0", AllBlack(), Brightness::Normal, 255, 255,
                   255, 0},
         MatchCase{"FarOutsideTheRangeGetsColour0", TwoGreys(0, 0, 0), Brightness::Normal, 900, -300,
-                  100, 0}),
+                  100, 0},
+        // Entry 7 is exactly 765 away and every other entry 766: nothing is
+        // closer than the start distance, so colour 0 stays.
+        MatchCase{"Exactly765AwayIsNotCloserThanTheStart", OneAt765(), Brightness::Normal, -1, 255,
+                  255, 0}),
     [](const auto& info) { return info.param.name; });
 
 TEST(ErrorDiffusion, SharesAreAddedUntruncatedAndOnlyTheSumIsTruncated) {
@@ -288,6 +299,23 @@ TEST(Process, MatchesThePlainAlgorithmAndKeepsItsInvariants) {
   EXPECT_EQ(Process(input, duplicates, Brightness::Normal, Dithering::None).counts[12], 0);
   EXPECT_FALSE(Process(input, kVicePreset, Brightness::Reduced, Dithering::StevensonArce).work ==
                Process(input, kVicePreset, Brightness::Reduced, Dithering::None).work);
+}
+
+TEST(Process, ALeadingRunOfBlackTakesTheEntryThatIsBlack) {
+  // Black is entry 5 here and entry 0 is green: the first pixels are black.
+  Palette palette = kVicePreset;
+  std::swap(palette[0], palette[5]);
+  Picture input(0x000000);
+  input.Set(319, 199, 0xFFFFFF);
+  for (const Dithering dithering : {Dithering::None, Dithering::StevensonArce}) {
+    const ProcessResult result = Process(input, palette, Brightness::Normal, dithering);
+    EXPECT_EQ(result.work.At(0, 0), 0x000000u);
+    EXPECT_EQ(result.work.At(318, 199), 0x000000u);
+    EXPECT_EQ(result.work.At(319, 199), 0xFFFFFFu);
+    EXPECT_EQ(result.counts[5], 63999);
+    EXPECT_EQ(result.counts[1], 1);
+    EXPECT_EQ(result.background, 5);
+  }
 }
 
 TEST(Process, BackgroundIsTheLowestOfTheMostFrequentColours) {
