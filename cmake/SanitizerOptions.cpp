@@ -6,10 +6,11 @@
 // libraries lie, and takes any block that starts 16 bytes into a page for an
 // old glibc layout: it then reads the two words before the block as a start
 // and a size. Since glibc 2.25 no such header exists, so when an ordinary
-// block happens to land at that offset (the Qt image plugins' TLS does on
-// current Debian 12 point releases), LeakSanitizer's exit-time scan walks a
+// block happens to land at that offset, LeakSanitizer's exit-time scan walks a
 // made-up range and its tracer dies with "Tracer caught signal 11" after the
-// test has passed. Switching off only that interception keeps every other
+// test has passed. (Seen on a fresh Debian 12 root with glibc 2.36-9+deb12u15:
+// "glibc >=2.19 suspected; tls={0x1155 0x800001102}", then the tracer's fault
+// at 0x1158.) Switching off only that interception keeps every other
 // check; the cost is that a pointer held only in a plugin's dynamic TLS is
 // not a root for the leak scan, which can add a false report but hide none.
 // GCC 13 and LLVM 17 read the block's bounds from the allocator instead;
