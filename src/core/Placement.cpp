@@ -88,15 +88,19 @@ PlacementRect KeepAspectRect(int width, int height) {
   return {static_cast<int>((320.0L - r * 200.0L) * 0.5L), 0, static_cast<int>(r * 200.0L), 200};
 }
 
-Picture Redraw(const SourcePicture* source, FitMode mode, const Offsets& offsets) {
-  const Pixel fill = source != nullptr ? (source->transparentColour & 0x00FFFFFFu) : 0;
-  Picture preview(fill);
+Picture PreviewGround(Pixel fill) {
+  Picture preview(fill & 0x00FFFFFFu);
   for (int x = 0; x < kScreenWidth; ++x) {
     preview.Set(x, 0, 0);
   }
   for (int y = 0; y < kScreenHeight; ++y) {
     preview.Set(0, y, 0);
   }
+  return preview;
+}
+
+Picture Redraw(const SourcePicture* source, FitMode mode, const Offsets& offsets) {
+  Picture preview = PreviewGround(source != nullptr ? source->transparentColour : 0);
   if (source == nullptr || source->width <= 0 || source->height <= 0) {
     return preview;
   }

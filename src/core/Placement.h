@@ -24,6 +24,10 @@ struct SourcePicture {
   std::ptrdiff_t stride = 0;  // in pixels
   std::shared_ptr<const void> owner;
   Pixel transparentColour = 0;  // pixel form 0x00RRGGBB
+  // The size of the picture in its file, where the decoder gave a smaller
+  // one (0: width and height); "Keep aspect ratio" follows it.
+  int originalWidth = 0;
+  int originalHeight = 0;
 
   std::uint32_t At(int x, int y) const { return pixels[y * stride + x]; }
 
@@ -75,6 +79,10 @@ struct PlacementRect {
 // extended precision stored as a double; above 1.6 full width, otherwise
 // full height; the band is computed from the unrounded size.
 PlacementRect KeepAspectRect(int width, int height);
+
+// The preview before a picture is drawn: the fill colour everywhere but a
+// black column 0 and row 0 (the outline's left and top sides).
+Picture PreviewGround(Pixel fill);
 
 // Draws the load preview: the transparent colour everywhere with a black
 // column 0 and row 0, then the picture (if any) by nearest source pixel.

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <cmath>
 #include <new>
 
 #include "imageio/FileColours.h"
@@ -27,9 +28,14 @@ QByteArray FormatName(FormatHint hint) {
   return {};
 }
 
+struct Decoded {
+  QImage image;
+  QSize fullSize;
+};
+
 // One attempt with one reader: the named format only, or (with an empty name)
 // whatever the content turns out to be.
-QImage ReadAs(const QString& path, const QByteArray& format) {
+Decoded ReadAs(const QString& path, const QByteArray& format, std::optional<QSize> atLeast) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) {
     return {};
@@ -41,11 +47,16 @@ QImage ReadAs(const QString& path, const QByteArray& format) {
   if (size.isValid() && (size.width() > kMaxPictureWidth || size.height() > kMaxPictureHeight)) {
     return {};
   }
+  if (atLeast && size.isValid() && reader.format() == "jpeg") {
+    if (const auto reduced = ReducedJpegSize(size, *atLeast)) {
+      reader.setScaledSize(*reduced);
+    }
+  }
   QImage image;
   if (!reader.read(&image)) {
     return {};
   }
-  return image;
+  return {image, size.isValid() ? size : image.size()};
 }
 
 std::uint32_t FillColourOf(const QString& path) {
@@ -58,16 +69,44 @@ std::uint32_t FillColourOf(const QString& path) {
 
 }  // namespace
 
-std::optional<SourcePicture> DecodePicture(const QString& path, FormatHint hint) {
+std::optional<QSize> ReducedJpegSize(QSize full, QSize target) {
+  if (full.width() < 2 * target.width() || full.height() < 2 * target.height() ||
+      target.isEmpty()) {
+    return std::nullopt;
+  }
+  // The DCT averages the stored (gamma) values, which darkens fine detail;
+  // keeping two decoded pixels per target pixel each way leaves the last
+  // and largest part of the averaging to the linear-light average.
+  target *= 2;
+  // libjpeg scales by M/8; Qt picks M = ceil(8 / f) with f the smaller of
+  // the two shrink factors of the size asked for. Ask for a size that Qt
+  // maps back onto the same M, so nothing is resampled after the DCT.
+  for (int m = 1; m < 8; ++m) {
+    const QSize out((full.width() * m + 7) / 8, (full.height() * m + 7) / 8);
+    if (out.width() < target.width() || out.height() < target.height()) {
+      continue;
+    }
+    const double f =
+        std::min(double(full.width()) / out.width(), double(full.height()) / out.height());
+    if (static_cast<int>(std::ceil(8 / f)) == m) {
+      return out;
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<SourcePicture> DecodePicture(const QString& path, FormatHint hint,
+                                           std::optional<QSize> atLeast) {
   try {
-    QImage image;
+    Decoded decoded;
     const QByteArray hinted = FormatName(hint);
     if (!hinted.isEmpty()) {
-      image = ReadAs(path, hinted);
+      decoded = ReadAs(path, hinted, atLeast);
     }
-    if (image.isNull()) {
-      image = ReadAs(path, {});
+    if (decoded.image.isNull()) {
+      decoded = ReadAs(path, {}, atLeast);
     }
+    QImage& image = decoded.image;
     if (image.isNull() || image.width() > kMaxPictureWidth || image.height() > kMaxPictureHeight) {
       return std::nullopt;
     }
@@ -86,6 +125,8 @@ std::optional<SourcePicture> DecodePicture(const QString& path, FormatHint hint)
     picture.pixels = reinterpret_cast<const std::uint32_t*>(owner->constBits());
     picture.stride = owner->bytesPerLine() / 4;
     picture.owner = owner;
+    picture.originalWidth = decoded.fullSize.width();
+    picture.originalHeight = decoded.fullSize.height();
     picture.transparentColour = FillColourOf(path);
     return picture;
   } catch (const std::bad_alloc&) {

@@ -10,6 +10,7 @@
 #include <QImageWriter>
 
 #include "core/Bmp.h"
+#include "core/SmoothScaling.h"
 #include "imageio/FileColours.h"
 #include "imageio/ImageDecoder.h"
 
@@ -166,6 +167,67 @@ TEST(Decoder, LargePhotoSizedPicturesLoad) {
   EXPECT_EQ(picture->width, 8000);
   EXPECT_EQ(picture->height, 6000);
   EXPECT_TRUE(Near(picture->At(4000, 3000), 0x0AC81E, 6));
+}
+
+TEST(Decoder, ReducedJpegSizesAreExactDctScalesNeverBelowTheTarget) {
+  // Two decoded pixels per screen pixel each way at least, so the last
+  // averaging happens in linear light.
+  const QSize screen(320, 200);
+  EXPECT_EQ(ReducedJpegSize({3120, 4208}, screen), QSize(780, 1052));  // 2/8
+  EXPECT_EQ(ReducedJpegSize({1920, 1080}, screen), QSize(720, 405));   // 3/8
+  EXPECT_EQ(ReducedJpegSize({4032, 3024}, screen), QSize(1008, 756));
+  EXPECT_EQ(ReducedJpegSize({5120, 3200}, screen), QSize(640, 400));  // 1/8
+  EXPECT_EQ(ReducedJpegSize({1280, 800}, screen), QSize(640, 400));   // 4/8
+  EXPECT_EQ(ReducedJpegSize({639, 400}, screen), std::nullopt);       // not twice as wide
+  // Odd sizes where the decoder would pick another scale than asked for,
+  // and resample afterwards: decoded at full size instead.
+  EXPECT_EQ(ReducedJpegSize({1921, 1081}, screen), std::nullopt);
+}
+
+TEST(Decoder, AReducedJpegDecodeAveragesLikeTheFullOne) {
+  // A photo-sized JPEG with gradients, shapes and grain.
+  QImage photo(2560, 1600, QImage::Format_RGB32);
+  std::uint32_t state = 12345;
+  for (int y = 0; y < photo.height(); ++y) {
+    for (int x = 0; x < photo.width(); ++x) {
+      state = state * 1664525u + 1013904223u;
+      const int grain = static_cast<int>(state >> 28) - 8;
+      const bool disc = (x - 1300) * (x - 1300) + (y - 700) * (y - 700) < 400 * 400;
+      const auto clamp = [](int v) { return std::clamp(v, 0, 255); };
+      photo.setPixel(x, y,
+                     qRgb(clamp((disc ? 220 : x / 12) + grain), clamp((disc ? 180 : y / 7) + grain),
+                          clamp((disc ? 40 : 200 - x / 20) + grain)));
+    }
+  }
+  const QString path = QDir::temp().filePath("glyphmill-dct.jpg");
+  ASSERT_TRUE(photo.save(path, "JPEG", 90));
+  const auto full = DecodePicture(path, FormatHint::Any);
+  const auto reduced = DecodePicture(path, FormatHint::Any, QSize(320, 200));
+  QFile::remove(path);
+  ASSERT_TRUE(full && reduced);
+  EXPECT_EQ(reduced->width, 640);  // the 2/8 DCT scale
+  EXPECT_EQ(reduced->height, 400);
+  EXPECT_EQ(reduced->originalWidth, 2560);
+  EXPECT_EQ(reduced->originalHeight, 1600);
+  for (const FitMode mode : {FitMode::Stretch, FitMode::KeepAspect}) {
+    const Picture a = RedrawSmooth(&*full, mode, {});
+    const Picture b = RedrawSmooth(&*reduced, mode, {});
+    int largest = 0;
+    double total = 0;
+    for (int i = 0; i < kScreenPixels; ++i) {
+      for (int shift = 0; shift <= 16; shift += 8) {
+        const int d = std::abs(static_cast<int>((a.Pixels()[i] >> shift) & 0xFF) -
+                               static_cast<int>((b.Pixels()[i] >> shift) & 0xFF));
+        largest = std::max(largest, d);
+        total += d;
+      }
+    }
+    // The DCT's own averaging (of stored values, over 4 x 4 pixels) differs
+    // a little from the exact area average in linear light at sharp edges.
+    // Measured: 15 at most, 0.2 on average.
+    EXPECT_LE(largest, 16);
+    EXPECT_LE(total / (3.0 * kScreenPixels), 0.5);
+  }
 }
 
 TEST(Decoder, PngTiffAndWebpAreAmongTheReadableFormats) {
