@@ -71,6 +71,11 @@ void C64PetsciiImage::SetCell(std::uint8_t colour, const CellBitmap& bitmap, int
   screenCodes_[index] = FindCharacter(bitmap);
 }
 
+void C64PetsciiImage::PutCell(std::uint8_t colour, std::uint8_t code, int index) {
+  colours_[index] = colour;
+  screenCodes_[index] = code;
+}
+
 CellBitmap C64PetsciiImage::Glyph(int code) const {
   CellBitmap rows{};
   const std::size_t start = static_cast<std::size_t>(code + charsetOffset_) * 8;

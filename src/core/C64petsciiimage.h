@@ -39,6 +39,8 @@ class C64PetsciiImage {
   void SetCharset(bool upper);
   // Stores the colour and the screen code whose glyph matches the bitmap best.
   void SetCell(std::uint8_t colour, const CellBitmap& bitmap, int index);
+  // Stores a colour and a screen code chosen elsewhere (by the best match).
+  void PutCell(std::uint8_t colour, std::uint8_t code, int index);
 
   // The character search of SetCell: fewest differing pixels; among equals the
   // highest code with an identical row, else the lowest code.

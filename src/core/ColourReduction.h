@@ -14,7 +14,9 @@ namespace glyphmill {
 
 // Item indices of the Brightness and Dithering groups.
 enum class Brightness { Reduced = 0, Normal = 1 };
-enum class Dithering { StevensonArce = 0, None = 1 };
+// Floyd-Steinberg belongs to the best-match conversion; Process treats it
+// as no diffusion.
+enum class Dithering { StevensonArce = 0, None = 1, FloydSteinberg = 2 };
 
 struct ChannelWeights {
   double red;

@@ -5,6 +5,7 @@
 
 #include <optional>
 
+#include "core/BestMatch.h"
 #include "core/C64petsciiimage.h"
 #include "core/ColourReduction.h"
 #include "core/Placement.h"
@@ -12,23 +13,41 @@
 
 namespace glyphmill {
 
+// Classic: Process then Convert, the window's original conversion. Best: the
+// best-match conversion of the placed full-colour picture.
+enum class ConversionMode { Classic, Best };
+
+// How "200 * 320" places the picture: the nearest source pixel, or the
+// average of the area each preview pixel covers.
+enum class Scaling { Nearest, Smooth };
+
 struct ConversionOptions {
+  ConversionMode mode = ConversionMode::Classic;
   FitMode fit = FitMode::Stretch;
+  Scaling scaling = Scaling::Nearest;
   Offsets offsets;  // used by FitMode::Original, brought into range
   Palette palette = kVicePreset;
-  Brightness brightness = Brightness::Normal;
-  Dithering dithering = Dithering::None;
-  std::optional<int> background;  // nullopt: the most frequent colour
+  Brightness brightness = Brightness::Normal;  // classic only
+  Dithering dithering = Dithering::None;       // Stevenson-Arce: classic; Floyd-Steinberg: best
+  Metric metric = Metric::Oklab;               // best only
+  std::optional<int>
+      background;  // nullopt: the most frequent colour (classic), the least error (best)
   bool upperCharset = true;
 };
 
 struct PipelineResult {
   Picture input;
+  // Classic: the work picture, its counts and the most frequent colour.
+  // Best: the picture matched (the input), the counts of the colours the
+  // screen uses, and the background of least error.
   ProcessResult processed;
   int background = 0;
   C64PetsciiImage model;
   Picture output;
 };
+
+// Places the source as the load dialog does with these options.
+Picture PlaceSource(const SourcePicture& source, const ConversionOptions& options);
 
 PipelineResult RunPipeline(const SourcePicture& source, const ConversionOptions& options);
 

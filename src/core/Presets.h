@@ -1,5 +1,5 @@
 #pragma once
-// The three built-in C64 palettes. The VICE preset is the start-up palette.
+// The built-in C64 palettes. The VICE preset is the start-up palette.
 
 #include "core/Colour.h"
 
@@ -31,5 +31,17 @@ inline constexpr Palette kPeptoPreset = {
     MakeColor(67, 57, 0),     MakeColor(154, 103, 89),  MakeColor(68, 68, 68),
     MakeColor(108, 108, 108), MakeColor(154, 210, 132), MakeColor(108, 94, 181),
     MakeColor(149, 149, 149)};
+
+// Colodore, the palette Philip "Pepto" Timmermann computes from his model of
+// the VIC-II's video signal (www.pepto.de/projects/colorvic/, 2017), as
+// www.colodore.com publishes it at its default settings: brightness 50,
+// contrast 100, saturation 50.
+inline constexpr Palette kColodorePreset = {
+    MakeColor(0, 0, 0),       MakeColor(255, 255, 255), MakeColor(129, 51, 56),
+    MakeColor(117, 206, 200), MakeColor(142, 60, 151),  MakeColor(86, 172, 77),
+    MakeColor(46, 44, 155),   MakeColor(237, 241, 113), MakeColor(142, 80, 41),
+    MakeColor(85, 56, 0),     MakeColor(196, 108, 113), MakeColor(74, 74, 74),
+    MakeColor(123, 123, 123), MakeColor(169, 255, 159), MakeColor(112, 109, 235),
+    MakeColor(178, 178, 178)};
 
 }  // namespace glyphmill
