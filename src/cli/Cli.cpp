@@ -41,7 +41,13 @@ int RunCli(const std::vector<std::string>& arguments, std::ostream& out, std::os
     }
     request.options.palette = *palette;
   }
-  const auto source = DecodePicture(QString::fromStdString(request.input), request.format);
+  // A smooth placement averages the picture down to at most 320 x 200, so a
+  // large JPEG may be decoded at a fraction of its size.
+  const bool averaged =
+      request.options.scaling == Scaling::Smooth && request.options.fit != FitMode::Original;
+  const auto source = DecodePicture(
+      QString::fromStdString(request.input), request.format,
+      averaged ? std::optional<QSize>(QSize(kScreenWidth, kScreenHeight)) : std::nullopt);
   if (!source) {
     return Fail(err, kLoadPictureError, request.input);
   }

@@ -12,31 +12,44 @@ const char* const kCliHelp = R"(Usage: glyphmill-cli INPUT [options]
 Turns a picture into a Commodore 64 PETSCII screen, as the Glyphmill window does
 with its default settings, and writes the files you ask for.
 
+Conversion:
+  --mode classic|best          classic: reduce to the palette, then pick characters
+                               (the window's conversion, the default); best: for every
+                               cell the colour and character that look closest
+  --metric oklab|rgb           best: how colour differences are measured (oklab)
+
 Picture:
   --format auto|bmp|jpeg|gif   format to try first; the content decides if it fails (auto)
   --fit stretch|aspect|original
                                stretch to 320 x 200 (default), fit keeping the aspect
                                ratio, or place at the picture's own size
+  --scaling nearest|smooth     stretch and aspect: nearest pixel, or the average of the
+                               area each pixel covers (nearest in classic, smooth in best)
   --offset X,Y                 with --fit original: the picture pixel at the top-left
                                corner; brought into range (default 0,0)
 
 Colours:
-  --palette vice|ccs|pepto|FILE.bin
+  --palette vice|ccs|pepto|colodore|FILE.bin
                                built-in palette (vice) or a 64-byte palette file
-  --brightness normal|reduced  channel weights (normal; reduced with stevenson-arce)
-  --dither none|stevenson-arce error diffusion (none)
+  --brightness normal|reduced  classic: channel weights (normal; reduced with
+                               stevenson-arce)
+  --dither none|stevenson-arce|floyd-steinberg
+                               error diffusion (none): stevenson-arce in classic mode,
+                               floyd-steinberg in best mode
   --background auto|0..15      $D021 colour; auto takes the most frequent colour
+                               (classic) or the one of least error (best)
   --charset upper|lower        C64 character set (upper)
 
 Output (at least one; each writes one file):
   --prg FILE                   C64 program file, loads at $3C00
   --bmp FILE                   the converted screen as a 320 x 200 BMP
   --export FILE.c              C array for a PETSCII editor (upper set only)
-  --work-bmp FILE              the picture after colour reduction, as BMP
+  --work-bmp FILE              the picture after colour reduction (classic) or the
+                               placed full-colour picture that was matched (best), as BMP
   --input-bmp FILE             the placed 320 x 200 input picture, as BMP
 
 Exit status: 0 success, 1 a file could not be read or written, 2 bad usage.
-Example: glyphmill-cli data/sample.png --dither stevenson-arce --prg /tmp/sample.prg
+Example: glyphmill-cli data/sample.png --mode best --prg /tmp/sample.prg
 )";
 
 namespace {
@@ -91,8 +104,10 @@ std::optional<std::string> ParseOffset(const std::string& value, CliRequest& req
 }
 
 std::optional<std::string> ParsePalette(const std::string& value, CliRequest& request) {
-  static const std::map<std::string, Palette> kPresets = {
-      {"vice", kVicePreset}, {"ccs", kCcsPreset}, {"pepto", kPeptoPreset}};
+  static const std::map<std::string, Palette> kPresets = {{"vice", kVicePreset},
+                                                          {"ccs", kCcsPreset},
+                                                          {"pepto", kPeptoPreset},
+                                                          {"colodore", kColodorePreset}};
   const auto found = kPresets.find(value);
   if (found != kPresets.end()) {
     request.options.palette = found->second;
@@ -115,10 +130,73 @@ std::optional<std::string> ParseBrightness(const std::string& value, CliRequest&
 }
 
 std::optional<std::string> ParseDither(const std::string& value, CliRequest& request) {
-  if (value != "none" && value != "stevenson-arce") {
+  static const std::map<std::string, Dithering> kKinds = {
+      {"none", Dithering::None},
+      {"stevenson-arce", Dithering::StevensonArce},
+      {"floyd-steinberg", Dithering::FloydSteinberg}};
+  const auto found = kKinds.find(value);
+  if (found == kKinds.end()) {
     return "unknown dithering '" + value + "'";
   }
-  request.options.dithering = value == "none" ? Dithering::None : Dithering::StevensonArce;
+  request.options.dithering = found->second;
+  return std::nullopt;
+}
+
+std::optional<std::string> ParseMode(const std::string& value, CliRequest& request) {
+  if (value != "classic" && value != "best") {
+    return "unknown mode '" + value + "'";
+  }
+  request.options.mode = value == "best" ? ConversionMode::Best : ConversionMode::Classic;
+  return std::nullopt;
+}
+
+std::optional<std::string> ParseMetric(const std::string& value, CliRequest& request) {
+  static const std::map<std::string, Metric> kMetrics = {
+      {"oklab", Metric::Oklab}, {"rgb", Metric::Rgb}, {"perceptual", Metric::Perceptual}};
+  const auto found = kMetrics.find(value);
+  if (found == kMetrics.end()) {
+    return "unknown metric '" + value + "'";
+  }
+  request.options.metric = found->second;
+  request.metricGiven = true;
+  return std::nullopt;
+}
+
+std::optional<std::string> ParseScaling(const std::string& value, CliRequest& request) {
+  if (value != "nearest" && value != "smooth") {
+    return "unknown scaling '" + value + "'";
+  }
+  request.options.scaling = value == "smooth" ? Scaling::Smooth : Scaling::Nearest;
+  request.scalingGiven = true;
+  return std::nullopt;
+}
+
+// Options that only one of the two conversions has are refused in the other,
+// with the reason, rather than silently ignored.
+std::optional<std::string> CheckModeOptions(CliRequest& request) {
+  const bool best = request.options.mode == ConversionMode::Best;
+  const Dithering dithering = request.options.dithering;
+  if (!best && dithering == Dithering::FloydSteinberg) {
+    return "--dither floyd-steinberg needs --mode best: the classic mode diffuses with "
+           "stevenson-arce";
+  }
+  if (!best && request.metricGiven) {
+    return "--metric needs --mode best: the classic mode matches colours by the --brightness "
+           "weights";
+  }
+  if (best && dithering == Dithering::StevensonArce) {
+    return "--dither stevenson-arce belongs to the classic mode: --mode best dithers with "
+           "floyd-steinberg";
+  }
+  if (best && request.brightnessGiven) {
+    return "--brightness belongs to the classic mode: --mode best measures colours with --metric";
+  }
+  if (request.scalingGiven && request.options.fit == FitMode::Original) {
+    return "--scaling does not apply to --fit original, which places the picture unscaled";
+  }
+  if (!request.scalingGiven) {
+    request.options.scaling = best ? Scaling::Smooth : Scaling::Nearest;
+  }
   return std::nullopt;
 }
 
@@ -151,6 +229,9 @@ const std::map<std::string, Parser>& Parsers() {
                                        {"gif", FormatHint::Gif}},
                                       &CliRequest::format, "format")},
       {"--fit", ParseFit},
+      {"--mode", ParseMode},
+      {"--metric", ParseMetric},
+      {"--scaling", ParseScaling},
       {"--offset", ParseOffset},
       {"--palette", ParsePalette},
       {"--brightness", ParseBrightness},
@@ -219,6 +300,9 @@ std::variant<CliRequest, CliHelp, CliUsageError> ParseCommandLine(
     return CliUsageError{
         "--export needs --charset upper: the C array carries no character set, so it is only "
         "written for screens converted with the upper-case set"};
+  }
+  if (const auto problem = CheckModeOptions(request)) {
+    return CliUsageError{*problem};
   }
   if (request.options.dithering == Dithering::StevensonArce && !request.brightnessGiven) {
     request.options.brightness = Brightness::Reduced;  // as the window forces it

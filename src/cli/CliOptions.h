@@ -18,6 +18,8 @@ struct CliRequest {
   ConversionOptions options;
   bool brightnessGiven = false;
   bool offsetGiven = false;
+  bool metricGiven = false;
+  bool scalingGiven = false;
   std::string paletteFile;  // empty: a preset
   std::string prg, bmp, exportC, workBmp, inputBmp;
 };

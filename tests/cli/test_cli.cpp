@@ -88,6 +88,13 @@ TEST(Cli, AKnownScreenComesBackWithTheWindowsDefaults) {
   EXPECT_TRUE(ReadBmp(folder / "a.bmp") == drawn);
   EXPECT_TRUE(ReadBmp(folder / "w.bmp") == drawn);  // every pixel is a palette colour already
   EXPECT_TRUE(ReadBmp(folder / "i.bmp") == drawn);  // 320 x 200 stretches onto itself
+
+  // The same with the Colodore palette, for a screen drawn in its colours.
+  const auto colodore = screen.Draw(kColodorePreset);
+  SavePng(folder / "colodore.png", 320, 200, colodore);
+  ASSERT_EQ(
+      Cli({folder / "colodore.png", "--palette", "colodore", "--prg", folder / "c.prg"}).status, 0);
+  EXPECT_EQ(ReadAll(folder / "c.prg"), screen.Prg());
 }
 
 TEST(Cli, OptionsReachThePipeline) {
@@ -217,6 +224,59 @@ TEST(Cli, DitheringAndBrightnessChooseTheWeights) {
   }
 }
 
+TEST(Cli, BestModeFindsAKnownScreenExactly) {
+  ScratchFolder folder;
+  const testing::KnownScreen screen = testing::MakeKnownScreen(14, 9);
+  const auto drawn = screen.Draw(kPeptoPreset);
+  SavePng(folder / "screen.png", 320, 200, drawn);
+  for (const char* metric : {"oklab", "rgb", "perceptual"}) {
+    SCOPED_TRACE(metric);
+    const CliRun run =
+        Cli({folder / "screen.png", "--mode", "best", "--metric", metric, "--palette", "pepto",
+             "--prg", folder / "a.prg", "--work-bmp", folder / "w.bmp", "--bmp", folder / "a.bmp"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadAll(folder / "a.prg"), screen.Prg());
+    EXPECT_TRUE(ReadBmp(folder / "w.bmp") == drawn);  // the picture matched, full colour
+    EXPECT_TRUE(ReadBmp(folder / "a.bmp") == drawn);
+  }
+  // A background given is kept, and dithering has nothing to spread.
+  ASSERT_EQ(Cli({folder / "screen.png", "--mode=best", "--palette=pepto", "--background=9",
+                 "--dither=floyd-steinberg", "--prg", folder / "b.prg"})
+                .status,
+            0);
+  EXPECT_EQ(ReadAll(folder / "b.prg"), screen.Prg());
+}
+
+TEST(Cli, ScalingChoosesNearestOrTheAreaAverage) {
+  ScratchFolder folder;
+  std::vector<std::uint32_t> board(640 * 400);
+  for (int y = 0; y < 400; ++y) {
+    for (int x = 0; x < 640; ++x) {
+      board[y * 640 + x] = (x + y) % 2 ? 0xFFFFFFu : 0x000000u;
+    }
+  }
+  SavePng(folder / "board.png", 640, 400, board);
+  struct Case {
+    std::vector<std::string> options;
+    std::uint32_t pixel;  // what (100, 100) of the placed picture is
+  };
+  const Case cases[] = {
+      {{}, 0x000000},                       // classic: nearest
+      {{"--scaling", "smooth"}, 0xBCBCBC},  // half the light
+      {{"--mode", "best"}, 0xBCBCBC},       // best: smooth unless told
+      {{"--mode", "best", "--scaling", "nearest"}, 0x000000},
+      {{"--fit", "aspect", "--scaling", "smooth"}, 0xBCBCBC},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments = {folder / "board.png", "--input-bmp", folder / "i.bmp"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    const CliRun run = Cli(arguments);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadBmp(folder / "i.bmp")[100 * 320 + 100], c.pixel)
+        << ::testing::PrintToString(c.options);
+  }
+}
+
 TEST(Cli, UsageErrorsExitWith2AndAReason) {
   struct UsageCase {
     std::vector<std::string> arguments;
@@ -235,6 +295,17 @@ TEST(Cli, UsageErrorsExitWith2AndAReason) {
        "--offset needs --fit original"},
       {{kSample, "--export", "a.c", "--charset", "lower"}, "--export needs --charset upper"},
       {{kSample, "other.png", "--prg", "a"}, "more than one input picture"},
+      {{kSample, "--mode", "fast", "--prg", "a"}, "unknown mode 'fast'"},
+      {{kSample, "--mode", "best", "--metric", "lab", "--prg", "a"}, "unknown metric 'lab'"},
+      {{kSample, "--dither", "floyd-steinberg", "--prg", "a"},
+       "--dither floyd-steinberg needs --mode best"},
+      {{kSample, "--metric", "rgb", "--prg", "a"}, "--metric needs --mode best"},
+      {{kSample, "--mode", "best", "--dither", "stevenson-arce", "--prg", "a"},
+       "--dither stevenson-arce belongs to the classic mode"},
+      {{kSample, "--mode", "best", "--brightness", "normal", "--prg", "a"},
+       "--brightness belongs to the classic mode"},
+      {{kSample, "--fit", "original", "--scaling", "smooth", "--prg", "a"},
+       "--scaling does not apply to --fit original"},
   };
   for (const UsageCase& c : cases) {
     const CliRun run = Cli(c.arguments);
