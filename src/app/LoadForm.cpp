@@ -16,13 +16,14 @@
 #include "app/PictureView.h"
 #include "app/UpDown.h"
 #include "core/Integer.h"
+#include "core/SmoothScaling.h"
 
 namespace glyphmill {
 TForm2::TForm2(DialogService& dialogs, QWidget* parent) : QDialog(parent), dialogs_(dialogs) {
   setObjectName("Form2");
   setWindowTitle("Load input picture:");
   setWindowFlags(Qt::Tool | Qt::WindowCloseButtonHint | Qt::WindowTitleHint);
-  setFixedSize(337, 332);
+  setFixedSize(337, 354);
   setFont(PixelFont(11));
   const QFont normal = PixelFont(13);
 
@@ -48,10 +49,10 @@ TForm2::TForm2(DialogService& dialogs, QWidget* parent) : QDialog(parent), dialo
     label->setFont(normal);
   }
 
-  auto* done = Place(new QPushButton("Done", this), 7, 298, 72, 26);
+  auto* done = Place(new QPushButton("Done", this), 7, 320, 72, 26);
   done->setObjectName("Button2");
   done->setToolTip("Confirm input picture");
-  auto* cancel = Place(new QPushButton("Cancel", this), 85, 298, 72, 26);
+  auto* cancel = Place(new QPushButton("Cancel", this), 85, 320, 72, 26);
   cancel->setObjectName("Button1");
   cancel->setToolTip("Cancel load");
   for (QPushButton* button : {done, cancel}) {
@@ -92,7 +93,15 @@ TForm2::TForm2(DialogService& dialogs, QWidget* parent) : QDialog(parent), dialo
   checkBox1_->setFont(normal);
   connect(checkBox1_, &QCheckBox::clicked, this, &TForm2::CheckBox1Click);
 
-  radioGroup5_ = Place(new QGroupBox("Image size", this), 166, 266, 166, 60);
+  // Averages every source pixel a preview pixel covers, in linear light,
+  // instead of taking the nearest one; "200 * 320" only.
+  smooth_ = Place(new QCheckBox("Smooth scaling", this), 166, 266, 166, 20);
+  smooth_->setObjectName("SmoothScaling");
+  smooth_->setFont(normal);
+  smooth_->setToolTip("Average the pixels each preview pixel covers (best for photos)");
+  connect(smooth_, &QCheckBox::clicked, this, &TForm2::Redraw);
+
+  radioGroup5_ = Place(new QGroupBox("Image size", this), 166, 288, 166, 60);
   radioGroup5_->setObjectName("RadioGroup5");
   radioGroup5_->setFont(normal);
   original_ = Place(new QRadioButton("Original", radioGroup5_), 10, 18, 150, 18);
@@ -160,12 +169,15 @@ Offsets TForm2::CurrentOffsets() const {
 void TForm2::Redraw() {
   const bool original = original_->isChecked();
   checkBox1_->setEnabled(!original);
+  smooth_->setEnabled(!original);
   for (QWidget* offsetControl :
        {static_cast<QWidget*>(edit1_), static_cast<QWidget*>(edit2_),
         static_cast<QWidget*>(upDown1_), static_cast<QWidget*>(upDown2_)}) {
     offsetControl->setEnabled(original);
   }
-  image1_->SetPicture(glyphmill::Redraw(decoded_ ? &*decoded_ : nullptr, Mode(), CurrentOffsets()));
+  const SourcePicture* source = decoded_ ? &*decoded_ : nullptr;
+  image1_->SetPicture(smooth_->isChecked() ? RedrawSmooth(source, Mode(), CurrentOffsets())
+                                           : glyphmill::Redraw(source, Mode(), CurrentOffsets()));
 }
 
 void TForm2::RadioGroup5Click() {

@@ -74,6 +74,7 @@ class TForm2 : public QDialog {
   QRadioButton* original_;
   QRadioButton* stretch_;
   QCheckBox* checkBox1_;
+  QCheckBox* smooth_;
 };
 
 }  // namespace glyphmill

@@ -2,8 +2,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QFrame>
+#include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -21,6 +24,7 @@
 #include "app/PictureView.h"
 #include "app/ProgramIcon.h"
 #include "app/RadioGroup.h"
+#include "core/BestMatch.h"
 #include "core/Bmp.h"
 #include "core/CellConversion.h"
 #include "core/ColourReduction.h"
@@ -39,6 +43,8 @@ const FileDialogSetup kExport{"Export PETSCII image:", "PETSCII images (*.c)|*.c
                               "c"};
 
 constexpr int kRowHeight = 14;  // the colour list, the counts and the D021 items line up
+// The classic 688 pixels and a column for the best-match choice.
+constexpr int kWindowWidth = 792;
 
 QColor ToQColor(TColor colour) {
   return QColor(Channel(colour, 1), Channel(colour, 2), Channel(colour, 3));
@@ -78,7 +84,7 @@ TForm1::TForm1(DialogService& dialogs, QWidget* parent) : QWidget(parent), dialo
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
                  Qt::MSWindowsFixedSizeDialogHint);
-  setFixedSize(688, 526);
+  setFixedSize(kWindowWidth, 526);
   setFont(PixelFont(11));
   BuildControls();
   FormCreate();
@@ -194,6 +200,7 @@ void TForm1::BuildControls() {
   radioGroup6_->SetItemIndex(1);
   radioGroup6_->setToolTip("R = G = B = 1");
   radioGroup2_->SetItemIndex(0);
+  BuildBestMatchGroup();
 
   connect(button1_, &QPushButton::clicked, this, &TForm1::Button1Click);
   connect(button2_, &QPushButton::clicked, this, &TForm1::Button2Click);
@@ -208,6 +215,47 @@ void TForm1::BuildControls() {
   radioGroup2_->onClick = [this] { RadioGroup2Click(); };
   radioGroup4_->onClick = [this] { RadioGroup4Click(); };
   radioGroup6_->onClick = [this] { RadioGroup6Click(); };
+}
+
+// Beside the Dithering group: the best match, off at start, with its
+// metric and its own dithering.
+void TForm1::BuildBestMatchGroup() {
+  bestMatch_ = Place(new QGroupBox("Best match", this), 688, 302, 96, 144);
+  bestMatch_->setObjectName("BestMatchGroup");
+  bestMatch_->setFont(PixelFont(13));
+  bestMatch_->setCheckable(true);
+  bestMatch_->setChecked(false);
+  bestMatch_->setToolTip(
+      "For every cell the colour and character that look closest to the picture;\n"
+      "takes effect at the next Process");
+  auto* metricLabel = Place(new QLabel("Colour error", bestMatch_), 8, 22, 84, 18);
+  metricLabel->setFont(PixelFont(11));
+  metric_ = Place(new QComboBox(bestMatch_), 8, 40, 82, 24);
+  metric_->setObjectName("MetricBox");
+  metric_->addItems({"Oklab", "RGB", "Perceptual"});
+  metric_->setFont(PixelFont(11));
+  metric_->setToolTip(
+      "Oklab: as different as colours look\nRGB: the plain component differences\n"
+      "Perceptual: Oklab seen from a distance; textures stand for shades");
+  floydSteinberg_ = Place(new QCheckBox("Floyd-St.", bestMatch_), 8, 72, 84, 20);
+  floydSteinberg_->setObjectName("FloydSteinberg");
+  floydSteinberg_->setFont(PixelFont(11));
+  floydSteinberg_->setToolTip("Floyd-Steinberg dithering: each cell's error goes on to the next");
+  connect(bestMatch_, &QGroupBox::toggled, this, &TForm1::BestMatchClick);
+}
+
+// The classic Dithering and Brightness groups have no say in the best match.
+void TForm1::BestMatchClick() {
+  const bool classic = !bestMatch_->isChecked();
+  radioGroup4_->setEnabled(classic);
+  radioGroup6_->setEnabled(classic && radioGroup4_->ItemIndex() == 1);
+}
+
+BestMatchOptions TForm1::BestMatchChoices() const {
+  BestMatchOptions options;
+  options.metric = static_cast<Metric>(metric_->currentIndex());
+  options.dither = floydSteinberg_->isChecked();
+  return options;
 }
 
 void TForm1::SetWindows(TAboutBox* about, TForm2* load, TForm3* palette) {
@@ -327,11 +375,25 @@ void TForm1::Button2Click() {
   radioGroup4_->setEnabled(false);
   radioGroup6_->setEnabled(false);
   button7_->setEnabled(false);
-  const Brightness brightness =
-      radioGroup6_->ItemIndex() == 0 ? Brightness::Reduced : Brightness::Normal;
-  const Dithering dithering =
-      radioGroup4_->ItemIndex() == 0 ? Dithering::StevensonArce : Dithering::None;
-  const ProcessResult result = Process(image1_->GetPicture(), MainPalette(), brightness, dithering);
+  processedBest_ = bestMatch_->isChecked();
+  ProcessResult result;
+  if (processedBest_) {
+    // The best screen itself decides the counts and the background; the
+    // picture it matches is the work picture that Convert matches again.
+    C64PetsciiImage scratch;
+    scratch.SetCharset(radioGroup2_->ItemIndex() == 0);
+    const BestMatchResult best =
+        BestMatch(image1_->GetPicture(), MainPalette(), BestMatchChoices(), scratch);
+    result.work = image1_->GetPicture();
+    result.counts = best.counts;
+    result.background = best.background;
+  } else {
+    const Brightness brightness =
+        radioGroup6_->ItemIndex() == 0 ? Brightness::Reduced : Brightness::Normal;
+    const Dithering dithering =
+        radioGroup4_->ItemIndex() == 0 ? Dithering::StevensonArce : Dithering::None;
+    result = Process(image1_->GetPicture(), MainPalette(), brightness, dithering);
+  }
 
   image2_->SetPicture(result.work);
   image2_->repaint();
@@ -342,13 +404,13 @@ void TForm1::Button2Click() {
     auto* row = new QListWidgetItem(QString::number(count), listBox1_);
     row->setSizeHint(QSize(listBox1_->width(), kRowHeight));
   }
-  radioGroup1_->SetItemIndex(ChooseBackground(result.counts));
+  radioGroup1_->SetItemIndex(processedBest_ ? result.background : ChooseBackground(result.counts));
 
   radioGroup1_->setEnabled(true);
   button3_->setEnabled(true);
-  radioGroup4_->setEnabled(true);
+  radioGroup4_->setEnabled(!bestMatch_->isChecked());
   button7_->setEnabled(true);
-  radioGroup6_->setEnabled(radioGroup4_->ItemIndex() == 1);
+  radioGroup6_->setEnabled(!bestMatch_->isChecked() && radioGroup4_->ItemIndex() == 1);
   image2_->SetAutoPopup(true);
 }
 
@@ -359,7 +421,13 @@ void TForm1::Button3Click() {
   button2_->setEnabled(false);
 
   const Palette palette = MainPalette();
-  Convert(image2_->GetPicture(), palette, radioGroup1_->ItemIndex(), *model_);
+  if (processedBest_) {
+    BestMatchOptions options = BestMatchChoices();
+    options.background = radioGroup1_->ItemIndex();
+    BestMatch(image2_->GetPicture(), palette, options, *model_);
+  } else {
+    Convert(image2_->GetPicture(), palette, radioGroup1_->ItemIndex(), *model_);
+  }
   Picture output;
   model_->Render(output, palette);
   image3_->SetPicture(output);

@@ -9,9 +9,13 @@
 #include <memory>
 #include <vector>
 
+#include "core/BestMatch.h"
 #include "core/C64petsciiimage.h"
 
+class QCheckBox;
 class QClipboard;
+class QComboBox;
+class QGroupBox;
 class QFrame;
 class QLabel;
 class QListWidget;
@@ -59,12 +63,15 @@ class TForm1 : public QWidget {
   void Copybmptoclipboard1Click();
   void MenuItem1Click();
   void SpeedButton1Click();
+  void BestMatchClick();
 
  protected:
   void showEvent(QShowEvent* event) override;
 
  private:
   void BuildControls();
+  void BuildBestMatchGroup();
+  BestMatchOptions BestMatchChoices() const;
   void RebuildSwatches();
 
   DialogService& dialogs_;
@@ -74,6 +81,8 @@ class TForm1 : public QWidget {
   std::vector<TColor> mainPalette_;
   QStringList colourNames_;
   bool shown_ = false;
+  // Whether the last Process ran the best match; Convert follows it.
+  bool processedBest_ = false;
 
   TAboutBox* aboutBox_ = nullptr;
   TForm2* form2_ = nullptr;
@@ -96,6 +105,9 @@ class TForm1 : public QWidget {
   QListWidget* listView1_;
   QListWidget* listBox1_;
   QToolButton* speedButton1_;
+  QGroupBox* bestMatch_;
+  QComboBox* metric_;
+  QCheckBox* floydSteinberg_;
   QMenu* popupMenu1_;
   QMenu* popupMenu2_;
   std::vector<QPixmap> imageList1_;

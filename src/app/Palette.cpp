@@ -141,7 +141,7 @@ TForm3::TForm3(DialogService& dialogs, QWidget* parent) : QDialog(parent), dialo
 
   // Two framed groups under the grid: Ok and Load above Cancel and Save on
   // the left, VICE and PEPTO above CCS on the right.
-  constexpr int kButtonWidth = 50;
+  constexpr int kButtonWidth = 56;
   constexpr int kButtonHeight = 24;
   constexpr int kGroupWidth = (kGridWidth - 2) / 2;
   constexpr int kGroupHeight = 2 * kButtonHeight + 14;
@@ -165,9 +165,11 @@ TForm3::TForm3(DialogService& dialogs, QWidget* parent) : QDialog(parent), dialo
   auto* vice = button("Button2", "VICE", presetGroup, 0, 0);
   auto* pepto = button("Button5", "PEPTO", presetGroup, 1, 0);
   auto* ccs = button("Button4", "CCS", presetGroup, 0, 1);
+  auto* colodore = button("Button8", "Colodore", presetGroup, 1, 1);
   vice->setToolTip("WinVice 2.3");
   ccs->setToolTip("CCS64 3.8");
   pepto->setToolTip("www.pepto.de/projects/colorvic/");
+  colodore->setToolTip("www.colodore.com");
   setFixedSize(kGridWidth + 2 * kLeft, kGroupsTop + kGroupHeight + 8);
 
   setTabOrder(ok, vice);
@@ -175,7 +177,8 @@ TForm3::TForm3(DialogService& dialogs, QWidget* parent) : QDialog(parent), dialo
   setTabOrder(cancel, grid_);
   setTabOrder(grid_, ccs);
   setTabOrder(ccs, pepto);
-  setTabOrder(pepto, load);
+  setTabOrder(pepto, colodore);
+  setTabOrder(colodore, load);
   setTabOrder(load, save);
 
   // The label column is a heading: the cursor never rests on it.
@@ -190,6 +193,7 @@ TForm3::TForm3(DialogService& dialogs, QWidget* parent) : QDialog(parent), dialo
   connect(vice, &QPushButton::clicked, this, &TForm3::Button2Click);
   connect(ccs, &QPushButton::clicked, this, &TForm3::Button4Click);
   connect(pepto, &QPushButton::clicked, this, &TForm3::Button5Click);
+  connect(colodore, &QPushButton::clicked, this, &TForm3::Button8Click);
   connect(load, &QPushButton::clicked, this, &TForm3::Button6Click);
   connect(save, &QPushButton::clicked, this, &TForm3::Button7Click);
 
@@ -200,6 +204,7 @@ void TForm3::FormCreate() {
   vicePreset_ = kVicePreset;
   ccsPreset_ = kCcsPreset;
   peptoPreset_ = kPeptoPreset;
+  colodorePreset_ = kColodorePreset;
   dialogPalette = vicePreset_;
   FillGrid();
 }
@@ -339,6 +344,9 @@ void TForm3::Button4Click() {
 }
 void TForm3::Button5Click() {
   ApplyPreset(peptoPreset_);
+}
+void TForm3::Button8Click() {
+  ApplyPreset(colodorePreset_);
 }
 
 void TForm3::Button6Click() {

@@ -36,6 +36,7 @@ class TForm3 : public QDialog {
   void Button2Click();  // VICE
   void Button4Click();  // CCS
   void Button5Click();  // PEPTO
+  void Button8Click();  // Colodore
   void Button6Click();  // Load
   void Button7Click();  // Save
 
@@ -67,6 +68,7 @@ class TForm3 : public QDialog {
   Palette vicePreset_{};
   Palette ccsPreset_{};
   Palette peptoPreset_{};
+  Palette colodorePreset_{};
   QTableWidget* grid_;
   bool showingInputError_ = false;
 };

@@ -190,6 +190,32 @@ TEST_F(LoadDialog, ASecondLoadResetsOffsetsAndModeButKeepsTheAspectBox) {
   form2->hide();
 }
 
+TEST_F(LoadDialog, SmoothScalingAveragesWhatDoneHandsOver) {
+  // A black and white checkerboard of 640 x 400: nearest pixels keep one of
+  // the two, the area average is the grey of half the light (188).
+  QImage board(640, 400, QImage::Format_RGB32);
+  for (int y = 0; y < 400; ++y) {
+    for (int x = 0; x < 640; ++x) {
+      board.setPixel(x, y, (x + y) % 2 ? 0xFFFFFFFFu : 0xFF000000u);
+    }
+  }
+  ASSERT_TRUE(board.save(TempPath("board.png"), "PNG"));
+  auto* smooth = Find<QCheckBox>(form2, "SmoothScaling");
+  LoadPicture(TempPath("board.png"), 3, [&] {
+    EXPECT_TRUE(smooth->isEnabled());
+    EXPECT_FALSE(smooth->isChecked());
+    EXPECT_TRUE(form2->Preview().At(100, 100) == 0 || form2->Preview().At(100, 100) == 0xFFFFFF);
+    ClickItem(smooth);
+    EXPECT_EQ(form2->Preview().At(100, 100), 0xBCBCBCu);
+    ClickItem(Original());
+    EXPECT_FALSE(smooth->isEnabled());  // the picture is not scaled there
+    ClickItem(Stretch());
+  });
+  EXPECT_EQ(Main<PictureView>("Image1")->GetPicture(), form2->Preview());
+  EXPECT_EQ(Main<PictureView>("Image1")->GetPicture().At(319, 199), 0xBCBCBCu);
+  QFile::remove(TempPath("board.png"));
+}
+
 TEST_F(LoadDialog, BrokenFilesKeepTheDialogAsItWasAndTheMainWindowUnchanged) {
   modals.AnswerBox();
   LoadPicture(QString(GLYPHMILL_TEST_DATA) + "/bad/text-renamed.jpg", 1, {}, /*done=*/false);

@@ -4,6 +4,7 @@
 
 #include <QClipboard>
 #include <QFile>
+#include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -47,7 +48,7 @@ class MainWindow : public AppFixture {
 
 TEST_F(MainWindow, StartsWithItsControlsCaptionsAndColourList) {
   EXPECT_EQ(form1->windowTitle(), "Glyphmill converter");
-  EXPECT_EQ(form1->size(), QSize(688, 526));
+  EXPECT_EQ(form1->size(), QSize(792, 526));  // the classic 688 and the best-match column
   struct Control {
     const char* name;
     const char* caption;
@@ -270,6 +271,44 @@ TEST_F(KnownScreenInTheWindow, SavesTheFilesOfTheScreenAndReportsFailures) {
   for (const QString& file : {prg, bmp, c, TempPath("plain.bmp")}) {
     QFile::remove(file);
   }
+}
+
+TEST_F(KnownScreenInTheWindow, BestMatchFindsTheScreenAndConvertsWithTheChosenBackground) {
+  const testing::KnownScreen screen = testing::MakeKnownScreen(13, 5);
+  LoadKnownScreen(screen);
+  const Picture drawn = AsPicture(screen.Draw(kVicePreset));
+  auto* best = Main<QGroupBox>("BestMatchGroup");
+  EXPECT_FALSE(best->isChecked());
+  best->setChecked(true);
+  EXPECT_FALSE(Group("RadioGroup4")->isEnabled());  // the classic options stand aside
+  EXPECT_FALSE(Group("RadioGroup6")->isEnabled());
+
+  Click(form1.get(), "Button2");
+  EXPECT_EQ(Main<PictureView>("Image2")->GetPicture(), drawn);  // the picture being matched
+  const std::array<int, 16> expected = screen.Counts();
+  for (int i = 0; i < 16; ++i) {
+    EXPECT_EQ(Main<QListWidget>("ListBox1")->item(i)->text(), QString::number(expected[i]));
+  }
+  EXPECT_EQ(Group("RadioGroup1")->ItemIndex(), 5);
+  EXPECT_FALSE(Group("RadioGroup4")->isEnabled());
+
+  Click(form1.get(), "Button3");
+  EXPECT_EQ(Main<PictureView>("Image3")->GetPicture(), drawn);
+  for (int i = 0; i < kScreenCells; ++i) {
+    ASSERT_EQ(form1->Model().ScreenCode(i), screen.codes[i]) << "cell " << i;
+  }
+  EXPECT_TRUE(Main("Button4")->isEnabled());
+
+  // Another background: Convert matches again over it.
+  Group("RadioGroup1")->SetItemIndex(0);
+  Click(form1.get(), "Button3");
+  EXPECT_EQ(form1->Model().Background(), 0);
+  EXPECT_FALSE(Main<PictureView>("Image3")->GetPicture() == drawn);
+
+  // Off again: the classic groups come back as they were.
+  best->setChecked(false);
+  EXPECT_TRUE(Group("RadioGroup4")->isEnabled());
+  EXPECT_TRUE(Group("RadioGroup6")->isEnabled());
 }
 
 TEST_F(MainWindow, StevensonArceSpreadsAFlatGreyOverSeveralColours) {

@@ -154,8 +154,8 @@ TEST_F(PaletteDialog, TabLeavesTheGridInTheDialogsOrder) {
   InDialog([&] {
     // Ok, VICE, Cancel, the grid (one stop), CCS, PEPTO, Load, Save.
     ClickCell(1, 4);
-    EXPECT_EQ(TabWalk(form3, 8), QStringList({"Button4", "Button5", "Button6", "Button7", "Button1",
-                                              "Button2", "Button3", "StringGrid1"}));
+    EXPECT_EQ(TabWalk(form3, 9), QStringList({"Button4", "Button5", "Button8", "Button6", "Button7",
+                                              "Button1", "Button2", "Button3", "StringGrid1"}));
     EXPECT_EQ(TabWalk(form3, 2, Qt::ShiftModifier, Qt::Key_Backtab),
               QStringList({"Button3", "Button2"}));
     ClickCell(2, 7);
@@ -305,6 +305,12 @@ TEST_F(PaletteDialog, PresetsReplaceTheGridAndStayAsBuilt) {
     EXPECT_EQ(Cell(1, 3), "108");
     Click(form3, "Button5");
     EXPECT_EQ(form3->dialogPalette, kPeptoPreset);
+    Click(form3, "Button8");  // Colodore, as www.colodore.com gives it
+    EXPECT_EQ(form3->dialogPalette, kColodorePreset);
+    EXPECT_EQ(Cell(1, 2), "129");
+    EXPECT_EQ(Cell(2, 2), "51");
+    EXPECT_EQ(Cell(3, 14), "235");
+    EXPECT_EQ(Find<QPushButton>(form3, "Button8")->toolTip(), "www.colodore.com");
     Click(form3, "Button2");
     EXPECT_EQ(form3->dialogPalette, kVicePreset);
     EXPECT_EQ(Find<QPushButton>(form3, "Button2")->toolTip(), "WinVice 2.3");
