@@ -1,0 +1,194 @@
+// How close each conversion's screen comes to the picture: PSNR and SSIM of
+// the luma against a 320 x 200 area-averaged downscale of the picture (the
+// best a 320 x 200 screen could show), for every picture named on the
+// command line. Run by bench/measure-quality.sh; prints one table.
+//
+//   quality PICTURE...
+
+#include <QGuiApplication>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/Pipeline.h"
+#include "core/SmoothScaling.h"
+#include "imageio/ImageDecoder.h"
+
+namespace {
+
+using namespace glyphmill;
+
+using Luma = std::vector<double>;
+
+// BT.601 luma of the 8-bit components.
+Luma LumaOf(const Picture& picture) {
+  Luma luma;
+  for (const Pixel p : picture.Pixels()) {
+    luma.push_back(0.299 * ((p >> 16) & 0xFF) + 0.587 * ((p >> 8) & 0xFF) + 0.114 * (p & 0xFF));
+  }
+  return luma;
+}
+
+double Psnr(const Luma& a, const Luma& b) {
+  double sum = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    sum += (a[i] - b[i]) * (a[i] - b[i]);
+  }
+  const double mse = sum / static_cast<double>(a.size());
+  return mse == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
+}
+
+// Wang, Bovik, Sheikh and Simoncelli's SSIM with their 11 x 11 Gaussian
+// window (sigma 1.5), K1 0.01, K2 0.03, averaged over the positions where
+// the window lies inside the picture.
+double Ssim(const Luma& a, const Luma& b) {
+  constexpr int kRadius = 5;
+  std::array<double, 2 * kRadius + 1> kernel{};
+  double total = 0;
+  for (int i = -kRadius; i <= kRadius; ++i) {
+    kernel[static_cast<std::size_t>(i + kRadius)] = std::exp(-(i * i) / (2 * 1.5 * 1.5));
+    total += kernel[static_cast<std::size_t>(i + kRadius)];
+  }
+  for (double& k : kernel) {
+    k /= total;
+  }
+  const auto blur = [&](const Luma& in) {
+    Luma across(in.size(), 0.0), out(in.size(), 0.0);
+    for (int y = 0; y < kScreenHeight; ++y) {
+      for (int x = kRadius; x < kScreenWidth - kRadius; ++x) {
+        double s = 0;
+        for (int i = -kRadius; i <= kRadius; ++i) {
+          s += kernel[static_cast<std::size_t>(i + kRadius)] * in[y * kScreenWidth + x + i];
+        }
+        across[y * kScreenWidth + x] = s;
+      }
+    }
+    for (int y = kRadius; y < kScreenHeight - kRadius; ++y) {
+      for (int x = kRadius; x < kScreenWidth - kRadius; ++x) {
+        double s = 0;
+        for (int i = -kRadius; i <= kRadius; ++i) {
+          s += kernel[static_cast<std::size_t>(i + kRadius)] * across[(y + i) * kScreenWidth + x];
+        }
+        out[y * kScreenWidth + x] = s;
+      }
+    }
+    return out;
+  };
+  Luma aa(a.size()), bb(a.size()), ab(a.size());
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    aa[i] = a[i] * a[i];
+    bb[i] = b[i] * b[i];
+    ab[i] = a[i] * b[i];
+  }
+  const Luma ma = blur(a), mb = blur(b), saa = blur(aa), sbb = blur(bb), sab = blur(ab);
+  const double c1 = (0.01 * 255) * (0.01 * 255), c2 = (0.03 * 255) * (0.03 * 255);
+  double sum = 0;
+  int count = 0;
+  for (int y = kRadius; y < kScreenHeight - kRadius; ++y) {
+    for (int x = kRadius; x < kScreenWidth - kRadius; ++x) {
+      const int i = y * kScreenWidth + x;
+      const double va = saa[i] - ma[i] * ma[i], vb = sbb[i] - mb[i] * mb[i];
+      const double cov = sab[i] - ma[i] * mb[i];
+      sum += ((2 * ma[i] * mb[i] + c1) * (2 * cov + c2)) /
+             ((ma[i] * ma[i] + mb[i] * mb[i] + c1) * (va + vb + c2));
+      ++count;
+    }
+  }
+  return sum / count;
+}
+
+struct Way {
+  const char* name;
+  std::function<void(ConversionOptions&)> set;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QGuiApplication application(argc, argv);
+  const std::vector<Way> ways = {
+      {"classic", [](ConversionOptions&) {}},
+      {"classic-sa",
+       [](ConversionOptions& o) {
+         o.dithering = Dithering::StevensonArce;
+         o.brightness = Brightness::Reduced;
+       }},
+      {"best-rgb",
+       [](ConversionOptions& o) {
+         o.mode = ConversionMode::Best;
+         o.scaling = Scaling::Smooth;
+         o.metric = Metric::Rgb;
+       }},
+      {"best-oklab",
+       [](ConversionOptions& o) {
+         o.mode = ConversionMode::Best;
+         o.scaling = Scaling::Smooth;
+         o.metric = Metric::Oklab;
+       }},
+      {"best-oklab-fs",
+       [](ConversionOptions& o) {
+         o.mode = ConversionMode::Best;
+         o.scaling = Scaling::Smooth;
+         o.metric = Metric::Oklab;
+         o.dithering = Dithering::FloydSteinberg;
+       }},
+      {"best-perceptual",
+       [](ConversionOptions& o) {
+         o.mode = ConversionMode::Best;
+         o.scaling = Scaling::Smooth;
+         o.metric = Metric::Perceptual;
+       }},
+      {"best-percept-fs",
+       [](ConversionOptions& o) {
+         o.mode = ConversionMode::Best;
+         o.scaling = Scaling::Smooth;
+         o.metric = Metric::Perceptual;
+         o.dithering = Dithering::FloydSteinberg;
+       }},
+  };
+  std::printf("%-20s", "picture");
+  for (const Way& way : ways) {
+    std::printf(" %15s", way.name);
+  }
+  std::printf("\n");
+  std::vector<std::array<double, 2>> sums(ways.size(), {0, 0});
+  int pictures = 0;
+  for (int i = 1; i < argc; ++i) {
+    const auto source = DecodePicture(QString::fromLocal8Bit(argv[i]), FormatHint::Any);
+    if (!source) {
+      std::fprintf(stderr, "cannot read %s\n", argv[i]);
+      continue;
+    }
+    const Luma reference = LumaOf(RedrawSmooth(&*source, FitMode::Stretch, {}));
+    // A wallpaper folder (NAME/contents/images/WxH.jpg) is named by NAME.
+    std::string name = argv[i];
+    const auto contents = name.find("/contents/images/");
+    if (contents != std::string::npos) {
+      name = name.substr(0, contents);
+    }
+    name = name.substr(name.find_last_of('/') + 1);
+    std::printf("%-20s", name.substr(0, 20).c_str());
+    for (std::size_t w = 0; w < ways.size(); ++w) {
+      ConversionOptions options;
+      ways[w].set(options);
+      const PipelineResult result = RunPipeline(*source, options);
+      const Luma luma = LumaOf(result.output);
+      const double psnr = Psnr(reference, luma), ssim = Ssim(reference, luma);
+      sums[w][0] += psnr;
+      sums[w][1] += ssim;
+      std::printf("  %5.2f dB %5.3f", psnr, ssim);
+    }
+    std::printf("\n");
+    ++pictures;
+  }
+  std::printf("%-20s", "mean");
+  for (const auto& sum : sums) {
+    std::printf("  %5.2f dB %5.3f", sum[0] / pictures, sum[1] / pictures);
+  }
+  std::printf("\n");
+  return 0;
+}
