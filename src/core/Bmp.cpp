@@ -40,8 +40,12 @@ std::vector<std::uint8_t> EncodeBmp(const Picture& picture) {
   return bytes;
 }
 
-bool SaveBmp(const std::filesystem::path& target, const Picture& picture) {
-  return WriteFileAtomically(target, EncodeBmp(picture));
+bool SaveBmp(const std::filesystem::path& target, const Picture& picture, std::string* reason) {
+  const WriteOutcome outcome = WriteFileSafely(target, EncodeBmp(picture));
+  if (!outcome.ok && reason != nullptr) {
+    *reason = outcome.reason;
+  }
+  return outcome.ok;
 }
 
 }  // namespace glyphmill

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "core/Picture.h"
@@ -13,6 +14,8 @@ namespace glyphmill {
 inline constexpr std::size_t kBmpFileSize = 54 + 4 * kScreenPixels;
 
 std::vector<std::uint8_t> EncodeBmp(const Picture& picture);
-bool SaveBmp(const std::filesystem::path& target, const Picture& picture);
+// `reason`, when given, receives why a save failed.
+bool SaveBmp(const std::filesystem::path& target, const Picture& picture,
+             std::string* reason = nullptr);
 
 }  // namespace glyphmill

@@ -52,11 +52,12 @@ class C64PetsciiImage {
 
   // The 2026-byte program file: load address $3C00, Color RAM, $D021, $D018,
   // zeros, Video RAM.
-  bool SavePrg(const std::filesystem::path& target);
+  // `reason`, when given, receives why a save failed.
+  bool SavePrg(const std::filesystem::path& target, std::string* reason = nullptr);
   const std::array<std::uint8_t, kPrgSize>& BuildPrg();
 
   // The C array of 2002 numbers with CR LF line ends and none after "};".
-  bool ExportPetscii(const std::filesystem::path& target) const;
+  bool ExportPetscii(const std::filesystem::path& target, std::string* reason = nullptr) const;
   std::string PetsciiSource() const;
 
   std::uint8_t Background() const { return background_; }

@@ -25,8 +25,13 @@ std::optional<Palette> DecodePaletteFile(std::span<const std::uint8_t> bytes) {
   return palette;
 }
 
-bool SavePaletteFile(const std::filesystem::path& target, const Palette& palette) {
-  return WriteFileAtomically(target, EncodePaletteFile(palette));
+bool SavePaletteFile(const std::filesystem::path& target, const Palette& palette,
+                     std::string* reason) {
+  const WriteOutcome outcome = WriteFileSafely(target, EncodePaletteFile(palette));
+  if (!outcome.ok && reason != nullptr) {
+    *reason = outcome.reason;
+  }
+  return outcome.ok;
 }
 
 std::optional<Palette> LoadPaletteFile(const std::filesystem::path& source) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <span>
+#include <string>
 
 #include "core/Colour.h"
 
@@ -20,7 +21,8 @@ std::array<std::uint8_t, kPaletteFileSize> EncodePaletteFile(const Palette& pale
 // such a file does not define all 16 colours.
 std::optional<Palette> DecodePaletteFile(std::span<const std::uint8_t> bytes);
 
-bool SavePaletteFile(const std::filesystem::path& target, const Palette& palette);
+bool SavePaletteFile(const std::filesystem::path& target, const Palette& palette,
+                     std::string* reason = nullptr);
 std::optional<Palette> LoadPaletteFile(const std::filesystem::path& source);
 
 }  // namespace glyphmill

@@ -1,20 +1,38 @@
 #pragma once
-// File access for every writer of the program: a save either replaces the
-// target completely or leaves it as it was, and a failed write is never
-// reported as success.
+// File access for every writer of the program. A save into an ordinary file
+// either replaces it completely or leaves it as it was, keeping its mode,
+// owner and links; a device, a pipe or standard output ("-") is written
+// straight through; a failed write is never reported as success.
 
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace glyphmill {
 
-// Writes the bytes to a new temporary file beside the target, flushes it to
-// disk and renames it over the target. Returns false (and removes the
-// temporary file) when any step fails; the target is then untouched.
+struct WriteOutcome {
+  bool ok = false;
+  std::string reason;  // why it failed, for the command line
+};
+
+// Writes the bytes to the target:
+// - "-", /dev/stdout, /dev/stderr and /dev/fd/N: straight to that stream;
+// - a character device or a FIFO: opened and written through;
+// - an ordinary file (or a new one, or the file a symbolic link names):
+//   written to a temporary file beside it, flushed to disk, given the old
+//   file's mode and owner, and renamed over it. A write-protected file is
+//   refused, as a shell redirect would refuse it. A file with other hard
+//   links, or in a folder that takes no new files, is rewritten in place,
+//   after the whole new content has been written beside it where possible.
+// - anything else (a folder, a block device, a socket) is refused.
+WriteOutcome WriteFileSafely(const std::filesystem::path& target,
+                             std::span<const std::uint8_t> bytes);
+
+// WriteFileSafely for callers that only need to know whether it worked.
 bool WriteFileAtomically(const std::filesystem::path& target, std::span<const std::uint8_t> bytes);
 
 // Writes all bytes to an open stream and flushes it; false when the stream
@@ -25,5 +43,10 @@ bool WriteAllBytes(std::FILE* stream, std::span<const std::uint8_t> bytes);
 // opened or read.
 std::optional<std::vector<std::uint8_t>> ReadFilePrefix(const std::filesystem::path& source,
                                                         std::size_t maxBytes);
+
+// Removes the temporary file of a save in progress when the program is
+// interrupted (SIGINT, SIGTERM, SIGHUP), then ends it as the signal would.
+// Programs call this once at start.
+void RemoveTemporaryFilesOnInterrupt();
 
 }  // namespace glyphmill

@@ -4,11 +4,18 @@
 #include <gtest/gtest.h>
 #include "TestFiles.h"
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/Bmp.h"
@@ -229,6 +236,172 @@ TEST(SafeWrites, ReplacesAnExistingFileWhole) {
   ASSERT_TRUE(model.SavePrg(folder / "screen.prg"));
   EXPECT_EQ(std::filesystem::file_size(folder / "screen.prg"), 2026u);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1);
+}
+
+std::string Text(const std::filesystem::path& path) {
+  return ReadText(path);
+}
+
+struct stat StatusOf(const std::filesystem::path& path) {
+  struct stat status {};
+  ::lstat(path.c_str(), &status);
+  return status;
+}
+
+// Replacing a file keeps what made it that file: its mode, its owner, the
+// links to it and the link that names it; and leaves no temporary file.
+TEST(SafeWrites, ReplacingKeepsModeOwnerLinksAndSymbolicLinks) {
+  ScratchFolder folder;
+  const std::vector<std::uint8_t> bytes = {'n', 'e', 'w'};
+  const auto write = [&](const std::filesystem::path& target) {
+    const WriteOutcome outcome = WriteFileSafely(target, bytes);
+    EXPECT_TRUE(outcome.ok) << outcome.reason;
+  };
+
+  std::ofstream(folder / "private") << "old";
+  ::chmod((folder / "private").c_str(), 0600);
+  write(folder / "private");
+  EXPECT_EQ(StatusOf(folder / "private").st_mode & 07777, 0600u);
+  EXPECT_EQ(Text(folder / "private"), "new");
+
+  std::ofstream(folder / "shared") << "old";
+  ::chmod((folder / "shared").c_str(), 0664);
+  std::filesystem::create_hard_link(folder / "shared", folder / "other-name");
+  const ino_t inode = StatusOf(folder / "shared").st_ino;
+  write(folder / "shared");
+  EXPECT_EQ(StatusOf(folder / "shared").st_ino, inode);
+  EXPECT_EQ(Text(folder / "other-name"), "new");
+  EXPECT_EQ(StatusOf(folder / "shared").st_mode & 07777, 0664u);
+
+  std::ofstream(folder / "named") << "old";
+  std::filesystem::create_symlink("named", folder / "link");
+  write(folder / "link");
+  EXPECT_TRUE(std::filesystem::is_symlink(folder / "link"));
+  EXPECT_EQ(Text(folder / "named"), "new");
+  std::filesystem::create_symlink("not-yet", folder / "dangling");
+  write(folder / "dangling");
+  EXPECT_TRUE(std::filesystem::is_symlink(folder / "dangling"));
+  EXPECT_EQ(Text(folder / "not-yet"), "new");
+
+  if (::geteuid() == 0) {
+    // Root may give files away and writes read-only files, as a redirect does.
+    std::ofstream(folder / "theirs") << "old";
+    ASSERT_EQ(::chown((folder / "theirs").c_str(), 1234, 5678), 0);
+    ::chmod((folder / "theirs").c_str(), 0444);
+    write(folder / "theirs");
+    EXPECT_EQ(StatusOf(folder / "theirs").st_uid, 1234u);
+    EXPECT_EQ(StatusOf(folder / "theirs").st_gid, 5678u);
+    EXPECT_EQ(StatusOf(folder / "theirs").st_mode & 07777, 0444u);
+  }
+
+  // A name of 250 bytes leaves no room for a suffix, but the temporary file
+  // has a short name of its own.
+  const std::string longName(250, 'n');
+  write(folder / longName);
+  EXPECT_EQ(Text(folder / longName), "new");
+
+  for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
+    EXPECT_EQ(entry.path().filename().string().rfind(".glyphmill-", 0), std::string::npos)
+        << entry.path();
+  }
+}
+
+// The user's own permissions decide, as for a shell redirect: a
+// write-protected file is refused, a writable one in a folder that takes no
+// new files is written where it is. Checked as an ordinary user (the test
+// drops root in a child process when it has it).
+TEST(SafeWrites, WriteProtectedFilesAreRefusedAndReadOnlyFoldersWrittenInPlace) {
+  ScratchFolder folder;
+  std::filesystem::create_directory(folder / "locked");
+  std::ofstream(folder / "protected") << "old";
+  std::ofstream(folder / "locked" / "open") << "old";
+  ::chmod((folder / "protected").c_str(), 0444);
+  ::chmod((folder / "locked" / "open").c_str(), 0666);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::geteuid() == 0) {
+      const uid_t nobody = 65534;
+      for (const auto& path :
+           {folder.Path(), folder / "protected", folder / "locked", folder / "locked" / "open"}) {
+        if (::chown(path.c_str(), nobody, nobody) != 0) {
+          ::_exit(10);
+        }
+      }
+      if (::setgid(nobody) != 0 || ::setuid(nobody) != 0) {
+        ::_exit(11);
+      }
+    }
+    ::chmod((folder / "locked").c_str(), 0555);
+    const std::vector<std::uint8_t> bytes = {'n', 'e', 'w'};
+    const WriteOutcome refused = WriteFileSafely(folder / "protected", bytes);
+    const WriteOutcome inPlace = WriteFileSafely(folder / "locked" / "open", bytes);
+    const bool ok = !refused.ok && refused.reason == "write-protected" && inPlace.ok &&
+                    ReadText(folder / "protected") == "old" &&
+                    ReadText(folder / "locked" / "open") == "new";
+    ::chmod((folder / "locked").c_str(), 0755);
+    ::_exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(SafeWrites, DevicesAndPipesAreWrittenThroughNotReplaced) {
+  ScratchFolder folder;
+  const std::vector<std::uint8_t> bytes(kPrgSize, 7);
+  ASSERT_TRUE(WriteFileSafely("/dev/null", bytes).ok);
+  EXPECT_TRUE(S_ISCHR(StatusOf("/dev/null").st_mode));
+
+  ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
+  std::vector<std::uint8_t> received;
+  std::thread reader([&] {
+    std::ifstream in(folder / "pipe", std::ios::binary);
+    received.assign(std::istreambuf_iterator<char>(in), {});
+  });
+  EXPECT_TRUE(WriteFileSafely(folder / "pipe", bytes).ok);
+  reader.join();
+  EXPECT_EQ(received, bytes);
+  EXPECT_TRUE(S_ISFIFO(StatusOf(folder / "pipe").st_mode));
+
+  const WriteOutcome folderOutcome = WriteFileSafely(folder.Path(), bytes);
+  EXPECT_FALSE(folderOutcome.ok);
+  EXPECT_EQ(folderOutcome.reason, "is a folder");
+}
+
+// An interrupted save leaves no temporary file: a child process starts a
+// save whose flush to disk it interrupts itself, from another thread, while
+// the temporary file exists.
+TEST(SafeWrites, AnInterruptRemovesTheTemporaryFile) {
+  ScratchFolder folder;
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    RemoveTemporaryFilesOnInterrupt();
+    // Large enough that the interrupt arrives while it is being written.
+    const std::vector<std::uint8_t> bytes(128 * 1024 * 1024, 1);
+    std::thread interrupter([&] {
+      // Wait until the temporary file is there, then interrupt.
+      for (int i = 0; i < 100000; ++i) {
+        for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
+          if (entry.path().filename().string().rfind(".glyphmill-", 0) == 0) {
+            ::kill(::getpid(), SIGINT);
+            std::this_thread::sleep_for(std::chrono::seconds(5));
+          }
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+      }
+      ::_exit(3);
+    });
+    WriteFileSafely(folder / "big.bin", bytes);
+    ::_exit(4);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "exit " << WEXITSTATUS(status);
+  EXPECT_EQ(WTERMSIG(status), SIGINT);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 0);
 }
 
 TEST(SafeWrites, AWriteThatRunsOutOfSpaceIsAFailure) {
