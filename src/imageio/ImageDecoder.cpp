@@ -1,18 +1,25 @@
 #include "imageio/ImageDecoder.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QBuffer>
+#include <QColorSpace>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <cerrno>
 #include <cmath>
 #include <new>
+#include <system_error>
 
 #include "imageio/FileColours.h"
+#include "imageio/OtherReaders.h"
+#include "imageio/PictureStructure.h"
 
 namespace glyphmill {
 namespace {
-
-// Colour tables and the chunks before the first image all sit near the start.
-constexpr qint64 kHeaderBytes = 1 << 20;
 
 QByteArray FormatName(FormatHint hint) {
   switch (hint) {
@@ -28,43 +35,76 @@ QByteArray FormatName(FormatHint hint) {
   return {};
 }
 
-struct Decoded {
+std::string SizeText(QSize size) {
+  return std::to_string(size.width()) + " x " + std::to_string(size.height()) + " pixels";
+}
+
+bool TooLarge(QSize size) {
+  return size.width() > kMaxPictureWidth || size.height() > kMaxPictureHeight ||
+         std::int64_t{size.width()} * size.height() > kMaxPixels;
+}
+
+struct Attempt {
   QImage image;
-  QSize fullSize;
+  QSize fullSize;  // as shown, after turning
+  std::string problem;
 };
 
-// One attempt with one reader: the named format only, or (with an empty name)
-// whatever the content turns out to be.
-Decoded ReadAs(const QString& path, const QByteArray& format, std::optional<QSize> atLeast) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    return {};
-  }
-  QImageReader reader(&file, format);
+// One attempt with QtGui's reader: the named format only, or (with an empty
+// name) whatever the content turns out to be.
+Attempt ReadWithQt(const QByteArray& bytes, const QByteArray& format,
+                   const DecodeOptions& options) {
+  QBuffer buffer;
+  buffer.setData(bytes);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer, format);
   reader.setDecideFormatFromContent(format.isEmpty());
   reader.setAllocationLimit(kDecodeAllocationLimitMb);
-  const QSize size = reader.size();
-  if (size.isValid() && (size.width() > kMaxPictureWidth || size.height() > kMaxPictureHeight)) {
-    return {};
+  reader.setAutoTransform(options.autoOrient);
+  const QSize stored = reader.size();
+  if (stored.isValid() && TooLarge(stored)) {
+    return {{}, {}, "too large: " + SizeText(stored)};
   }
-  if (atLeast && size.isValid() && reader.format() == "jpeg") {
-    if (const auto reduced = ReducedJpegSize(size, *atLeast)) {
+  const bool turned =
+      options.autoOrient && (reader.transformation() & QImageIOHandler::TransformationRotate90);
+  if (options.atLeast && stored.isValid() && reader.format() == "jpeg") {
+    // The reduction is asked for in the file's own orientation.
+    const QSize target = turned ? options.atLeast->transposed() : *options.atLeast;
+    if (const auto reduced = ReducedJpegSize(stored, target)) {
       reader.setScaledSize(*reduced);
     }
   }
   QImage image;
   if (!reader.read(&image)) {
-    return {};
+    switch (reader.error()) {
+      case QImageReader::UnsupportedFormatError:
+        return {{}, {}, "not a picture"};
+      case QImageReader::InvalidDataError:
+        return {{}, {}, "damaged or truncated: " + reader.errorString().toStdString()};
+      default:
+        return {{}, {}, "unsupported variant: " + reader.errorString().toStdString()};
+    }
   }
-  return {image, size.isValid() ? size : image.size()};
+  const QSize full = stored.isValid() ? (turned ? stored.transposed() : stored) : image.size();
+  return {image, full, {}};
 }
 
-std::uint32_t FillColourOf(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    return 0;
+// What the name or the bytes say the picture is, beyond QtGui's formats.
+bool TgaByName(const std::string& name) {
+  const auto dot = name.find_last_of('.');
+  if (dot == std::string::npos) {
+    return false;
   }
-  return RecordedFillColour(file.read(kHeaderBytes)).value_or(0);  // black when none
+  std::string suffix = name.substr(dot + 1);
+  for (char& c : suffix) {
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return suffix == "tga" || suffix == "tpic" || suffix == "icb" || suffix == "vda" ||
+         suffix == "vst";
+}
+
+DecodeResult Fail(std::string reason) {
+  return {std::nullopt, std::move(reason)};
 }
 
 }  // namespace
@@ -95,27 +135,73 @@ std::optional<QSize> ReducedJpegSize(QSize full, QSize target) {
   return std::nullopt;
 }
 
-std::optional<SourcePicture> DecodePicture(const QString& path, FormatHint hint,
-                                           std::optional<QSize> atLeast) {
+DecodeResult DecodePictureBytes(const QByteArray& file, FormatHint hint,
+                                const DecodeOptions& options, const std::string& name) {
   try {
-    Decoded decoded;
-    const QByteArray hinted = FormatName(hint);
-    if (!hinted.isEmpty()) {
-      decoded = ReadAs(path, hinted, atLeast);
+    const QByteArray bytes = WidenBmpV3Header(file);
+    if (bytes.isEmpty()) {
+      return Fail("not a picture: the file is empty");
     }
-    if (decoded.image.isNull()) {
-      decoded = ReadAs(path, {}, atLeast);
+    const std::span<const std::uint8_t> data(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                             static_cast<std::size_t>(bytes.size()));
+    const StructureVerdict structure = CheckStructure(data);
+    switch (structure.kind) {
+      case StructureVerdict::Kind::Truncated:
+      case StructureVerdict::Kind::Damaged:
+        return Fail("damaged or truncated: " + structure.detail);
+      case StructureVerdict::Kind::TooMuchWork:
+        return Fail("too large: " + structure.detail);
+      case StructureVerdict::Kind::Unsupported:
+        return Fail("unsupported variant: " + structure.detail);
+      case StructureVerdict::Kind::Fine:
+        break;
     }
-    QImage& image = decoded.image;
-    if (image.isNull() || image.width() > kMaxPictureWidth || image.height() > kMaxPictureHeight) {
-      return std::nullopt;
+
+    Attempt attempt;
+    if (LooksLikeHeif(data)) {
+      const ReadOutcome heif =
+          ReadHeif(bytes, options.autoOrient, kMaxPictureWidth, kMaxPictureHeight);
+      if (heif.image.isNull()) {
+        return Fail(heif.problem);
+      }
+      attempt = {heif.image, heif.image.size(), {}};
+    } else {
+      const QByteArray hinted = FormatName(hint);
+      if (!hinted.isEmpty()) {
+        attempt = ReadWithQt(bytes, hinted, options);
+      }
+      if (attempt.image.isNull() && attempt.problem.rfind("too large", 0) != 0) {
+        attempt = ReadWithQt(bytes, {}, options);
+      }
+      // The BMP and TGA variants QtGui's reader refuses.
+      const bool bmp = bytes.startsWith("BM");
+      if (attempt.image.isNull() && (bmp || TgaByName(name) || LooksLikeTga(data))) {
+        const ReadOutcome other = ReadWithStb(bytes, kMaxPictureWidth, kMaxPictureHeight);
+        if (!other.image.isNull()) {
+          attempt = {other.image, other.image.size(), {}};
+        } else if (!other.problem.empty() && (bmp || TgaByName(name))) {
+          attempt.problem = other.problem;
+        }
+      }
+    }
+    QImage& image = attempt.image;
+    if (image.isNull()) {
+      return Fail(attempt.problem.empty() ? "not a picture" : attempt.problem);
+    }
+    if (TooLarge(image.size())) {
+      return Fail("too large: " + SizeText(image.size()));
+    }
+    // Colours as the file means them: a picture with another colour profile
+    // (Display P3, Adobe RGB, ...) is converted to the sRGB the palette is in.
+    if (image.colorSpace().isValid() && image.colorSpace() != QColorSpace(QColorSpace::SRgb)) {
+      image.convertToColorSpace(QColorSpace::SRgb);
     }
     // RGB32 (what JPEGs give) is ARGB32 with every alpha 0xFF, so both are
     // used where they lie; anything else is converted first.
     if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32) {
       image = image.convertToFormat(QImage::Format_ARGB32);
       if (image.isNull()) {
-        return std::nullopt;
+        return Fail("too large: out of memory");
       }
     }
     auto owner = std::make_shared<const QImage>(std::move(image));
@@ -125,13 +211,68 @@ std::optional<SourcePicture> DecodePicture(const QString& path, FormatHint hint,
     picture.pixels = reinterpret_cast<const std::uint32_t*>(owner->constBits());
     picture.stride = owner->bytesPerLine() / 4;
     picture.owner = owner;
-    picture.originalWidth = decoded.fullSize.width();
-    picture.originalHeight = decoded.fullSize.height();
-    picture.transparentColour = FillColourOf(path);
-    return picture;
+    picture.originalWidth = attempt.fullSize.width();
+    picture.originalHeight = attempt.fullSize.height();
+    picture.transparentColour = RecordedFillColour(bytes).value_or(0);  // black when none
+    return {picture, {}};
   } catch (const std::bad_alloc&) {
+    return Fail("too large: out of memory");
+  }
+}
+
+DecodeResult DecodePictureFile(const std::filesystem::path& path, FormatHint hint,
+                               const DecodeOptions& options) {
+  const bool standardInput = path == "-";
+  const int fd = standardInput ? 0 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    return Fail("cannot open: " + std::system_category().message(errno));
+  }
+  struct stat status {};
+  if (::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
+    ::close(fd);
+    return Fail("cannot open: it is a folder");
+  }
+  // Read once, whatever it is (a file, a pipe, a FIFO): the header and the
+  // pixels come from the same bytes.
+  QByteArray bytes;
+  char chunk[1 << 16];
+  for (;;) {
+    const ssize_t got = ::read(fd, chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) {
+      continue;
+    }
+    if (got < 0) {
+      const int error = errno;
+      if (!standardInput) {
+        ::close(fd);
+      }
+      return Fail("cannot open: " + std::system_category().message(error));
+    }
+    if (got == 0) {
+      break;
+    }
+    if (bytes.size() + got > kMaxInputBytes) {
+      if (!standardInput) {
+        ::close(fd);
+      }
+      return Fail("too large: more than " + std::to_string(kMaxInputBytes >> 20) + " MB");
+    }
+    bytes.append(chunk, got);
+  }
+  if (!standardInput) {
+    ::close(fd);
+  }
+  return DecodePictureBytes(bytes, hint, options, path.filename().string());
+}
+
+std::optional<SourcePicture> DecodePicture(const QString& path, FormatHint hint,
+                                           std::optional<QSize> atLeast) {
+  if (path.isEmpty()) {
     return std::nullopt;
   }
+  DecodeOptions options;
+  options.atLeast = atLeast;
+  return DecodePictureFile(QFile::encodeName(path).toStdString(), hint, options).picture;
 }
 
 QStringList ReadableFormats() {
@@ -139,6 +280,10 @@ QStringList ReadableFormats() {
   for (const QByteArray& format : QImageReader::supportedImageFormats()) {
     formats << QString::fromLatin1(format);
   }
+  formats << "heic"
+          << "avif"
+          << "tga";
+  formats.removeDuplicates();
   return formats;
 }
 

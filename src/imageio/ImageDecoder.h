@@ -1,11 +1,15 @@
 #pragma once
-// Decodes picture files with QtGui's image reader into the engine's plain
-// source picture, together with the colour that fills what the picture does
-// not cover.
+// Decodes picture files into the engine's plain source picture, together with
+// the colour that fills what the picture does not cover. The file is read
+// once; its structure is checked before it is decoded; what it cannot be is
+// said in words a user can act on.
 
+#include <QByteArray>
 #include <QSize>
 #include <QString>
+#include <filesystem>
 #include <optional>
+#include <string>
 
 #include "core/Placement.h"
 
@@ -17,14 +21,39 @@ enum class FormatHint { Bmp = 0, Jpeg = 1, Gif = 2, Any = 3 };
 // The reader refuses pictures that would need more memory than this.
 inline constexpr int kDecodeAllocationLimitMb = 512;
 
+// Files larger than this are not read at all.
+inline constexpr std::int64_t kMaxInputBytes = std::int64_t{256} * 1024 * 1024;
+
+struct DecodeOptions {
+  // The size the picture will be averaged down to: a JPEG at least twice
+  // that size both ways is then decoded smaller by the decoder's own DCT
+  // scaling (never below that size), several times faster for photos. The
+  // picture keeps its full size as its original size.
+  std::optional<QSize> atLeast;
+  // Turn the picture as its file says (EXIF, HEIF transformations).
+  bool autoOrient = true;
+};
+
+struct DecodeResult {
+  std::optional<SourcePicture> picture;
+  // Why there is no picture, for the command line: "cannot open: ...",
+  // "not a picture", "damaged or truncated: ...", "too large: ...",
+  // "unsupported variant: ...".
+  std::string reason;
+};
+
 // The hinted format is tried first, then the format is recognised from the
-// content. nullopt when the file cannot be opened or decoded, or is larger
-// than the offsets or the allocation limit allow.
-//
-// `atLeast`, when given, is the size the picture will be averaged down to:
-// a JPEG at least twice that size both ways is then decoded smaller by the
-// decoder's own DCT scaling (never below that size), which is several times
-// faster for photos. The picture keeps its full size as its original size.
+// content. `name` (may be empty) helps to recognise formats without a
+// signature, such as TGA.
+DecodeResult DecodePictureBytes(const QByteArray& bytes, FormatHint hint,
+                                const DecodeOptions& options, const std::string& name = {});
+
+// Reads the file once (standard input for "-"), then decodes it. The path's
+// bytes are used as they are, whatever their encoding.
+DecodeResult DecodePictureFile(const std::filesystem::path& path, FormatHint hint,
+                               const DecodeOptions& options = {});
+
+// The same for the window, from the name a file dialog gives.
 std::optional<SourcePicture> DecodePicture(const QString& path, FormatHint hint,
                                            std::optional<QSize> atLeast = std::nullopt);
 

@@ -1,0 +1,185 @@
+#include "imageio/OtherReaders.h"
+
+#include <libheif/heif.h>
+#include <stb_image.h>
+
+#include <QColorSpace>
+#include <cstring>
+#include <memory>
+
+namespace glyphmill {
+namespace {
+
+// The interleaved RGBA rows of a decoded picture as an ARGB32 QImage.
+QImage FromRgba(const std::uint8_t* rows, int width, int height, std::ptrdiff_t stride) {
+  QImage image(width, height, QImage::Format_ARGB32);
+  if (image.isNull()) {
+    return image;
+  }
+  for (int y = 0; y < height; ++y) {
+    const std::uint8_t* in = rows + y * stride;
+    auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < width; ++x, in += 4) {
+      out[x] = qRgba(in[0], in[1], in[2], in[3]);
+    }
+  }
+  return image;
+}
+
+void ReleaseImage(const heif_image* image) {
+  heif_image_release(image);
+}
+void ReleaseHandle(const heif_image_handle* handle) {
+  heif_image_handle_release(handle);
+}
+void FreeOptions(heif_decoding_options* options) {
+  heif_decoding_options_free(options);
+}
+
+}  // namespace
+
+bool LooksLikeHeif(std::span<const std::uint8_t> bytes) {
+  return bytes.size() >= 12 && std::memcmp(bytes.data() + 4, "ftyp", 4) == 0 &&
+         heif_check_filetype(bytes.data(), static_cast<int>(std::min<std::size_t>(
+                                               bytes.size(), 64))) != heif_filetype_no;
+}
+
+ReadOutcome ReadHeif(const QByteArray& bytes, bool autoOrient, int maxWidth, int maxHeight) {
+  std::unique_ptr<heif_context, decltype(&heif_context_free)> context(heif_context_alloc(),
+                                                                      heif_context_free);
+  if (!context) {
+    return {{}, "out of memory", false};
+  }
+  heif_context_set_maximum_image_size_limit(context.get(), std::max(maxWidth, maxHeight));
+  heif_error error = heif_context_read_from_memory_without_copy(
+      context.get(), bytes.constData(), static_cast<std::size_t>(bytes.size()), nullptr);
+  if (error.code != heif_error_Ok) {
+    if (error.code == heif_error_Memory_allocation_error ||
+        error.subcode == heif_suberror_Security_limit_exceeded) {
+      return {{}, std::string("too large: ") + error.message, true};
+    }
+    return {{}, std::string("damaged or truncated: ") + error.message, false};
+  }
+  heif_image_handle* rawHandle = nullptr;
+  error = heif_context_get_primary_image_handle(context.get(), &rawHandle);
+  std::unique_ptr<heif_image_handle, decltype(&ReleaseHandle)> handle(rawHandle, ReleaseHandle);
+  if (error.code != heif_error_Ok) {
+    return {{}, std::string("damaged or truncated: ") + error.message, false};
+  }
+  const int width = heif_image_handle_get_width(handle.get());
+  const int height = heif_image_handle_get_height(handle.get());
+  if (width > maxWidth || height > maxHeight || std::int64_t{width} * height > kMaxPixels) {
+    return {{},
+            "too large: " + std::to_string(width) + " x " + std::to_string(height) + " pixels",
+            true};
+  }
+  std::unique_ptr<heif_decoding_options, decltype(&FreeOptions)> options(
+      heif_decoding_options_alloc(), FreeOptions);
+  options->ignore_transformations = autoOrient ? 0 : 1;
+  heif_image* rawImage = nullptr;
+  error = heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB,
+                            heif_chroma_interleaved_RGBA, options.get());
+  std::unique_ptr<heif_image, decltype(&ReleaseImage)> image(rawImage, ReleaseImage);
+  if (error.code != heif_error_Ok) {
+    if (error.code == heif_error_Unsupported_feature ||
+        error.code == heif_error_Unsupported_filetype) {
+      return {{}, std::string("unsupported variant: ") + error.message, false};
+    }
+    return {{}, std::string("damaged or truncated: ") + error.message, false};
+  }
+  int stride = 0;
+  const std::uint8_t* rows =
+      heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
+  if (rows == nullptr) {
+    return {{}, "unsupported variant: no interleaved picture", false};
+  }
+  QImage decoded = FromRgba(rows, heif_image_get_width(image.get(), heif_channel_interleaved),
+                            heif_image_get_height(image.get(), heif_channel_interleaved), stride);
+  // An ICC profile (a photo in Display P3, say) is honoured.
+  const std::size_t profileSize = heif_image_handle_get_raw_color_profile_size(handle.get());
+  if (profileSize > 0 && !decoded.isNull()) {
+    QByteArray profile(static_cast<qsizetype>(profileSize), '\0');
+    if (heif_image_handle_get_raw_color_profile(handle.get(), profile.data()).code ==
+        heif_error_Ok) {
+      decoded.setColorSpace(QColorSpace::fromIccProfile(profile));
+    }
+  }
+  return {decoded, decoded.isNull() ? "too large: out of memory" : "", decoded.isNull()};
+}
+
+QByteArray WidenBmpV3Header(const QByteArray& bytes) {
+  const auto little32 = [&bytes](qsizetype at) {
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) {
+      v = (v << 8) | static_cast<std::uint8_t>(bytes[at + i]);
+    }
+    return v;
+  };
+  if (!bytes.startsWith("BM") || bytes.size() < 14 + 56 || little32(14) != 56) {
+    return bytes;
+  }
+  const std::uint32_t offset = little32(10);
+  if (offset < 14 + 56 || offset > bytes.size()) {
+    return bytes;
+  }
+  constexpr int kAdded = 108 - 56;  // colour space type, end points, gammas
+  QByteArray wide = bytes.left(14 + 56);
+  QByteArray space(kAdded, '\0');
+  space.replace(0, 4, QByteArray("BGRs"));  // 'sRGB', stored little-endian
+  wide.append(space);
+  wide.append(bytes.mid(14 + 56));
+  const auto put32 = [&wide](qsizetype at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) {
+      wide[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    }
+  };
+  put32(2, static_cast<std::uint32_t>(wide.size()));
+  put32(10, offset + kAdded);
+  put32(14, 108);
+  return wide;
+}
+
+bool LooksLikeTga(std::span<const std::uint8_t> bytes) {
+  constexpr char kFooter[] = "TRUEVISION-XFILE.";
+  if (bytes.size() >= 26 &&
+      std::memcmp(bytes.data() + bytes.size() - 18, kFooter, sizeof(kFooter)) == 0) {
+    return true;
+  }
+  // Without the footer of version 2: a header no other format would have.
+  if (bytes.size() < 18) {
+    return false;
+  }
+  const std::uint8_t mapType = bytes[1];
+  const std::uint8_t type = bytes[2];
+  const std::uint8_t depth = bytes[16];
+  const bool knownType =
+      type == 1 || type == 2 || type == 3 || type == 9 || type == 10 || type == 11;
+  const bool knownDepth = depth == 8 || depth == 15 || depth == 16 || depth == 24 || depth == 32;
+  const int width = bytes[12] | (bytes[13] << 8);
+  const int height = bytes[14] | (bytes[15] << 8);
+  return mapType <= 1 && knownType && knownDepth && width > 0 && height > 0 &&
+         (bytes[17] & 0xC0) == 0;
+}
+
+ReadOutcome ReadWithStb(const QByteArray& bytes, int maxWidth, int maxHeight) {
+  const auto* data = reinterpret_cast<const stbi_uc*>(bytes.constData());
+  const int length = static_cast<int>(std::min<qsizetype>(bytes.size(), 0x7FFFFFFF));
+  int width = 0, height = 0, channels = 0;
+  if (stbi_info_from_memory(data, length, &width, &height, &channels) == 0) {
+    return {};
+  }
+  if (width > maxWidth || height > maxHeight || std::int64_t{width} * height > kMaxPixels) {
+    return {{},
+            "too large: " + std::to_string(width) + " x " + std::to_string(height) + " pixels",
+            true};
+  }
+  std::unique_ptr<stbi_uc, decltype(&stbi_image_free)> pixels(
+      stbi_load_from_memory(data, length, &width, &height, &channels, 4), stbi_image_free);
+  if (!pixels) {
+    return {{}, std::string("damaged or truncated: ") + stbi_failure_reason(), false};
+  }
+  QImage decoded = FromRgba(pixels.get(), width, height, std::ptrdiff_t{width} * 4);
+  return {decoded, decoded.isNull() ? "too large: out of memory" : "", decoded.isNull()};
+}
+
+}  // namespace glyphmill

@@ -1,0 +1,271 @@
+#include "imageio/PictureStructure.h"
+
+#include <cstring>
+
+#include "core/Placement.h"
+
+namespace glyphmill {
+namespace {
+
+using Kind = StructureVerdict::Kind;
+
+StructureVerdict Truncated(std::string detail) {
+  return {Kind::Truncated, std::move(detail)};
+}
+
+std::uint32_t Big16(std::span<const std::uint8_t> b, std::size_t at) {
+  return (std::uint32_t{b[at]} << 8) | b[at + 1];
+}
+
+std::uint32_t Big32(std::span<const std::uint8_t> b, std::size_t at) {
+  return (Big16(b, at) << 16) | Big16(b, at + 2);
+}
+
+std::uint32_t Little16(std::span<const std::uint8_t> b, std::size_t at) {
+  return b[at] | (std::uint32_t{b[at + 1]} << 8);
+}
+
+std::uint32_t Little32(std::span<const std::uint8_t> b, std::size_t at) {
+  return Little16(b, at) | (Little16(b, at + 2) << 16);
+}
+
+bool StartsWith(std::span<const std::uint8_t> bytes, const char* magic, std::size_t length) {
+  return bytes.size() >= length && std::memcmp(bytes.data(), magic, length) == 0;
+}
+
+bool TooLarge(std::uint64_t width, std::uint64_t height) {
+  return width > kMaxPictureWidth || height > kMaxPictureHeight;
+}
+
+StructureVerdict TooLargeVerdict(std::uint64_t width, std::uint64_t height) {
+  return {Kind::TooMuchWork, std::to_string(width) + " x " + std::to_string(height) + " pixels"};
+}
+
+bool IsStartOfFrame(std::uint8_t marker) {
+  return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+}
+
+// Data sub-blocks from `pos` up to their empty terminator; the position after
+// it, or 0 when the data ends first.
+std::size_t SkipSubBlocks(std::span<const std::uint8_t> bytes, std::size_t pos) {
+  while (pos < bytes.size()) {
+    const std::size_t length = bytes[pos];
+    if (length == 0) {
+      return pos + 1;
+    }
+    pos += length + 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+StructureVerdict CheckJpeg(std::span<const std::uint8_t> bytes) {
+  std::size_t pos = 2;  // after the start marker
+  std::uint64_t pixels = 0;
+  // The segments before the first scan, each with its length.
+  for (;;) {
+    while (pos < bytes.size() && bytes[pos] == 0xFF && pos + 1 < bytes.size() &&
+           bytes[pos + 1] == 0xFF) {
+      ++pos;  // fill bytes
+    }
+    if (pos + 1 >= bytes.size()) {
+      return Truncated("the JPEG data ends in its header");
+    }
+    if (bytes[pos] != 0xFF) {
+      return {Kind::Damaged, "the JPEG header is damaged"};
+    }
+    const std::uint8_t marker = bytes[pos + 1];
+    pos += 2;
+    if (marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+      continue;  // markers without a length
+    }
+    if (marker == 0xD9) {
+      return {Kind::Damaged, "the JPEG file holds no picture data"};
+    }
+    if (pos + 2 > bytes.size()) {
+      return Truncated("the JPEG data ends in its header");
+    }
+    const std::size_t length = Big16(bytes, pos);
+    if (length < 2 || pos + length > bytes.size()) {
+      return Truncated("the JPEG data ends in its header");
+    }
+    if (IsStartOfFrame(marker) && length >= 7) {
+      const std::uint64_t height = Big16(bytes, pos + 3);
+      const std::uint64_t width = Big16(bytes, pos + 5);
+      if (TooLarge(width, height)) {
+        return TooLargeVerdict(width, height);
+      }
+      pixels = width * height;
+    }
+    pos += length;
+    if (marker == 0xDA) {
+      break;  // the first scan's data follows
+    }
+  }
+  // The entropy-coded data and the segments between progressive scans, up
+  // to the end marker.
+  std::uint64_t scans = 1;
+  while (pos + 1 < bytes.size()) {
+    if (bytes[pos] != 0xFF) {
+      ++pos;
+      continue;
+    }
+    const std::uint8_t marker = bytes[pos + 1];
+    if (marker == 0x00 || marker == 0xFF || (marker >= 0xD0 && marker <= 0xD7)) {
+      pos += marker == 0xFF ? 1 : 2;  // stuffed byte, fill byte or restart marker
+      continue;
+    }
+    if (marker == 0xD9) {
+      return {};
+    }
+    pos += 2;
+    if (pos + 2 > bytes.size()) {
+      break;
+    }
+    const std::size_t length = Big16(bytes, pos);
+    if (length < 2) {
+      return {Kind::Damaged, "the JPEG data is damaged"};
+    }
+    if (marker == 0xDA) {
+      ++scans;
+      if (static_cast<double>(scans) * static_cast<double>(pixels) > kMaxJpegPixelScans) {
+        return {Kind::TooMuchWork, "more than " + std::to_string(scans - 1) + " scans over " +
+                                       std::to_string(pixels) + " pixels"};
+      }
+    }
+    pos += length;
+  }
+  return Truncated("the JPEG data ends before its end marker");
+}
+
+StructureVerdict CheckGif(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() < 13) {
+    return Truncated("the GIF data ends in its header");
+  }
+  std::size_t pos = 13;
+  if (bytes[10] & 0x80) {
+    pos += 3u * (2u << (bytes[10] & 0x07));  // the global colour table
+  }
+  while (pos < bytes.size()) {
+    const std::uint8_t block = bytes[pos];
+    if (block == 0x21) {  // an extension
+      if (pos + 2 > bytes.size()) {
+        break;
+      }
+      pos = SkipSubBlocks(bytes, pos + 2);
+      if (pos == 0) {
+        break;
+      }
+    } else if (block == 0x2C) {  // the first image: its data must be whole
+      if (pos + 10 > bytes.size()) {
+        break;
+      }
+      const std::uint8_t flags = bytes[pos + 9];
+      pos += 10;
+      if (flags & 0x80) {
+        pos += 3u * (2u << (flags & 0x07));  // its own colour table
+      }
+      if (pos + 1 > bytes.size() || SkipSubBlocks(bytes, pos + 1) == 0) {
+        break;
+      }
+      return {};
+    } else if (block == 0x3B) {
+      return {Kind::Damaged, "the GIF file holds no picture"};
+    } else {
+      return {Kind::Damaged, "the GIF data is damaged"};
+    }
+  }
+  return Truncated("the GIF data ends before its first picture does");
+}
+
+StructureVerdict CheckPng(std::span<const std::uint8_t> bytes) {
+  std::size_t pos = 8;
+  bool data = false;
+  while (pos + 8 <= bytes.size()) {
+    const std::uint64_t length = Big32(bytes, pos);
+    if (pos + 12 + length > bytes.size()) {
+      break;
+    }
+    const bool end = std::memcmp(bytes.data() + pos + 4, "IEND", 4) == 0;
+    data = data || std::memcmp(bytes.data() + pos + 4, "IDAT", 4) == 0;
+    pos += 12 + length;
+    if (end) {
+      return data ? StructureVerdict{} : StructureVerdict{Kind::Damaged, "no PNG picture data"};
+    }
+  }
+  return Truncated("the PNG data ends before its end chunk");
+}
+
+StructureVerdict CheckBmp(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() < 34) {
+    return Truncated("the BMP data ends in its header");
+  }
+  const std::uint32_t offset = Little32(bytes, 10);
+  const std::uint32_t header = Little32(bytes, 14);
+  if (header < 40) {
+    return {};  // the old OS/2 header: left to the decoder
+  }
+  const auto width = static_cast<std::int32_t>(Little32(bytes, 18));
+  const auto height = static_cast<std::int32_t>(Little32(bytes, 22));
+  const std::uint32_t bits = Little16(bytes, 28);
+  const std::uint32_t compression = Little32(bytes, 30);
+  const std::uint64_t rows = height < 0 ? -static_cast<std::int64_t>(height) : height;
+  if (width > 0 && TooLarge(static_cast<std::uint64_t>(width), rows)) {
+    return TooLargeVerdict(static_cast<std::uint64_t>(width), rows);
+  }
+  if (compression == 4 || compression == 5) {
+    return {Kind::Unsupported, "a BMP holding JPEG or PNG data"};
+  }
+  if (width <= 0 || height == 0 || offset > bytes.size()) {
+    return Truncated("the BMP data ends before its pixels");
+  }
+  if (compression == 0 || compression == 3 || compression == 6) {  // rows of pixels
+    const std::uint64_t stride =
+        (std::uint64_t{static_cast<std::uint32_t>(width)} * bits + 31) / 32 * 4;
+    if (offset + stride * rows > bytes.size()) {
+      return Truncated("the BMP data ends before its last row");
+    }
+    return {};
+  }
+  if (compression == 1 || compression == 2) {  // RLE8, RLE4: up to the end of the bitmap
+    std::size_t pos = offset;
+    while (pos + 2 <= bytes.size()) {
+      const std::uint8_t count = bytes[pos];
+      const std::uint8_t value = bytes[pos + 1];
+      pos += 2;
+      if (count > 0) {
+        continue;  // a run
+      }
+      if (value == 1) {
+        return {};  // the end of the bitmap
+      }
+      if (value == 2) {
+        pos += 2;  // a move
+      } else if (value > 2) {
+        const std::size_t literal = compression == 1 ? value : (value + 1u) / 2;
+        pos += literal + (literal & 1);  // pixels stored as they are, padded to words
+      }
+    }
+    return Truncated("the BMP data ends before its end marker");
+  }
+  return {};
+}
+
+StructureVerdict CheckStructure(std::span<const std::uint8_t> bytes) {
+  if (StartsWith(bytes, "\xFF\xD8\xFF", 3)) {
+    return CheckJpeg(bytes);
+  }
+  if (StartsWith(bytes, "GIF87a", 6) || StartsWith(bytes, "GIF89a", 6)) {
+    return CheckGif(bytes);
+  }
+  if (StartsWith(bytes, "\x89PNG\r\n\x1a\n", 8)) {
+    return CheckPng(bytes);
+  }
+  if (StartsWith(bytes, "BM", 2)) {
+    return CheckBmp(bytes);
+  }
+  return {};
+}
+
+}  // namespace glyphmill

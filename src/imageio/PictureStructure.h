@@ -1,0 +1,33 @@
+#pragma once
+// What a picture file's own structure says before anything is decoded: a
+// JPEG, GIF, PNG or BMP whose data ends early, and a JPEG that would cost
+// far more work than a picture of its size should. The image decoders read
+// such files without complaint (a truncated JPEG comes out half grey), so
+// the program looks at the bytes itself. Plain byte parsing, no Qt.
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace glyphmill {
+
+struct StructureVerdict {
+  enum class Kind { Fine, Truncated, Damaged, TooMuchWork, Unsupported };
+  Kind kind = Kind::Fine;
+  std::string detail;  // for the command line, e.g. "the JPEG data ends early"
+};
+
+// The most pixel-scans (pixels times progressive scans) a JPEG may ask for:
+// a 100-megapixel photo in a dozen scans stays far below it, a file of ten
+// thousand empty scans over 11000 x 11000 pixels far above.
+inline constexpr double kMaxJpegPixelScans = 2e10;
+
+StructureVerdict CheckStructure(std::span<const std::uint8_t> bytes);
+
+// The parts, for tests and the fuzz target.
+StructureVerdict CheckJpeg(std::span<const std::uint8_t> bytes);
+StructureVerdict CheckGif(std::span<const std::uint8_t> bytes);
+StructureVerdict CheckPng(std::span<const std::uint8_t> bytes);
+StructureVerdict CheckBmp(std::span<const std::uint8_t> bytes);
+
+}  // namespace glyphmill

@@ -1,0 +1,160 @@
+// Damaged, truncated and hostile pictures are refused, quickly, and the
+// refusal says why.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDir>
+#include <QImage>
+#include <QImageWriter>
+#include <chrono>
+#include <fstream>
+
+#include "imageio/ImageDecoder.h"
+#include "imageio/PictureStructure.h"
+
+namespace glyphmill {
+namespace {
+
+QString DataFile(const QString& name) {
+  return QDir(QStringLiteral(GLYPHMILL_TEST_DATA)).filePath(name);
+}
+
+QByteArray Photo(const char* format, bool progressive) {
+  QImage image(320, 240, QImage::Format_RGB32);
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      image.setPixel(x, y, qRgb((x * 7 + y) & 0xFF, (y * 3) & 0xFF, (x ^ y) & 0xFF));
+    }
+  }
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, format);
+  writer.setProgressiveScanWrite(progressive);
+  EXPECT_TRUE(writer.write(image));
+  return bytes;
+}
+
+QByteArray FileBytes(const QString& path) {
+  QFile file(path);
+  EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+  return file.readAll();
+}
+
+std::string ReasonFor(const QByteArray& bytes) {
+  const DecodeResult result = DecodePictureBytes(bytes, FormatHint::Any, {});
+  return result.picture ? "decoded" : result.reason;
+}
+
+TEST(DamagedPictures, CutFilesAreRefusedAsTruncated) {
+  struct Case {
+    const char* name;
+    QByteArray whole;
+    double kept;
+  };
+  const Case cases[] = {
+      {"BaselineJpegAtHalf", Photo("jpeg", false), 0.5},
+      {"ProgressiveJpegAtHalf", Photo("jpeg", true), 0.5},
+      {"JpegWithoutItsEndMarker", Photo("jpeg", false), 0.9995},
+      {"GifAtSixtyPercent", FileBytes(DataFile("noise.gif")), 0.6},
+      {"PngAtNinetyPercent", Photo("png", false), 0.9},
+      {"BmpAtHalf", Photo("bmp", false), 0.5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ReasonFor(c.whole), "decoded");
+    const QByteArray cut = c.whole.left(static_cast<qsizetype>(c.whole.size() * c.kept));
+    EXPECT_EQ(ReasonFor(cut).rfind("damaged or truncated", 0), 0u) << ReasonFor(cut);
+  }
+}
+
+// A progressive JPEG that declares 11000 x 11000 pixels and then ten
+// thousand scans: every scan would cost a pass over 121 million pixels.
+QByteArray ScanBomb() {
+  QByteArray b("\xFF\xD8", 2);
+  const auto segment = [&b](std::uint8_t marker, QByteArray data) {
+    b.append('\xFF');
+    b.append(static_cast<char>(marker));
+    const int length = static_cast<int>(data.size()) + 2;
+    b.append(static_cast<char>(length >> 8));
+    b.append(static_cast<char>(length & 0xFF));
+    b.append(data);
+  };
+  // Precision 8, 11000 rows, 11000 columns, one component 1x1 using table 0.
+  segment(0xC2, QByteArray("\x08\x2A\xF8\x2A\xF8\x01\x01\x11\x00", 9));
+  for (int scan = 0; scan < 10000; ++scan) {
+    // One component, its tables, spectral 0..0, successive approximation 1/0.
+    segment(0xDA, QByteArray("\x01\x01\x00\x00\x00\x10", 6));
+  }
+  b.append("\xFF\xD9", 2);
+  return b;
+}
+
+TEST(DamagedPictures, ABombIsRefusedBeforeItIsDecodedAndWithinASecond) {
+  const QByteArray bomb = ScanBomb();
+  EXPECT_LT(bomb.size(), 150 * 1024);
+  const auto start = std::chrono::steady_clock::now();
+  const std::string reason = ReasonFor(bomb);
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(reason.rfind("too large: ", 0), 0u) << reason;
+  EXPECT_LT(took, std::chrono::seconds(1));
+  // Ten ordinary scans over the same pixels stay within the bound.
+  const std::uint8_t head[] = {0xFF, 0xD8, 0xFF, 0xC2, 0x00, 0x0B, 0x08, 0x2A,
+                               0xF8, 0x2A, 0xF8, 0x01, 0x01, 0x11, 0x00};
+  std::vector<std::uint8_t> few(head, head + sizeof head);
+  for (int scan = 0; scan < 10; ++scan) {
+    for (const std::uint8_t byte : {0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x00, 0x00, 0x10}) {
+      few.push_back(byte);
+    }
+  }
+  few.push_back(0xFF);
+  few.push_back(0xD9);
+  EXPECT_EQ(CheckJpeg(few).kind, StructureVerdict::Kind::Fine);
+}
+
+TEST(DamagedPictures, EveryRefusalSaysWhy) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("glyphmill-reasons-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / "text.png") << "just some words, not a picture";
+  // A BMP whose pixels are a JPEG: a variant nobody here decodes.
+  std::string jpegBmp = "BM";
+  jpegBmp += std::string(12, '\0');
+  jpegBmp += std::string(
+      "\x28\x00\x00\x00\x04\x00\x00\x00\x02\x00\x00\x00\x01\x00\x18\x00"
+      "\x04\x00\x00\x00",
+      20);
+  jpegBmp += std::string(40, '\0');
+  std::ofstream(folder / "jpeg.bmp", std::ios::binary) << jpegBmp;
+
+  struct Case {
+    std::filesystem::path path;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {folder / "missing.png", "cannot open: No such file or directory"},
+      {folder, "cannot open: it is a folder"},
+      {folder / "text.png", "not a picture"},
+      {DataFile("bad/truncated-jpeg.jpg").toStdString(), "damaged or truncated: "},
+      {DataFile("bad/absurd-size.png").toStdString(), "too large: 60000 x 60000 pixels"},
+      {folder / "jpeg.bmp", "unsupported variant: "},
+  };
+  for (const Case& c : cases) {
+    const DecodeResult result = DecodePictureFile(c.path, FormatHint::Any);
+    EXPECT_FALSE(result.picture) << c.path;
+    EXPECT_EQ(result.reason.rfind(c.reason, 0), 0u) << result.reason;
+  }
+  std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace glyphmill
+
+int main(int argc, char** argv) {
+  QCoreApplication application(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

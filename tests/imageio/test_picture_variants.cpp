@@ -1,0 +1,308 @@
+// The pictures people have: phone photos (HEIC, AVIF, EXIF orientation,
+// colour profiles, CMYK), and the BMP and TGA variants that QtGui's reader
+// refuses. Small files are built here byte by byte from their formats.
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QColorSpace>
+#include <QCoreApplication>
+#include <QDir>
+#include <QImage>
+#include <QImageWriter>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "imageio/ImageDecoder.h"
+
+namespace glyphmill {
+namespace {
+
+QString DataFile(const QString& name) {
+  return QDir(QStringLiteral(GLYPHMILL_TEST_DATA)).filePath(name);
+}
+
+using Bytes = std::vector<std::uint8_t>;
+
+void Put16(Bytes& b, std::uint32_t v) {
+  b.push_back(v & 0xFF);
+  b.push_back((v >> 8) & 0xFF);
+}
+void Put32(Bytes& b, std::uint32_t v) {
+  Put16(b, v & 0xFFFF);
+  Put16(b, v >> 16);
+}
+
+DecodeResult Decode(const Bytes& bytes, const std::string& name = {}, bool autoOrient = true) {
+  DecodeOptions options;
+  options.autoOrient = autoOrient;
+  return DecodePictureBytes(
+      QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())),
+      FormatHint::Any, options, name);
+}
+
+// The picture every variant below holds: 4 x 2, top row red, green, blue,
+// white; bottom row black, red, red, green.
+constexpr std::uint32_t kExpected[2][4] = {{0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF},
+                                           {0x000000, 0xFF0000, 0xFF0000, 0x00FF00}};
+
+::testing::AssertionResult HoldsTheExpectedPicture(const DecodeResult& result) {
+  if (!result.picture) {
+    return ::testing::AssertionFailure() << "refused: " << result.reason;
+  }
+  const SourcePicture& p = *result.picture;
+  if (p.width != 4 || p.height != 2) {
+    return ::testing::AssertionFailure() << p.width << " x " << p.height;
+  }
+  for (int y = 0; y < 2; ++y) {
+    for (int x = 0; x < 4; ++x) {
+      if ((p.At(x, y) & 0xFFFFFF) != kExpected[y][x] || (p.At(x, y) >> 24) != 0xFF) {
+        return ::testing::AssertionFailure()
+               << "pixel " << x << "," << y << " is " << std::hex << p.At(x, y);
+      }
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// A 32-bit BMP with bit fields (red, green, blue and alpha masks) and an
+// info header of the given size: 56 (Photoshop's), 108 (V4) or 124 (V5).
+Bytes BitfieldBmp(std::uint32_t headerSize) {
+  Bytes b = {'B', 'M'};
+  const std::uint32_t offset = 14 + headerSize;
+  Put32(b, offset + 4 * 8);
+  Put32(b, 0);
+  Put32(b, offset);
+  Put32(b, headerSize);
+  Put32(b, 4);
+  Put32(b, 2);  // bottom row first
+  Put16(b, 1);
+  Put16(b, 32);
+  Put32(b, 3);  // bit fields
+  Put32(b, 4 * 8);
+  Put32(b, 2835);
+  Put32(b, 2835);
+  Put32(b, 0);
+  Put32(b, 0);
+  for (const std::uint32_t mask : {0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0xFF000000u}) {
+    Put32(b, mask);
+  }
+  if (headerSize >= 108) {
+    Put32(b, 0x73524742);  // 'sRGB'
+    for (int i = 0; i < 12; ++i) {
+      Put32(b, 0);  // end points and gamma, unused for sRGB
+    }
+  }
+  if (headerSize >= 124) {
+    Put32(b, 4);  // rendering intent
+    Put32(b, 0);
+    Put32(b, 0);
+    Put32(b, 0);
+  }
+  for (int y = 1; y >= 0; --y) {
+    for (int x = 0; x < 4; ++x) {
+      Put32(b, 0xFF000000u | kExpected[y][x]);
+    }
+  }
+  return b;
+}
+
+// A palette BMP with run-length data: RLE8 (8 bits) or RLE4 (4 bits).
+Bytes RunLengthBmp(bool fourBits) {
+  // Palette: 0 black, 1 red, 2 green, 3 blue, 4 white.
+  const std::uint32_t colours[] = {0x000000, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
+  Bytes data;
+  if (!fourBits) {
+    // Bottom row: black, red red, green; top row: red, green, blue, white.
+    data = {1, 0, 2, 1, 1, 2, 0, 0, 1, 1, 1, 2, 1, 3, 1, 4, 0, 0, 0, 1};
+  } else {
+    // Runs of two alternating nibbles: "2, 0x11" is two reds.
+    data = {1, 0x00, 2, 0x11, 1, 0x22, 0, 0, 2, 0x12, 2, 0x34, 0, 0, 0, 1};
+  }
+  Bytes b = {'B', 'M'};
+  const std::uint32_t offset = 14 + 40 + 4 * 16;
+  Put32(b, offset + static_cast<std::uint32_t>(data.size()));
+  Put32(b, 0);
+  Put32(b, offset);
+  Put32(b, 40);
+  Put32(b, 4);
+  Put32(b, 2);
+  Put16(b, 1);
+  Put16(b, fourBits ? 4 : 8);
+  Put32(b, fourBits ? 2 : 1);
+  Put32(b, static_cast<std::uint32_t>(data.size()));
+  Put32(b, 2835);
+  Put32(b, 2835);
+  Put32(b, 16);
+  Put32(b, 0);
+  for (int i = 0; i < 16; ++i) {
+    Put32(b, i < 5 ? colours[i] : 0);
+  }
+  b.insert(b.end(), data.begin(), data.end());
+  return b;
+}
+
+// A TGA of the picture: true colour (24 or 32 bits) or grey, run-length or
+// not, with its origin at the top or the bottom.
+Bytes Tga(int bits, bool runLength, bool topOrigin) {
+  Bytes b(18, 0);
+  b[2] = static_cast<std::uint8_t>(runLength ? 10 : 2);
+  b[12] = 4;
+  b[14] = 2;
+  b[16] = static_cast<std::uint8_t>(bits);
+  b[17] = static_cast<std::uint8_t>((topOrigin ? 0x20 : 0) | (bits == 32 ? 8 : 0));
+  const auto pixel = [&](std::uint32_t rgb) {
+    b.push_back(rgb & 0xFF);  // blue, green, red, alpha
+    b.push_back((rgb >> 8) & 0xFF);
+    b.push_back((rgb >> 16) & 0xFF);
+    if (bits == 32) {
+      b.push_back(0xFF);
+    }
+  };
+  const int rows[2] = {topOrigin ? 0 : 1, topOrigin ? 1 : 0};
+  for (const int y : rows) {
+    if (!runLength) {
+      for (int x = 0; x < 4; ++x) {
+        pixel(kExpected[y][x]);
+      }
+    } else if (y == 1) {
+      b.push_back(0x00);  // one raw pixel, a run of two, one raw pixel
+      pixel(kExpected[1][0]);
+      b.push_back(0x81);
+      pixel(kExpected[1][1]);
+      b.push_back(0x00);
+      pixel(kExpected[1][3]);
+    } else {
+      b.push_back(0x03);  // four raw pixels
+      for (int x = 0; x < 4; ++x) {
+        pixel(kExpected[y][x]);
+      }
+    }
+  }
+  return b;
+}
+
+TEST(PictureVariants, BmpHeadersAndRunLengthsQtRefusesOrReads) {
+  EXPECT_TRUE(HoldsTheExpectedPicture(Decode(BitfieldBmp(56)))) << "Photoshop's 56-byte header";
+  EXPECT_TRUE(HoldsTheExpectedPicture(Decode(BitfieldBmp(108)))) << "V4";
+  EXPECT_TRUE(HoldsTheExpectedPicture(Decode(BitfieldBmp(124)))) << "V5";
+  EXPECT_TRUE(HoldsTheExpectedPicture(Decode(RunLengthBmp(false)))) << "RLE8";
+  EXPECT_TRUE(HoldsTheExpectedPicture(Decode(RunLengthBmp(true)))) << "RLE4";
+}
+
+TEST(PictureVariants, TgaTrueColourRunLengthAndBothOrigins) {
+  struct Case {
+    int bits;
+    bool runLength;
+    bool top;
+  };
+  for (const Case c : {Case{24, false, false}, Case{24, false, true}, Case{32, false, true},
+                       Case{24, true, false}, Case{32, true, true}, Case{32, true, false}}) {
+    SCOPED_TRACE(::testing::Message()
+                 << c.bits << " bits, run-length " << c.runLength << ", top " << c.top);
+    EXPECT_TRUE(HoldsTheExpectedPicture(Decode(Tga(c.bits, c.runLength, c.top), "picture.tga")));
+  }
+  // With the footer of TGA 2.0 the name does not matter.
+  Bytes withFooter = Tga(24, true, false);
+  for (int i = 0; i < 8; ++i) {
+    withFooter.push_back(0);
+  }
+  const std::string footer = "TRUEVISION-XFILE.";
+  withFooter.insert(withFooter.end(), footer.begin(), footer.end());
+  withFooter.push_back(0);
+  EXPECT_TRUE(HoldsTheExpectedPicture(Decode(withFooter)));
+}
+
+TEST(PictureVariants, HeicAndAvifPhotosAndCmykJpegs) {
+  struct Case {
+    const char* file;
+    int height;
+    int tolerance;
+  };
+  for (const Case c :
+       {Case{"quadrants.heic", 25, 6}, Case{"quadrants.avif", 26, 6}, Case{"cmyk.jpg", 25, 6}}) {
+    SCOPED_TRACE(c.file);
+    const DecodeResult result = DecodePictureFile(DataFile(c.file).toStdString(), FormatHint::Any);
+    ASSERT_TRUE(result.picture) << result.reason;
+    EXPECT_EQ(result.picture->width, 40);
+    EXPECT_EQ(result.picture->height, c.height);
+    const std::uint32_t corners[4] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
+    const int at[4][2] = {{2, 2}, {37, 2}, {2, c.height - 3}, {37, c.height - 3}};
+    for (int i = 0; i < 4; ++i) {
+      const std::uint32_t p = result.picture->At(at[i][0], at[i][1]);
+      for (int shift = 0; shift <= 16; shift += 8) {
+        EXPECT_NEAR(static_cast<int>((p >> shift) & 0xFF),
+                    static_cast<int>((corners[i] >> shift) & 0xFF), c.tolerance)
+            << "corner " << i << std::hex << " " << p;
+      }
+    }
+  }
+}
+
+// A JPEG whose EXIF data says "turn 90 degrees clockwise" (orientation 6),
+// as phones write portrait photos.
+Bytes TurnedJpeg() {
+  QImage stored(40, 20, QImage::Format_RGB32);
+  stored.fill(qRgb(0, 0, 255));
+  for (int y = 0; y < 6; ++y) {
+    for (int x = 0; x < 6; ++x) {
+      stored.setPixel(x, y, qRgb(255, 0, 0));  // red in the stored top-left corner
+    }
+  }
+  QByteArray jpeg;
+  QBuffer buffer(&jpeg);
+  buffer.open(QIODevice::WriteOnly);
+  stored.save(&buffer, "JPEG", 95);
+  const Bytes exif = {0xFF, 0xE1, 0x00, 0x22, 'E',  'x',  'i',  'f',  0,    0,    'I',  'I',
+                      0x2A, 0x00, 0x08, 0x00, 0x00, 0x00, 0x01, 0x00, 0x12, 0x01, 0x03, 0x00,
+                      0x01, 0x00, 0x00, 0x00, 0x06, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+  Bytes bytes(jpeg.begin(), jpeg.begin() + 2);  // the start marker
+  bytes.insert(bytes.end(), exif.begin(), exif.end());
+  bytes.insert(bytes.end(), jpeg.begin() + 2, jpeg.end());
+  return bytes;
+}
+
+TEST(PictureVariants, PhonePhotosAreTurnedAsTheirExifSays) {
+  const DecodeResult turned = Decode(TurnedJpeg());
+  ASSERT_TRUE(turned.picture) << turned.reason;
+  EXPECT_EQ(turned.picture->width, 20);
+  EXPECT_EQ(turned.picture->height, 40);
+  EXPECT_EQ(turned.picture->originalWidth, 20);
+  // Turned clockwise, the stored top-left corner is now the top-right one.
+  EXPECT_GT((turned.picture->At(17, 2) >> 16) & 0xFF, 200u);
+  EXPECT_LT((turned.picture->At(2, 2) >> 16) & 0xFF, 50u);
+
+  const DecodeResult stored = Decode(TurnedJpeg(), {}, /*autoOrient=*/false);
+  ASSERT_TRUE(stored.picture) << stored.reason;
+  EXPECT_EQ(stored.picture->width, 40);
+  EXPECT_EQ(stored.picture->height, 20);
+  EXPECT_GT((stored.picture->At(2, 2) >> 16) & 0xFF, 200u);
+}
+
+TEST(PictureVariants, AColourProfileIsConvertedToSrgb) {
+  // (200, 100, 50) in Display P3 is (215, 93, 31) in sRGB: worked out from the
+  // two colour spaces' primaries, white point and transfer curve.
+  QImage p3(8, 8, QImage::Format_RGB32);
+  p3.fill(qRgb(200, 100, 50));
+  p3.setColorSpace(QColorSpace(QColorSpace::DisplayP3));
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(p3.save(&buffer, "PNG"));
+  const DecodeResult result = Decode(Bytes(png.begin(), png.end()));
+  ASSERT_TRUE(result.picture) << result.reason;
+  const std::uint32_t pixel = result.picture->At(4, 4);
+  EXPECT_NEAR(static_cast<int>((pixel >> 16) & 0xFF), 215, 2);
+  EXPECT_NEAR(static_cast<int>((pixel >> 8) & 0xFF), 93, 2);
+  EXPECT_NEAR(static_cast<int>(pixel & 0xFF), 31, 2);
+}
+
+}  // namespace
+}  // namespace glyphmill
+
+int main(int argc, char** argv) {
+  QCoreApplication application(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
