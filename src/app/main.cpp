@@ -9,9 +9,11 @@
 #include "app/LoadForm.h"
 #include "app/Main.h"
 #include "app/Palette.h"
+#include "core/SafeFile.h"
 
 int main(int argc, char* argv[]) {
   glyphmill::Application application(argc, argv);
+  glyphmill::RemoveTemporaryFilesOnInterrupt();
   try {
     glyphmill::QtDialogService dialogs;
     // The four windows, each created once, in this order; the dialogs belong

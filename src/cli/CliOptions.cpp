@@ -7,7 +7,8 @@
 
 namespace glyphmill {
 
-const char* const kCliHelp = R"(Usage: glyphmill-cli INPUT [options]
+const char* const kCliHelp =
+    R"(Usage: glyphmill-cli INPUT [options]     (INPUT - reads standard input)
 
 Turns a picture into a Commodore 64 PETSCII screen, as the Glyphmill window does
 with its default settings, and writes the files you ask for.
@@ -27,6 +28,8 @@ Picture:
                                area each pixel covers (nearest in classic, smooth in best)
   --offset X,Y                 with --fit original: the picture pixel at the top-left
                                corner; brought into range (default 0,0)
+  --no-auto-orient             keep the stored orientation instead of turning the
+                               picture as its EXIF or HEIF data says
 
 Colours:
   --palette vice|ccs|pepto|colodore|FILE.bin
@@ -40,7 +43,7 @@ Colours:
                                (classic) or the one of least error (best)
   --charset upper|lower        C64 character set (upper)
 
-Output (at least one; each writes one file):
+Output (at least one; each writes one file; - writes to standard output):
   --prg FILE                   C64 program file, loads at $3C00
   --bmp FILE                   the converted screen as a 320 x 200 BMP
   --export FILE.c              C array for a PETSCII editor (upper set only)
@@ -257,6 +260,10 @@ std::variant<CliRequest, CliHelp, CliUsageError> ParseCommandLine(
     const std::string& argument = arguments[i];
     if (argument == "--help" || argument == "-h") {
       return CliHelp{};
+    }
+    if (argument == "--no-auto-orient") {
+      request.autoOrient = false;
+      continue;
     }
     if (argument.size() > 1 && argument[0] == '-') {
       const auto equals = argument.find('=');

@@ -20,6 +20,7 @@ struct CliRequest {
   bool offsetGiven = false;
   bool metricGiven = false;
   bool scalingGiven = false;
+  bool autoOrient = true;
   std::string paletteFile;  // empty: a preset
   std::string prg, bmp, exportC, workBmp, inputBmp;
 };

@@ -234,6 +234,20 @@ TEST_F(LoadDialog, BrokenFilesKeepTheDialogAsItWasAndTheMainWindowUnchanged) {
             "Load error:|Can't load selected picture!;Load error:|Can't load selected picture!;");
   EXPECT_EQ(Find<QLabel>(form2, "Label3")->text(), "Width: 40");
   EXPECT_EQ(form2->Preview(), good);
+
+  // Half a JPEG is refused too, not shown half grey.
+  QFile whole(QString(GLYPHMILL_TEST_DATA) + "/quadrants.jpg");
+  ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+  const QByteArray bytes = whole.readAll();
+  QFile half(TempPath("half.jpg"));
+  ASSERT_TRUE(half.open(QIODevice::WriteOnly));
+  half.write(bytes.left(bytes.size() / 2));
+  half.close();
+  modals.AnswerBox();
+  LoadPicture(TempPath("half.jpg"), 1, {}, /*done=*/false);
+  EXPECT_EQ(modals.BoxCount(), 3u);
+  EXPECT_EQ(form2->Preview(), good);
+  QFile::remove(TempPath("half.jpg"));
 }
 
 TEST_F(LoadDialog, OpenDialogOffersTheFourFiltersAndPassesTheHint) {

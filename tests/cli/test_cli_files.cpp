@@ -1,0 +1,201 @@
+// glyphmill-cli with the files people hand it, run as the real program:
+// standard input and output, devices, pipes, odd names, replaced files,
+// clashing outputs, damaged pictures and interrupts.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "TestFiles.h"
+#include "core/ScreenPrinter.h"
+
+namespace glyphmill {
+namespace {
+
+using testing::ReadAll;
+using testing::ScratchFolder;
+
+const std::string kCli = GLYPHMILL_CLI;
+const std::string kSample = GLYPHMILL_SAMPLE;
+const std::string kData = GLYPHMILL_TEST_DATA;
+
+struct ShellRun {
+  int status;
+  std::vector<std::uint8_t> out;
+  std::string err;
+};
+
+// Runs a bash script with the program as $CLI; its standard output and
+// error are captured.
+ShellRun Shell(const ScratchFolder& folder, const std::string& script) {
+  const auto out = folder / "stdout";
+  const auto err = folder / "stderr";
+  std::ofstream(folder / "run.sh") << "CLI='" << kCli << "'\n" << script << "\n";
+  const std::string line = "bash '" + (folder / "run.sh").string() + "' >'" + out.string() +
+                           "' 2>'" + err.string() + "'";
+  const int raw = std::system(line.c_str());
+  const auto errBytes = ReadAll(err);
+  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadAll(out), {errBytes.begin(), errBytes.end()}};
+}
+
+// A path in single quotes for the script.
+std::string Q(const std::filesystem::path& path) {
+  std::string quoted = "'";
+  quoted += path.string();
+  quoted += '\'';
+  return quoted;
+}
+
+TEST(CliFiles, StandardInputFifosAndOddNamesAreReadOnce) {
+  ScratchFolder folder;
+  const std::string gif = kData + "/transparent.gif";
+  ASSERT_EQ(Shell(folder, "$CLI " + Q(gif) + " --prg " + Q(folder / "file.prg")).status, 0);
+  const auto expected = ReadAll(folder / "file.prg");
+  ASSERT_EQ(expected.size(), 2026u);
+
+  // Through a pipe as "-" and as /dev/stdin: the header (with the transparent
+  // colour) and the pixels come from the one read.
+  ASSERT_EQ(Shell(folder, "cat " + Q(gif) + " | $CLI - --prg " + Q(folder / "a.prg")).status, 0);
+  EXPECT_EQ(ReadAll(folder / "a.prg"), expected);
+  ASSERT_EQ(
+      Shell(folder, "cat " + Q(gif) + " | $CLI /dev/stdin --prg " + Q(folder / "b.prg")).status, 0);
+  EXPECT_EQ(ReadAll(folder / "b.prg"), expected);
+  // Through a FIFO, which can be read only once.
+  ASSERT_EQ(::mkfifo((folder / "fifo").c_str(), 0600), 0);
+  ASSERT_EQ(Shell(folder, "(cat " + Q(gif) + " > " + Q(folder / "fifo") + " &); $CLI " +
+                              Q(folder / "fifo") + " --prg " + Q(folder / "c.prg"))
+                .status,
+            0);
+  EXPECT_EQ(ReadAll(folder / "c.prg"), expected);
+
+  // A name that is not valid UTF-8 is passed through as its bytes.
+  const std::filesystem::path odd = folder / "pic-\xff\xfe.gif";
+  std::filesystem::copy_file(gif, odd);
+  const ShellRun run = Shell(folder, "$CLI " + Q(odd) + " --prg " + Q(folder / "d.prg"));
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ReadAll(folder / "d.prg"), expected);
+}
+
+TEST(CliFiles, StandardOutputDevicesAndReplacedFiles) {
+  ScratchFolder folder;
+  ASSERT_EQ(Shell(folder, "$CLI " + Q(kSample) + " --prg " + Q(folder / "file.prg")).status, 0);
+  const auto expected = ReadAll(folder / "file.prg");
+
+  for (const char* target : {"-", "/dev/stdout"}) {
+    const ShellRun run = Shell(folder, "$CLI " + Q(kSample) + " --prg " + target);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, expected) << target;
+  }
+  EXPECT_EQ(Shell(folder, "$CLI " + Q(kSample) + " --prg /dev/null --bmp /dev/null").status, 2)
+      << "two outputs naming one device";
+  EXPECT_EQ(Shell(folder, "$CLI " + Q(kSample) + " --prg /dev/null").status, 0);
+  struct stat null {};
+  ASSERT_EQ(::stat("/dev/null", &null), 0);
+  EXPECT_TRUE(S_ISCHR(null.st_mode));
+
+  // A file of mode 600 behind a symbolic link stays a file of mode 600 behind
+  // the link.
+  std::ofstream(folder / "mine.prg") << "old";
+  ::chmod((folder / "mine.prg").c_str(), 0600);
+  std::filesystem::create_symlink("mine.prg", folder / "link.prg");
+  ASSERT_EQ(Shell(folder, "$CLI " + Q(kSample) + " --prg " + Q(folder / "link.prg")).status, 0);
+  EXPECT_TRUE(std::filesystem::is_symlink(folder / "link.prg"));
+  EXPECT_EQ(ReadAll(folder / "mine.prg"), expected);
+  struct stat mine {};
+  ::stat((folder / "mine.prg").c_str(), &mine);
+  EXPECT_EQ(mine.st_mode & 07777, 0600u);
+
+  // A write-protected file is refused, for an ordinary user.
+  if (::geteuid() != 0) {
+    std::ofstream(folder / "locked.prg") << "old";
+    ::chmod((folder / "locked.prg").c_str(), 0444);
+    const ShellRun refused =
+        Shell(folder, "$CLI " + Q(kSample) + " --prg " + Q(folder / "locked.prg"));
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("write-protected"), std::string::npos) << refused.err;
+  }
+}
+
+TEST(CliFiles, OutputsNamingOneFileOrTheInputAreUsageErrors) {
+  ScratchFolder folder;
+  std::filesystem::copy_file(kSample, folder / "in.png");
+  std::ofstream(folder / "x") << "old";
+  std::filesystem::create_symlink("x", folder / "to-x");
+  const std::string in = Q(folder / "in.png");
+  const std::string cases[] = {
+      "--prg " + Q(folder / "out") + " --bmp " + Q(folder / "out"),
+      "--prg " + Q(folder / "out") + " --bmp " + Q(folder / "." / "out"),
+      "--prg " + Q(folder / "x") + " --export " + Q(folder / "to-x"),
+      "--prg - --bmp -",
+      "--prg " + in,
+      "--work-bmp " + Q(folder / ".." / folder.Path().filename() / "in.png"),
+  };
+  for (const std::string& outputs : cases) {
+    const ShellRun run = Shell(folder, "$CLI " + in + " " + outputs);
+    EXPECT_EQ(run.status, 2) << outputs << "\n" << run.err;
+    EXPECT_NE(run.err.find("name"), std::string::npos) << run.err;
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder / "out"));
+  EXPECT_EQ(ReadAll(folder / "x"), std::vector<std::uint8_t>({'o', 'l', 'd'}));
+  EXPECT_EQ(ReadAll(folder / "in.png"), ReadAll(kSample));
+}
+
+TEST(CliFiles, RefusedPicturesSayWhyOnTheCommandLine) {
+  ScratchFolder folder;
+  // Half a JPEG.
+  std::vector<std::uint8_t> jpeg = ReadAll(kData + "/quadrants.jpg");
+  jpeg.resize(jpeg.size() / 2);
+  std::ofstream(folder / "half.jpg", std::ios::binary)
+      .write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
+  std::ofstream(folder / "notes.gif") << "shopping list";
+  struct Case {
+    std::string input;
+    const char* says;
+  };
+  const Case cases[] = {
+      {(folder / "missing.png").string(), "cannot open: No such file or directory"},
+      {(folder / "notes.gif").string(), "not a picture"},
+      {(folder / "half.jpg").string(), "damaged or truncated"},
+      {kData + "/bad/absurd-size.png", "too large: 60000 x 60000 pixels"},
+  };
+  for (const Case& c : cases) {
+    const ShellRun run = Shell(folder, "$CLI " + Q(c.input) + " --prg " + Q(folder / "out.prg"));
+    EXPECT_EQ(run.status, 1) << c.input;
+    EXPECT_EQ(run.err.rfind("Can't load selected picture! (" + c.input + ": " + c.says, 0), 0u)
+        << run.err;
+  }
+}
+
+TEST(CliFiles, AnInterruptDuringASaveLeavesNoTemporaryFile) {
+  ScratchFolder folder;
+  // The shim marks the start of every flush to disk and makes it take three
+  // seconds: the interrupt lands while the temporary file exists.
+  const std::string mark = (folder / "flushing").string();
+  const ShellRun run = Shell(folder, "export LD_PRELOAD='" + std::string(GLYPHMILL_SLOW_FSYNC) +
+                                         "' GLYPHMILL_FSYNC_MARK='" + mark +
+                                         "' ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0\n"
+                                         "$CLI " +
+                                         Q(kSample) + " --prg " + Q(folder / "out.prg") +
+                                         " & pid=$!\n"
+                                         "for i in $(seq 400); do [ -e '" +
+                                         mark +
+                                         "' ] && break; sleep 0.05; done\n"
+                                         "kill -TERM $pid; wait $pid; echo \"status $?\" >&2");
+  // Ended by the signal (a background job of a script ignores SIGINT, so
+  // the test sends SIGTERM, which takes the same path).
+  EXPECT_NE(run.err.find("status 143"), std::string::npos) << run.err;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_TRUE(name == "stdout" || name == "stderr" || name == "run.sh" || name == "flushing")
+        << name;
+  }
+}
+
+}  // namespace
+}  // namespace glyphmill
