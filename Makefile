@@ -1,14 +1,20 @@
 # Two commands for a fresh Debian 12 machine: `make run` and `make test`.
 # Both install whatever Debian packages are missing, configure and build.
 
+SHELL := /bin/bash
+
 BUILD_DIR ?= build
 ASAN_DIR  ?= build-asan
+FUZZ_DIR  ?= build-fuzz
+# How long make test lets the fuzz target run; make fuzz FUZZ_SECONDS=600 for more.
+FUZZ_SECONDS ?= 60
 JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
 WERROR    := $(if $(CI),ON,OFF)
 
 PACKAGES := cmake ninja-build g++ pkg-config libgtest-dev libbenchmark-dev \
             qt6-base-dev qt6-image-formats-plugins libgl-dev fonts-dejavu-core \
-            imagemagick xvfb xauth openbox x11-utils
+            imagemagick xvfb xauth openbox x11-utils libheif-dev libstb-dev \
+            clang-14 libclang-rt-14-dev
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
@@ -17,14 +23,25 @@ SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 # the checkout. Without it the builds keep the ROM they found before.
 ROM_OPTION := $(if $(GLYPHMILL_CHARGEN),-DGLYPHMILL_CHARGEN="$$(realpath -m -- '$(GLYPHMILL_CHARGEN)')")
 
-.PHONY: run test deps build build-asan clean format
+.PHONY: run test deps build build-asan build-fuzz fuzz clean format
 
 run: build
 	$(BUILD_DIR)/src/app/glyphmill
 
-test: build build-asan
+test: build build-asan build-fuzz
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 	cd $(ASAN_DIR) && UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
+	$(MAKE) --no-print-directory fuzz
+
+# libFuzzer over every reader of outside bytes, under ASan and UBSan, from the
+# seeds the project makes (tests/fuzz/seeds, tests/data); a finding stops it
+# and leaves the input as $(FUZZ_DIR)/crash-*.
+fuzz: build-fuzz
+	mkdir -p $(FUZZ_DIR)/corpus
+	$(FUZZ_DIR)/tests/fuzz/fuzz_load -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2560 \
+	  -timeout=10 -print_final_stats=1 -artifact_prefix=$(FUZZ_DIR)/ \
+	  $(FUZZ_DIR)/corpus tests/fuzz/seeds tests/data tests/data/bad 2>&1 | \
+	  grep -vE '^#[0-9]+ +(NEW|REDUCE|pulse)' ; exit $${PIPESTATUS[0]}
 
 deps:
 	@missing=""; \
@@ -47,8 +64,13 @@ build-asan: deps
 	  -DGLYPHMILL_BENCH=OFF -DGLYPHMILL_WERROR=$(WERROR) $(ROM_OPTION)
 	cmake --build $(ASAN_DIR) -j $(JOBS)
 
+build-fuzz: deps
+	CC=clang-14 CXX=clang++-14 cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DGLYPHMILL_FUZZ=ON $(ROM_OPTION)
+	cmake --build $(FUZZ_DIR) -j $(JOBS)
+
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD_DIR) $(ASAN_DIR)
+	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(FUZZ_DIR)

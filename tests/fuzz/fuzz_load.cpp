@@ -1,0 +1,38 @@
+// libFuzzer target over everything that reads outside bytes: the structure
+// checks, the header colours, the palette file, and the whole load path from
+// bytes to a decoded and placed picture.
+
+#include <QCoreApplication>
+#include <cstdint>
+#include <memory>
+
+#include "core/PaletteFile.h"
+#include "core/SmoothScaling.h"
+#include "imageio/FileColours.h"
+#include "imageio/ImageDecoder.h"
+#include "imageio/PictureStructure.h"
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  // The image plugins are found through the application object.
+  static const auto application = std::make_unique<QCoreApplication>(*argc, *argv);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace glyphmill;
+  const std::span<const std::uint8_t> bytes(data, size);
+  const QByteArray file(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+  CheckStructure(bytes);
+  RecordedFillColour(file);
+  DecodePaletteFile(bytes);
+  // The name lets the TGA reader have its turn too.
+  const DecodeResult decoded = DecodePictureBytes(file, FormatHint::Any, {}, "input.tga");
+  if (decoded.picture) {
+    const SourcePicture& source = *decoded.picture;
+    // What follows placement takes a 320 x 200 picture whatever the file
+    // held, and is tested on its own.
+    RedrawSmooth(&source, FitMode::KeepAspect, {});
+    Redraw(&source, FitMode::Original, {7, -3});
+  }
+  return 0;
+}
