@@ -173,9 +173,17 @@ DecodeResult DecodePictureBytes(const QByteArray& file, FormatHint hint,
       if (attempt.image.isNull() && attempt.problem.rfind("too large", 0) != 0) {
         attempt = ReadWithQt(bytes, {}, options);
       }
-      // The BMP and TGA variants QtGui's reader refuses.
+      // The BMP and TGA variants QtGui's reader refuses. A TGA's pixel data
+      // must be all there: a bare header must not become a huge picture.
       const bool bmp = bytes.startsWith("BM");
-      if (attempt.image.isNull() && (bmp || TgaByName(name) || LooksLikeTga(data))) {
+      const bool tga = !bmp && (TgaByName(name) || LooksLikeTga(data));
+      if (attempt.image.isNull() && tga) {
+        const StructureVerdict tgaData = CheckTga(data);
+        if (tgaData.kind != StructureVerdict::Kind::Fine) {
+          return Fail("damaged or truncated: " + tgaData.detail);
+        }
+      }
+      if (attempt.image.isNull() && (bmp || tga)) {
         const ReadOutcome other = ReadWithStb(bytes, kMaxPictureWidth, kMaxPictureHeight);
         if (!other.image.isNull()) {
           attempt = {other.image, other.image.size(), {}};

@@ -252,6 +252,40 @@ StructureVerdict CheckBmp(std::span<const std::uint8_t> bytes) {
   return {};
 }
 
+StructureVerdict CheckTga(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() < 18) {
+    return Truncated("the TGA data ends in its header");
+  }
+  const std::uint8_t mapType = bytes[1];
+  const std::uint8_t type = bytes[2];
+  const std::uint64_t mapBytes = mapType == 1 ? Little16(bytes, 5) * ((bytes[7] + 7u) / 8) : 0;
+  const std::uint64_t width = Little16(bytes, 12);
+  const std::uint64_t height = Little16(bytes, 14);
+  const std::uint64_t depth = (bytes[16] + 7u) / 8;
+  std::uint64_t pos = 18 + bytes[0] + mapBytes;
+  const std::uint64_t pixels = width * height;
+  if (type >= 1 && type <= 3) {
+    return pos + pixels * depth <= bytes.size() ? StructureVerdict{}
+                                                : Truncated("the TGA data ends before its pixels");
+  }
+  if (type >= 9 && type <= 11) {
+    // Run-length packets, each of up to 128 pixels, up to the last pixel.
+    for (std::uint64_t done = 0; done < pixels;) {
+      if (pos >= bytes.size()) {
+        return Truncated("the TGA data ends before its pixels");
+      }
+      const std::uint8_t header = bytes[pos++];
+      const std::uint64_t count = (header & 0x7Fu) + 1;
+      pos += header & 0x80 ? depth : count * depth;
+      done += count;
+    }
+    if (pos > bytes.size()) {
+      return Truncated("the TGA data ends before its pixels");
+    }
+  }
+  return {};
+}
+
 StructureVerdict CheckStructure(std::span<const std::uint8_t> bytes) {
   if (StartsWith(bytes, "\xFF\xD8\xFF", 3)) {
     return CheckJpeg(bytes);

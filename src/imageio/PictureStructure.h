@@ -29,5 +29,7 @@ StructureVerdict CheckJpeg(std::span<const std::uint8_t> bytes);
 StructureVerdict CheckGif(std::span<const std::uint8_t> bytes);
 StructureVerdict CheckPng(std::span<const std::uint8_t> bytes);
 StructureVerdict CheckBmp(std::span<const std::uint8_t> bytes);
+// TGA has no signature: callers check it when they take a file for a TGA.
+StructureVerdict CheckTga(std::span<const std::uint8_t> bytes);
 
 }  // namespace glyphmill

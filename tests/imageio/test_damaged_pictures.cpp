@@ -63,6 +63,11 @@ TEST(DamagedPictures, CutFilesAreRefusedAsTruncated) {
       {"PngAtNinetyPercent", Photo("png", false), 0.9},
       {"BmpAtHalf", Photo("bmp", false), 0.5},
   };
+  // A TGA is taken by its name: its header alone must not make a picture.
+  EXPECT_EQ(DecodePictureBytes(QByteArray("\0\0\x0A\0\0\0\0\0\0\0\0\0\x04\x08\x02\x60\x18\0", 18),
+                               FormatHint::Any, {}, "header.tga")
+                .reason.rfind("damaged or truncated", 0),
+            0u);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(ReasonFor(c.whole), "decoded");
