@@ -27,15 +27,34 @@ namespace {
 
 void Configure(QFileDialog& dialog, const FileDialogSetup& setup) {
   dialog.setWindowTitle(setup.title);
-  dialog.setNameFilters(NameFilters(setup.filter));
+  const QStringList filters = NameFilters(setup.filter);
+  dialog.setNameFilters(filters);
+  if (setup.selectedFilter > 0 && setup.selectedFilter < filters.size()) {
+    dialog.selectNameFilter(filters[setup.selectedFilter]);
+  }
   dialog.setDefaultSuffix(setup.defaultSuffix);
+  if (setup.filterSuffixes.size() == filters.size()) {
+    // A name typed without an extension gets the one of the filter shown.
+    const auto follow = [&dialog, filters, suffixes = setup.filterSuffixes](const QString& filter) {
+      const qsizetype index = filters.indexOf(filter);
+      if (index >= 0) {
+        dialog.setDefaultSuffix(suffixes[index]);
+      }
+    };
+    follow(dialog.selectedNameFilter());
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, follow);
+  }
   dialog.setOption(QFileDialog::ReadOnly, false);
   dialog.setSizeGripEnabled(true);
 }
 
+int ChosenFilter(const QFileDialog& dialog) {
+  return std::max(static_cast<int>(dialog.nameFilters().indexOf(dialog.selectedNameFilter())), 0);
+}
+
 }  // namespace
 
-std::optional<OpenedFile> QtDialogService::OpenFile(QWidget* parent, const FileDialogSetup& setup) {
+std::optional<ChosenFile> QtDialogService::OpenFile(QWidget* parent, const FileDialogSetup& setup) {
   QFileDialog dialog(parent);
   Configure(dialog, setup);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -43,12 +62,10 @@ std::optional<OpenedFile> QtDialogService::OpenFile(QWidget* parent, const FileD
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
     return std::nullopt;
   }
-  const int index =
-      static_cast<int>(NameFilters(setup.filter).indexOf(dialog.selectedNameFilter()));
-  return OpenedFile{dialog.selectedFiles().constFirst(), std::max(index, 0)};
+  return ChosenFile{dialog.selectedFiles().constFirst(), ChosenFilter(dialog)};
 }
 
-std::optional<QString> QtDialogService::SaveFile(QWidget* parent, const FileDialogSetup& setup) {
+std::optional<ChosenFile> QtDialogService::SaveFile(QWidget* parent, const FileDialogSetup& setup) {
   QFileDialog dialog(parent);
   Configure(dialog, setup);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -57,7 +74,7 @@ std::optional<QString> QtDialogService::SaveFile(QWidget* parent, const FileDial
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
     return std::nullopt;
   }
-  return dialog.selectedFiles().constFirst();
+  return ChosenFile{dialog.selectedFiles().constFirst(), ChosenFilter(dialog)};
 }
 
 void QtDialogService::ShowError(QWidget* parent, const QString& title, const QString& text) {

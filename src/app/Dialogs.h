@@ -15,9 +15,12 @@ struct FileDialogSetup {
   QString title;
   QString filter;
   QString defaultSuffix;  // added to a name typed without one
+  // When given, one suffix per filter: the default follows the filter chosen.
+  QStringList filterSuffixes = {};
+  int selectedFilter = 0;  // the filter shown first
 };
 
-struct OpenedFile {
+struct ChosenFile {
   QString path;
   int filterIndex = 0;  // position of the chosen filter, from 0
 };
@@ -26,9 +29,9 @@ class DialogService {
  public:
   virtual ~DialogService() = default;
   // An existing file, or nullopt when the user cancels.
-  virtual std::optional<OpenedFile> OpenFile(QWidget* parent, const FileDialogSetup& setup) = 0;
+  virtual std::optional<ChosenFile> OpenFile(QWidget* parent, const FileDialogSetup& setup) = 0;
   // A file name to write (the user confirmed replacing an existing file), or nullopt.
-  virtual std::optional<QString> SaveFile(QWidget* parent, const FileDialogSetup& setup) = 0;
+  virtual std::optional<ChosenFile> SaveFile(QWidget* parent, const FileDialogSetup& setup) = 0;
   // A modal message box with an error icon and an OK button.
   virtual void ShowError(QWidget* parent, const QString& title, const QString& text) = 0;
 };
@@ -36,8 +39,8 @@ class DialogService {
 // The real dialogs: QFileDialog and QMessageBox.
 class QtDialogService : public DialogService {
  public:
-  std::optional<OpenedFile> OpenFile(QWidget* parent, const FileDialogSetup& setup) override;
-  std::optional<QString> SaveFile(QWidget* parent, const FileDialogSetup& setup) override;
+  std::optional<ChosenFile> OpenFile(QWidget* parent, const FileDialogSetup& setup) override;
+  std::optional<ChosenFile> SaveFile(QWidget* parent, const FileDialogSetup& setup) override;
   void ShowError(QWidget* parent, const QString& title, const QString& text) override;
 };
 

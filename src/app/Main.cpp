@@ -24,6 +24,7 @@
 #include "app/PictureView.h"
 #include "app/ProgramIcon.h"
 #include "app/RadioGroup.h"
+#include "app/SaveFormats.h"
 #include "core/BestMatch.h"
 #include "core/Bmp.h"
 #include "core/CellConversion.h"
@@ -118,7 +119,11 @@ void TForm1::BuildControls() {
       CommandButton("Button4", "Save PRG", "Save output picture in C64 format", this, 612, 214, 68);
   button5_ =
       CommandButton("Button5", "Save BMP", "Save output picture as Win bmp", this, 612, 242, 68);
-  for (QPushButton* disabled : {button2_, button3_, button6_, button4_, button5_}) {
+  saveAs_ = CommandButton("SaveAsButton", "Save as...",
+                          "Save output picture as a runnable PRG, PNG, Petmate, SEQ or assembler "
+                          "source",
+                          this, 684, 242, 100);
+  for (QPushButton* disabled : {button2_, button3_, button6_, button4_, button5_, saveAs_}) {
     disabled->setEnabled(false);
   }
 
@@ -208,6 +213,7 @@ void TForm1::BuildControls() {
   connect(button4_, &QPushButton::clicked, this, &TForm1::Button4Click);
   connect(button5_, &QPushButton::clicked, this, &TForm1::Button5Click);
   connect(button6_, &QPushButton::clicked, this, &TForm1::Button6Click);
+  connect(saveAs_, &QPushButton::clicked, this, &TForm1::SaveAsClick);
   connect(button7_, &QPushButton::clicked, this, &TForm1::Button7Click);
   connect(speedButton1_, &QToolButton::clicked, this, &TForm1::SpeedButton1Click);
   connect(copyWork, &QAction::triggered, this, &TForm1::Copybmptoclipboard1Click);
@@ -434,6 +440,7 @@ void TForm1::Button3Click() {
 
   button4_->setEnabled(true);
   button5_->setEnabled(true);
+  saveAs_->setEnabled(true);
   button7_->setEnabled(true);
   button2_->setEnabled(true);
   radioGroup1_->setEnabled(true);
@@ -444,22 +451,45 @@ void TForm1::Button3Click() {
 
 void TForm1::Button4Click() {
   const auto file = dialogs_.SaveFile(this, kSavePrg);
-  if (file && !model_->SavePrg(file->toStdString())) {
+  if (file && !model_->SavePrg(file->path.toStdString())) {
     dialogs_.ShowError(this, "Save error:", "Can't save picture!");
   }
 }
 
 void TForm1::Button5Click() {
   const auto file = dialogs_.SaveFile(this, kSaveBmp);
-  if (file && !SaveBmp(file->toStdString(), image3_->GetPicture())) {
+  if (file && !SaveBmp(file->path.toStdString(), image3_->GetPicture())) {
     dialogs_.ShowError(this, "Save error:", "Can't save picture!");
   }
 }
 
 void TForm1::Button6Click() {
   const auto file = dialogs_.SaveFile(this, kExport);
-  if (file && !model_->ExportPetscii(file->toStdString())) {
+  if (file && !model_->ExportPetscii(file->path.toStdString())) {
     dialogs_.ShowError(this, "Save error:", "Can't export picture!");
+  }
+}
+
+// Every format the screen can be saved in, for either character set; the
+// filter chosen last is offered first next time.
+void TForm1::SaveAsClick() {
+  const std::vector<SaveFormatEntry> formats = SaveFormatsFor(model_->CharsetOffset() == 0);
+  FileDialogSetup setup{"Save output picture as:", SaveFormatFilter(formats), "", {}, 0};
+  for (const SaveFormatEntry& entry : formats) {
+    setup.filterSuffixes << entry.suffixes.first();
+  }
+  setup.selectedFilter = std::clamp(saveAsFilter_, 0, static_cast<int>(formats.size()) - 1);
+  const auto file = dialogs_.SaveFile(this, setup);
+  if (!file) {
+    return;
+  }
+  saveAsFilter_ = file->filterIndex;
+  const SaveFormat format = FormatForName(file->path, formats, file->filterIndex);
+  std::string reason;
+  if (!SaveScreenAs(format, file->path.toStdString(), *model_, image3_->GetPicture(), &reason)) {
+    const QString message = SavesPicture(format) ? "Can't save picture!" : "Can't export picture!";
+    dialogs_.ShowError(this, "Save error:",
+                       reason.empty() ? message : message + "\n" + QString::fromStdString(reason));
   }
 }
 

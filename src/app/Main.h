@@ -57,6 +57,7 @@ class TForm1 : public QWidget {
   void Button5Click();  // Save BMP
   void Button6Click();  // Export
   void Button7Click();  // Palette
+  void SaveAsClick();
   void RadioGroup2Click();
   void RadioGroup4Click();
   void RadioGroup6Click();
@@ -83,6 +84,7 @@ class TForm1 : public QWidget {
   bool shown_ = false;
   // Whether the last Process ran the best match; Convert follows it.
   bool processedBest_ = false;
+  int saveAsFilter_ = 0;  // the format chosen last in "Save as..."
 
   TAboutBox* aboutBox_ = nullptr;
   TForm2* form2_ = nullptr;
@@ -98,6 +100,7 @@ class TForm1 : public QWidget {
   QPushButton* button5_;
   QPushButton* button6_;
   QPushButton* button7_;
+  QPushButton* saveAs_;
   RadioGroup* radioGroup1_;
   RadioGroup* radioGroup2_;
   RadioGroup* radioGroup4_;

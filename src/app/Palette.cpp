@@ -373,7 +373,7 @@ void TForm3::Button7Click() {
     return;
   }
   const auto palette = GridPalette();
-  if (!palette || !SavePaletteFile(file->toStdString(), *palette)) {
+  if (!palette || !SavePaletteFile(file->path.toStdString(), *palette)) {
     dialogs_.ShowError(this, "Save error:", "Can't save selected palette!");
   }
 }

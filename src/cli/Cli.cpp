@@ -9,6 +9,10 @@
 #include "cli/CliOptions.h"
 #include "core/Bmp.h"
 #include "core/PaletteFile.h"
+#include "core/PetmateFile.h"
+#include "core/RunnablePrg.h"
+#include "core/SeqFile.h"
+#include "imageio/PngFile.h"
 
 namespace glyphmill {
 namespace {
@@ -47,7 +51,12 @@ std::optional<std::string> OutputClash(const CliRequest& request) {
       {"--input-bmp", request.inputBmp},
       {"--work-bmp", request.workBmp},
       {"--prg", request.prg},
+      {"--run-prg", request.runPrg},
       {"--bmp", request.bmp},
+      {"--png", request.png},
+      {"--petmate", request.petmate},
+      {"--seq", request.seq},
+      {"--asm", request.asmFile},
       {"--export", request.exportC}};
   std::vector<std::pair<const char*, std::string>> named;
   for (const auto& [option, name] : outputs) {
@@ -129,6 +138,23 @@ int RunCli(const std::vector<std::string>& arguments, std::ostream& out, std::os
   }
   if (!request.exportC.empty() && !result.model.ExportPetscii(request.exportC, &reason)) {
     return Fail(err, kExportError, request.exportC, reason);
+  }
+  const int border = request.border.value_or(result.background);
+  if (!request.runPrg.empty() && !SaveRunnablePrg(request.runPrg, result.model, border, &reason)) {
+    return Fail(err, kSaveError, request.runPrg, reason);
+  }
+  if (!request.png.empty() && !SavePng(request.png, result.output, request.scale, &reason)) {
+    return Fail(err, kSaveError, request.png, reason);
+  }
+  if (!request.petmate.empty() && !SavePetmate(request.petmate, result.model, border, &reason)) {
+    return Fail(err, kExportError, request.petmate, reason);
+  }
+  if (!request.seq.empty() && !SaveSeq(request.seq, result.model, &reason)) {
+    return Fail(err, kExportError, request.seq, reason);
+  }
+  if (!request.asmFile.empty() &&
+      !SaveAsmSource(request.asmFile, result.model, border, request.asmDialect, &reason)) {
+    return Fail(err, kExportError, request.asmFile, reason);
   }
   return kExitOk;
 }

@@ -44,12 +44,22 @@ Colours:
   --charset upper|lower        C64 character set (upper)
 
 Output (at least one; each writes one file; - writes to standard output):
-  --prg FILE                   C64 program file, loads at $3C00
+  --prg FILE                   C64 program file of the screen's data, loads at $3C00
+  --run-prg FILE               C64 program that shows the screen: LOAD, RUN, any key
   --bmp FILE                   the converted screen as a 320 x 200 BMP
+  --png FILE                   the converted screen as PNG
+  --scale N                    with --png: each C64 pixel N x N pixels, 1-8 (1)
+  --petmate FILE.petmate       workspace for the Petmate PETSCII editor
+  --seq FILE.seq               PETSCII stream that draws the screen when printed
+  --asm FILE                   assembler source with the screen's data and labels
+  --asm-dialect acme|ca65|64tass
+                               with --asm: the assembler (acme)
   --export FILE.c              C array for a PETSCII editor (upper set only)
   --work-bmp FILE              the picture after colour reduction (classic) or the
                                placed full-colour picture that was matched (best), as BMP
   --input-bmp FILE             the placed 320 x 200 input picture, as BMP
+  --border auto|0..15          $D020 colour of --run-prg, --petmate and --asm; auto
+                               takes the background
 
 Exit status: 0 success, 1 a file could not be read or written, 2 bad usage.
 Example: glyphmill-cli data/sample.png --mode best --prg /tmp/sample.prg
@@ -224,6 +234,39 @@ std::optional<std::string> ParseCharset(const std::string& value, CliRequest& re
   return std::nullopt;
 }
 
+std::optional<std::string> ParseScale(const std::string& value, CliRequest& request) {
+  const auto scale = ParseInteger(value);
+  if (!scale || *scale < 1 || *scale > 8) {
+    return "scale '" + value + "' is not a whole number from 1 to 8";
+  }
+  request.scale = *scale;
+  request.scaleGiven = true;
+  return std::nullopt;
+}
+
+std::optional<std::string> ParseAsmDialect(const std::string& value, CliRequest& request) {
+  const auto dialect = AsmDialectNamed(value);
+  if (!dialect) {
+    return "unknown assembler '" + value + "'";
+  }
+  request.asmDialect = *dialect;
+  request.asmDialectGiven = true;
+  return std::nullopt;
+}
+
+std::optional<std::string> ParseBorder(const std::string& value, CliRequest& request) {
+  if (value == "auto") {
+    request.border.reset();
+    return std::nullopt;
+  }
+  const auto colour = ParseInteger(value);
+  if (!colour || *colour < 0 || *colour > 15) {
+    return "border '" + value + "' is not auto or a colour number 0..15";
+  }
+  request.border = *colour;
+  return std::nullopt;
+}
+
 const std::map<std::string, Parser>& Parsers() {
   static const std::map<std::string, Parser> kParsers = {
       {"--format", Choice<FormatHint>({{"auto", FormatHint::Any},
@@ -246,6 +289,14 @@ const std::map<std::string, Parser>& Parsers() {
       {"--export", File(&CliRequest::exportC)},
       {"--work-bmp", File(&CliRequest::workBmp)},
       {"--input-bmp", File(&CliRequest::inputBmp)},
+      {"--run-prg", File(&CliRequest::runPrg)},
+      {"--png", File(&CliRequest::png)},
+      {"--petmate", File(&CliRequest::petmate)},
+      {"--seq", File(&CliRequest::seq)},
+      {"--asm", File(&CliRequest::asmFile)},
+      {"--scale", ParseScale},
+      {"--asm-dialect", ParseAsmDialect},
+      {"--border", ParseBorder},
   };
   return kParsers;
 }
@@ -295,9 +346,18 @@ std::variant<CliRequest, CliHelp, CliUsageError> ParseCommandLine(
     return CliUsageError{"no input picture given"};
   }
   if (request.prg.empty() && request.bmp.empty() && request.exportC.empty() &&
-      request.workBmp.empty() && request.inputBmp.empty()) {
+      request.workBmp.empty() && request.inputBmp.empty() && request.runPrg.empty() &&
+      request.png.empty() && request.petmate.empty() && request.seq.empty() &&
+      request.asmFile.empty()) {
     return CliUsageError{
-        "nothing to write: give --prg, --bmp, --export, --work-bmp or --input-bmp"};
+        "nothing to write: give --prg, --run-prg, --bmp, --png, --petmate, --seq, --asm, "
+        "--export, --work-bmp or --input-bmp"};
+  }
+  if (request.scaleGiven && request.png.empty()) {
+    return CliUsageError{"--scale needs --png: it enlarges the PNG picture"};
+  }
+  if (request.asmDialectGiven && request.asmFile.empty()) {
+    return CliUsageError{"--asm-dialect needs --asm: it chooses the assembler of that file"};
   }
   if (request.offsetGiven && request.options.fit != FitMode::Original) {
     return CliUsageError{

@@ -7,6 +7,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/AsmSource.h"
 #include "core/Pipeline.h"
 #include "imageio/ImageDecoder.h"
 
@@ -23,6 +24,12 @@ struct CliRequest {
   bool autoOrient = true;
   std::string paletteFile;  // empty: a preset
   std::string prg, bmp, exportC, workBmp, inputBmp;
+  std::string runPrg, png, petmate, seq, asmFile;
+  int scale = 1;
+  bool scaleGiven = false;
+  AsmDialect asmDialect = AsmDialect::Acme;
+  bool asmDialectGiven = false;
+  std::optional<int> border;  // nullopt: the background
 };
 
 struct CliHelp {};

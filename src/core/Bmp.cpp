@@ -41,11 +41,7 @@ std::vector<std::uint8_t> EncodeBmp(const Picture& picture) {
 }
 
 bool SaveBmp(const std::filesystem::path& target, const Picture& picture, std::string* reason) {
-  const WriteOutcome outcome = WriteFileSafely(target, EncodeBmp(picture));
-  if (!outcome.ok && reason != nullptr) {
-    *reason = outcome.reason;
-  }
-  return outcome.ok;
+  return WriteFileAtomically(target, EncodeBmp(picture), reason);
 }
 
 }  // namespace glyphmill

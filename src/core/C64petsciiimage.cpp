@@ -115,21 +115,8 @@ const std::array<std::uint8_t, kPrgSize>& C64PetsciiImage::BuildPrg() {
   return prgBuffer_;
 }
 
-namespace {
-
-bool Save(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
-          std::string* reason) {
-  const WriteOutcome outcome = WriteFileSafely(target, bytes);
-  if (!outcome.ok && reason != nullptr) {
-    *reason = outcome.reason;
-  }
-  return outcome.ok;
-}
-
-}  // namespace
-
 bool C64PetsciiImage::SavePrg(const std::filesystem::path& target, std::string* reason) {
-  return Save(target, BuildPrg(), reason);
+  return WriteFileAtomically(target, BuildPrg(), reason);
 }
 
 std::string C64PetsciiImage::PetsciiSource() const {
@@ -157,9 +144,7 @@ std::string C64PetsciiImage::PetsciiSource() const {
 
 bool C64PetsciiImage::ExportPetscii(const std::filesystem::path& target,
                                     std::string* reason) const {
-  const std::string text = PetsciiSource();
-  return Save(target, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
-              reason);
+  return WriteFileAtomically(target, PetsciiSource(), reason);
 }
 
 }  // namespace glyphmill

@@ -27,11 +27,7 @@ std::optional<Palette> DecodePaletteFile(std::span<const std::uint8_t> bytes) {
 
 bool SavePaletteFile(const std::filesystem::path& target, const Palette& palette,
                      std::string* reason) {
-  const WriteOutcome outcome = WriteFileSafely(target, EncodePaletteFile(palette));
-  if (!outcome.ok && reason != nullptr) {
-    *reason = outcome.reason;
-  }
-  return outcome.ok;
+  return WriteFileAtomically(target, EncodePaletteFile(palette), reason);
 }
 
 std::optional<Palette> LoadPaletteFile(const std::filesystem::path& source) {

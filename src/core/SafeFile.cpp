@@ -287,8 +287,19 @@ WriteOutcome WriteFileSafely(const std::filesystem::path& target,
   return Replace(error ? target : file, bytes, &status);
 }
 
-bool WriteFileAtomically(const std::filesystem::path& target, std::span<const std::uint8_t> bytes) {
-  return WriteFileSafely(target, bytes).ok;
+bool WriteFileAtomically(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
+                         std::string* reason) {
+  WriteOutcome outcome = WriteFileSafely(target, bytes);
+  if (!outcome.ok && reason != nullptr) {
+    *reason = std::move(outcome.reason);
+  }
+  return outcome.ok;
+}
+
+bool WriteFileAtomically(const std::filesystem::path& target, std::string_view text,
+                         std::string* reason) {
+  return WriteFileAtomically(
+      target, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), reason);
 }
 
 bool WriteAllBytes(std::FILE* stream, std::span<const std::uint8_t> bytes) {

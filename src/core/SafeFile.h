@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace glyphmill {
@@ -32,8 +33,12 @@ struct WriteOutcome {
 WriteOutcome WriteFileSafely(const std::filesystem::path& target,
                              std::span<const std::uint8_t> bytes);
 
-// WriteFileSafely for callers that only need to know whether it worked.
-bool WriteFileAtomically(const std::filesystem::path& target, std::span<const std::uint8_t> bytes);
+// WriteFileSafely for the savers: whether it worked, and `reason` (when
+// given) receives why not.
+bool WriteFileAtomically(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
+                         std::string* reason = nullptr);
+bool WriteFileAtomically(const std::filesystem::path& target, std::string_view text,
+                         std::string* reason = nullptr);
 
 // Writes all bytes to an open stream and flushes it; false when the stream
 // takes fewer bytes or the flush fails.

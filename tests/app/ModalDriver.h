@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -30,6 +31,7 @@ struct SeenModal {
   QStringList filters;
   QString defaultSuffix;
   bool saving = false;
+  QString selectedFilter = {};  // the filter shown as the dialog came up
 };
 
 class ModalDriver : public QObject {
@@ -64,7 +66,17 @@ class ModalDriver : public QObject {
       auto* dialog = static_cast<QFileDialog*>(modal);
       Record(dialog);
       if (filter >= 0) {
-        dialog->selectNameFilter(dialog->nameFilters().at(filter));
+        // As a user does: through the list of types, which the dialog hears.
+        auto* types = dialog->findChild<QComboBox*>("fileTypeCombo");
+        if (types == nullptr || filter >= types->count()) {
+          ADD_FAILURE() << "the file dialog has no type " << filter;
+          dialog->reject();
+          return;
+        }
+        QTest::keyClick(types, Qt::Key_Home);
+        for (int step = 0; step < filter; ++step) {
+          QTest::keyClick(types, Qt::Key_Down);
+        }
       }
       auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
       if (name == nullptr) {
@@ -174,7 +186,8 @@ class ModalDriver : public QObject {
                     {},
                     dialog->nameFilters(),
                     dialog->defaultSuffix(),
-                    dialog->acceptMode() == QFileDialog::AcceptSave});
+                    dialog->acceptMode() == QFileDialog::AcceptSave,
+                    dialog->selectedNameFilter()});
   }
 
   bool Matches(const Step& step, QWidget* modal) const {

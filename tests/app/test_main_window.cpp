@@ -30,9 +30,9 @@ class MainWindow : public AppFixture {
   // of their names, so a failing step shows the whole state at once.
   std::string Enabled() {
     std::string state;
-    for (const char* name :
-         {"Button1", "Button7", "Button2", "Button3", "Button6", "Button4", "Button5",
-          "RadioGroup4", "RadioGroup6", "RadioGroup2", "RadioGroup1", "SpeedButton1"}) {
+    for (const char* name : {"Button1", "Button7", "Button2", "Button3", "Button6", "Button4",
+                             "Button5", "SaveAsButton", "RadioGroup4", "RadioGroup6", "RadioGroup2",
+                             "RadioGroup1", "SpeedButton1"}) {
       if (Main(name)->isEnabled()) {
         state += std::string(state.empty() ? "" : " ") + name;
       }
@@ -60,7 +60,10 @@ TEST_F(MainWindow, StartsWithItsControlsCaptionsAndColourList) {
                            Control{"Button3", "Convert", "Convert to C64 charset"},
                            Control{"Button6", "Export", "Export to Orlo's PETSCII"},
                            Control{"Button4", "Save PRG", "Save output picture in C64 format"},
-                           Control{"Button5", "Save BMP", "Save output picture as Win bmp"}}) {
+                           Control{"Button5", "Save BMP", "Save output picture as Win bmp"},
+                           Control{"SaveAsButton", "Save as...",
+                                   "Save output picture as a runnable PRG, PNG, Petmate, SEQ or "
+                                   "assembler source"}}) {
     auto* button = Main<QPushButton>(c.name);
     EXPECT_EQ(button->text(), c.caption);
     EXPECT_EQ(button->toolTip(), c.hint);
@@ -130,8 +133,8 @@ TEST_F(MainWindow, CommandsBecomeAvailableAlongTheWorkFlow) {
   Group("RadioGroup2")->SetItemIndex(1);  // Lower
   Click(form1.get(), "Button3");          // Convert
   EXPECT_EQ(Enabled(),
-            "Button1 Button7 Button2 Button3 Button4 Button5 RadioGroup4 RadioGroup6 RadioGroup2 "
-            "RadioGroup1 SpeedButton1");
+            "Button1 Button7 Button2 Button3 Button4 Button5 SaveAsButton RadioGroup4 RadioGroup6 "
+            "RadioGroup2 RadioGroup1 SpeedButton1");
   EXPECT_EQ(Popups(), "work,output");
 
   Group("RadioGroup2")->SetItemIndex(0);  // Upper does not enable Export by itself
@@ -271,6 +274,103 @@ TEST_F(KnownScreenInTheWindow, SavesTheFilesOfTheScreenAndReportsFailures) {
   for (const QString& file : {prg, bmp, c, TempPath("plain.bmp")}) {
     QFile::remove(file);
   }
+}
+
+// "Save as..." writes each format, chosen by the filter or by the extension
+// typed, and checked against the known screen's own numbers.
+TEST_F(KnownScreenInTheWindow, SaveAsWritesTheFormatOfTheFilterOrTheExtension) {
+  const testing::KnownScreen screen = testing::MakeKnownScreen(8, 14);
+  LoadKnownScreen(screen);
+  Click(form1.get(), "Button2");
+  Click(form1.get(), "Button3");
+  modals.seen.clear();
+  const auto text = [](const QString& path) {
+    const auto bytes = ReadAll(path);
+    return std::string(bytes.begin(), bytes.end());
+  };
+  const auto startsWith = [&text](const char* prefix) {
+    return [&text, prefix](const QString& path) {
+      EXPECT_EQ(text(path).rfind(prefix, 0), 0u) << text(path).substr(0, 80);
+    };
+  };
+  struct Case {
+    int filter;
+    const char* typed;
+    const char* written;
+    std::function<void(const QString&)> check;
+  };
+  const Case cases[] = {
+      {0, "run", "run.prg",
+       [&screen](const QString& path) {
+         const auto prg = ReadAll(path);
+         ASSERT_GT(prg.size(), 2003u);
+         EXPECT_EQ(prg[0], 0x01);
+         EXPECT_EQ(prg[1], 0x08);
+         const auto tail = prg.end() - 2003;
+         EXPECT_EQ(std::vector<int>(tail, tail + 3), (std::vector<int>{14, 14, 0x14}));
+         EXPECT_TRUE(std::equal(screen.codes.begin(), screen.codes.end(), tail + 3));
+         EXPECT_TRUE(std::equal(screen.colours.begin(), screen.colours.end(), tail + 1003));
+       }},
+      {1, "data.prg", "data.prg",
+       [&screen](const QString& path) { EXPECT_EQ(ReadAll(path), screen.Prg()); }},
+      {3, "big", "big.png",
+       [&screen](const QString& path) {
+         const QImage png(path, "PNG");
+         ASSERT_EQ(png.size(), QSize(640, 400));
+         const auto drawn = screen.Draw(kVicePreset);
+         for (int y = 0; y < 400; y += 7) {
+           for (int x = 0; x < 640; x += 3) {
+             ASSERT_EQ(png.pixel(x, y) & 0xFFFFFFu, drawn[(y / 2) * 320 + x / 2]);
+           }
+         }
+       }},
+      // The extension wins over a filter that does not claim it.
+      {0, "work.petmate", "work.petmate", startsWith(R"({"version":2,"screens":[0],)")},
+      {2, "print.seq", "print.seq", startsWith("\x93")},
+      {9, "source.asm", "source.asm",
+       [&text](const QString& path) {  // the ca65 dialect: labels with colons, .byte
+         EXPECT_NE(text(path).find("\nscreen_codes:\n        .byte $"), std::string::npos);
+       }},
+      {11, "array.c", "array.c",
+       [&screen, &text](const QString& path) { EXPECT_EQ(text(path), screen.CSource()); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.written);
+    QFile::remove(TempPath(c.written));
+    modals.ChooseFile(TempPath(c.typed), c.filter);
+    Click(form1.get(), "SaveAsButton");
+    ASSERT_TRUE(modals.Done());
+    c.check(TempPath(c.written));
+    QFile::remove(TempPath(c.written));
+  }
+
+  ASSERT_EQ(modals.seen.size(), std::size(cases));
+  EXPECT_EQ(modals.seen[0].title, "Save output picture as:");
+  EXPECT_TRUE(modals.seen[0].saving);
+  EXPECT_EQ(
+      modals.seen[0].filters,
+      QStringList({"C64 program that shows the screen (*.prg)",
+                   "C64 screen data at $3C00 (*.prg *.bin)", "PNG picture (*.png)",
+                   "PNG picture, 2x (*.png)", "PNG picture, 4x (*.png)", "BMP picture (*.bmp)",
+                   "Petmate workspace (*.petmate)", "SEQ file to print on a C64 (*.seq)",
+                   "ACME source (*.a *.asm)", "ca65 source (*.s *.asm)",
+                   "64tass source (*.asm *.s)", "C array for a PETSCII editor (*.c)"}));
+  EXPECT_EQ(modals.seen[0].defaultSuffix, "prg");
+  // Each dialog comes up with the filter chosen last.
+  EXPECT_EQ(modals.seen[3].selectedFilter, "PNG picture, 2x (*.png)");
+  EXPECT_EQ(modals.seen[3].defaultSuffix, "png");
+
+  // The lower set has no C array; a failed save says what went wrong.
+  Group("RadioGroup2")->SetItemIndex(1);
+  Click(form1.get(), "Button3");
+  modals.seen.clear();
+  modals.ChooseFile(TempPath("no-such-folder/x.png"), 2);
+  modals.AnswerBox();
+  Click(form1.get(), "SaveAsButton");
+  ASSERT_TRUE(modals.Done());
+  EXPECT_EQ(modals.seen[0].filters.size(), 11);
+  EXPECT_EQ(modals.Boxes(), "Save error:|Can't save picture!\nNo such file or directory;");
+  EXPECT_FALSE(QFileInfo::exists(TempPath("no-such-folder")));
 }
 
 TEST_F(KnownScreenInTheWindow, BestMatchFindsTheScreenAndConvertsWithTheChosenBackground) {

@@ -6,6 +6,9 @@
 
 #include <QCoreApplication>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <algorithm>
 #include <array>
 #include <fstream>
@@ -95,6 +98,70 @@ TEST(Cli, AKnownScreenComesBackWithTheWindowsDefaults) {
   ASSERT_EQ(
       Cli({folder / "colodore.png", "--palette", "colodore", "--prg", folder / "c.prg"}).status, 0);
   EXPECT_EQ(ReadAll(folder / "c.prg"), screen.Prg());
+}
+
+// The scene's formats, each checked against the known screen's own numbers:
+// the runnable PRG ends in border, background, $D018, codes and colours; the
+// PNG is the drawn screen enlarged; the Petmate workspace holds the cells.
+TEST(Cli, TheScenesFormatsCarryTheKnownScreen) {
+  ScratchFolder folder;
+  const testing::KnownScreen screen = testing::MakeKnownScreen(16, 7, /*upper=*/false);
+  const auto drawn = screen.Draw(kVicePreset);
+  SavePng(folder / "screen.png", 320, 200, drawn);
+  for (const std::string border : {"auto", "5"}) {
+    SCOPED_TRACE(border);
+    const CliRun run = Cli({folder / "screen.png", "--charset", "lower", "--border", border,
+                            "--run-prg", folder / "r.prg", "--png", folder / "s.png", "--scale",
+                            "2", "--petmate", folder / "s.petmate", "--seq", folder / "s.seq",
+                            "--asm", folder / "s.s", "--asm-dialect", "ca65"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const int borderColour = border == "auto" ? 7 : 5;
+
+    const auto prg = ReadAll(folder / "r.prg");
+    ASSERT_GT(prg.size(), 2003u);
+    EXPECT_EQ(prg[0], 0x01);
+    EXPECT_EQ(prg[1], 0x08);
+    const auto tail = prg.end() - 2003;
+    EXPECT_EQ(tail[0], borderColour);
+    EXPECT_EQ(tail[1], 7);
+    EXPECT_EQ(tail[2], 0x16);
+    EXPECT_TRUE(std::equal(screen.codes.begin(), screen.codes.end(), tail + 3));
+    EXPECT_TRUE(std::equal(screen.colours.begin(), screen.colours.end(), tail + 1003));
+
+    const QImage png = QImage(QString::fromStdString(folder / "s.png"), "PNG");
+    ASSERT_EQ(png.size(), QSize(640, 400));
+    for (int y = 0; y < 400; y += 3) {
+      for (int x = 0; x < 640; x += 5) {
+        ASSERT_EQ(png.pixel(x, y) & 0xFFFFFFu, drawn[(y / 2) * 320 + x / 2]) << x << "," << y;
+      }
+    }
+
+    const auto json = ReadAll(folder / "s.petmate");
+    const QJsonObject screenObject =
+        QJsonDocument::fromJson(QByteArray(reinterpret_cast<const char*>(json.data()),
+                                           static_cast<qsizetype>(json.size())))
+            .object()["framebufs"]
+            .toArray()[0]
+            .toObject();
+    EXPECT_EQ(screenObject["backgroundColor"].toInt(), 7);
+    EXPECT_EQ(screenObject["borderColor"].toInt(), borderColour);
+    EXPECT_EQ(screenObject["charset"].toString(), "lower");
+    EXPECT_EQ(screenObject["name"].toString(), "s");
+    const QJsonArray rows = screenObject["framebuf"].toArray();
+    ASSERT_EQ(rows.size(), 25);
+    for (int i = 0; i < 1000; ++i) {
+      const QJsonObject cell = rows[i / 40].toArray()[i % 40].toObject();
+      ASSERT_EQ(cell["code"].toInt(), screen.codes[i]) << i;
+      ASSERT_EQ(cell["color"].toInt(), screen.colours[i]) << i;
+    }
+
+    const auto seq = ReadAll(folder / "s.seq");
+    ASSERT_GT(seq.size(), 1000u);
+    EXPECT_EQ(seq[0], 0x93);  // clear screen first
+    const std::string source = Text(ReadAll(folder / "s.s"));
+    EXPECT_NE(source.find("screen_codes:"), std::string::npos);
+    EXPECT_NE(source.find(".byte"), std::string::npos);
+  }
 }
 
 TEST(Cli, OptionsReachThePipeline) {
@@ -306,6 +373,12 @@ TEST(Cli, UsageErrorsExitWith2AndAReason) {
        "--brightness belongs to the classic mode"},
       {{kSample, "--fit", "original", "--scaling", "smooth", "--prg", "a"},
        "--scaling does not apply to --fit original"},
+      {{kSample, "--png", "a.png", "--scale", "9"}, "scale '9' is not a whole number from 1 to 8"},
+      {{kSample, "--prg", "a", "--scale", "2"}, "--scale needs --png"},
+      {{kSample, "--asm", "a.s", "--asm-dialect", "kick"}, "unknown assembler 'kick'"},
+      {{kSample, "--prg", "a", "--asm-dialect", "acme"}, "--asm-dialect needs --asm"},
+      {{kSample, "--run-prg", "a", "--border", "16"}, "border '16' is not auto"},
+      {{kSample, "--run-prg", "a", "--png", "a"}, "--run-prg and --png name the same file"},
   };
   for (const UsageCase& c : cases) {
     const CliRun run = Cli(c.arguments);
@@ -336,6 +409,11 @@ TEST(Cli, FileErrorsExitWith1AndTheProgramsMessage) {
       {{kSample, "--work-bmp", missing}, "Can't save picture!"},
       {{kSample, "--input-bmp", missing}, "Can't save picture!"},
       {{kSample, "--export", missing}, "Can't export picture!"},
+      {{kSample, "--run-prg", missing}, "Can't save picture!"},
+      {{kSample, "--png", missing}, "Can't save picture!"},
+      {{kSample, "--petmate", missing}, "Can't export picture!"},
+      {{kSample, "--seq", missing}, "Can't export picture!"},
+      {{kSample, "--asm", missing}, "Can't export picture!"},
   };
   for (const FileCase& c : cases) {
     const CliRun run = Cli(c.arguments);

@@ -373,32 +373,40 @@ TEST(SafeWrites, DevicesAndPipesAreWrittenThroughNotReplaced) {
 // An interrupted save leaves no temporary file: a child process starts a
 // save whose flush to disk it interrupts itself, from another thread, while
 // the temporary file exists.
+// The interrupt has to land while the temporary file exists; on a busy
+// machine the write may win the race, and then the attempt is repeated.
 TEST(SafeWrites, AnInterruptRemovesTheTemporaryFile) {
   ScratchFolder folder;
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    RemoveTemporaryFilesOnInterrupt();
-    // Large enough that the interrupt arrives while it is being written.
-    const std::vector<std::uint8_t> bytes(128 * 1024 * 1024, 1);
-    std::thread interrupter([&] {
-      // Wait until the temporary file is there, then interrupt.
-      for (int i = 0; i < 100000; ++i) {
-        for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
-          if (entry.path().filename().string().rfind(".glyphmill-", 0) == 0) {
-            ::kill(::getpid(), SIGINT);
-            std::this_thread::sleep_for(std::chrono::seconds(5));
-          }
-        }
-        std::this_thread::sleep_for(std::chrono::microseconds(100));
-      }
-      ::_exit(3);
-    });
-    WriteFileSafely(folder / "big.bin", bytes);
-    ::_exit(4);
-  }
   int status = 0;
-  ::waitpid(child, &status, 0);
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    std::filesystem::remove(folder / "big.bin");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      RemoveTemporaryFilesOnInterrupt();
+      // Large enough that the interrupt usually arrives while it is being written.
+      const std::vector<std::uint8_t> bytes(128 * 1024 * 1024, 1);
+      std::thread interrupter([&] {
+        // Wait until the temporary file is there, then interrupt.
+        for (int i = 0; i < 100000; ++i) {
+          for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
+            if (entry.path().filename().string().rfind(".glyphmill-", 0) == 0) {
+              ::kill(::getpid(), SIGINT);
+              std::this_thread::sleep_for(std::chrono::seconds(5));
+            }
+          }
+          std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+        ::_exit(3);
+      });
+      WriteFileSafely(folder / "big.bin", bytes);
+      ::_exit(4);  // the write was done before the interrupt came
+    }
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 4) {
+      break;
+    }
+  }
   ASSERT_TRUE(WIFSIGNALED(status)) << "exit " << WEXITSTATUS(status);
   EXPECT_EQ(WTERMSIG(status), SIGINT);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 0);

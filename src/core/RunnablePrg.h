@@ -1,0 +1,25 @@
+#pragma once
+// The runnable PRG: a C64 program that shows the screen when RUN and goes
+// back to the text screen at a key. It loads at $0801 with the line
+// 10 SYS 2061; the display routine (src/core/c64/show-screen.a, assembled at
+// build time) is followed by the border, the background, the $D018 value,
+// the 1000 screen codes and the 1000 colours.
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/C64petsciiimage.h"
+
+namespace glyphmill {
+
+// The assembled program with an empty screen, load address first.
+std::span<const std::uint8_t> ShowScreenProgram();
+
+std::vector<std::uint8_t> BuildRunnablePrg(const C64PetsciiImage& model, int border);
+bool SaveRunnablePrg(const std::filesystem::path& target, const C64PetsciiImage& model, int border,
+                     std::string* reason = nullptr);
+
+}  // namespace glyphmill

@@ -1,0 +1,97 @@
+#include "core/SeqFile.h"
+
+#include <array>
+
+#include "core/SafeFile.h"
+
+namespace glyphmill {
+namespace {
+
+// The control codes that set the text colour, by C64 colour number.
+constexpr std::array<std::uint8_t, 16> kColourCodes = {
+    0x90, 0x05, 0x1C, 0x9F, 0x9C, 0x1E, 0x1F, 0x9E, 0x81, 0x95, 0x96, 0x97, 0x98, 0x99, 0x9A, 0x9B};
+constexpr std::uint8_t kClearScreen = 0x93;
+constexpr std::uint8_t kLowerSet = 0x0E;
+constexpr std::uint8_t kUpperSet = 0x8E;
+constexpr std::uint8_t kLockSet = 0x08;  // SHIFT+C= may not switch the set
+constexpr std::uint8_t kReverseOn = 0x12;
+constexpr std::uint8_t kReverseOff = 0x92;
+constexpr std::uint8_t kCursorLeft = 0x9D;
+constexpr std::uint8_t kInsert = 0x94;
+
+// Prints cells, emitting colour and reverse codes only where they change.
+class Printer {
+ public:
+  explicit Printer(std::vector<std::uint8_t>& out) : out_(out) {}
+
+  void Cell(const C64PetsciiImage& model, int index) {
+    Prepare(model, index);
+    Character(model, index);
+  }
+  // The colour and reverse codes a cell needs.
+  void Prepare(const C64PetsciiImage& model, int index) {
+    const std::uint8_t colour = model.Colour(index);
+    if (colour != colour_) {
+      out_.push_back(kColourCodes[colour]);
+      colour_ = colour;
+    }
+    const bool reverse = model.ScreenCode(index) >= 128;
+    if (reverse != reverse_) {
+      out_.push_back(reverse ? kReverseOn : kReverseOff);
+      reverse_ = reverse;
+    }
+  }
+  // The printable code alone.
+  void Character(const C64PetsciiImage& model, int index) {
+    out_.push_back(PetsciiForScreenCode(model.ScreenCode(index) & 0x7F));
+  }
+  void Raw(std::uint8_t code) { out_.push_back(code); }
+
+ private:
+  std::vector<std::uint8_t>& out_;
+  int colour_ = -1;
+  bool reverse_ = false;
+};
+
+}  // namespace
+
+std::uint8_t PetsciiForScreenCode(int code) {
+  if (code < 32) {
+    return static_cast<std::uint8_t>(code + 64);  // @, letters, [ \ ] ^ <-
+  }
+  if (code < 64) {
+    return static_cast<std::uint8_t>(code);  // space, digits, punctuation
+  }
+  if (code < 96) {
+    return static_cast<std::uint8_t>(code + 128);  // $C0-$DF
+  }
+  return static_cast<std::uint8_t>(code + 64);  // $A0-$BF
+}
+
+std::vector<std::uint8_t> BuildSeq(const C64PetsciiImage& model) {
+  std::vector<std::uint8_t> out;
+  Printer printer(out);
+  printer.Raw(kClearScreen);
+  printer.Raw(model.CharsetOffset() == 0 ? kUpperSet : kLowerSet);
+  printer.Raw(kLockSet);
+  for (int i = 0; i < kScreenCells - 2; ++i) {
+    printer.Cell(model, i);
+  }
+  // The last two cells without a scroll: the last one one column early,
+  // back over it, INST pushes it right, then the one before it. After INST
+  // the editor prints control codes as symbols, so that cell's colour and
+  // reverse codes come before it.
+  printer.Cell(model, kScreenCells - 1);
+  printer.Prepare(model, kScreenCells - 2);
+  printer.Raw(kCursorLeft);
+  printer.Raw(kInsert);
+  printer.Character(model, kScreenCells - 2);
+  return out;
+}
+
+bool SaveSeq(const std::filesystem::path& target, const C64PetsciiImage& model,
+             std::string* reason) {
+  return WriteFileAtomically(target, BuildSeq(model), reason);
+}
+
+}  // namespace glyphmill
