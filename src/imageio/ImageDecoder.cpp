@@ -15,6 +15,7 @@
 #include <system_error>
 
 #include "imageio/FileColours.h"
+#include "imageio/LargeImage.h"
 #include "imageio/OtherReaders.h"
 #include "imageio/PictureStructure.h"
 
@@ -59,6 +60,9 @@ Attempt ReadWithQt(const QByteArray& bytes, const QByteArray& format,
   buffer.open(QIODevice::ReadOnly);
   QImageReader reader(&buffer, format);
   reader.setDecideFormatFromContent(format.isEmpty());
+  // A named format goes to its own handler only; asking every image plugin
+  // whether it reads that format would load them all.
+  reader.setAutoDetectImageFormat(format.isEmpty());
   reader.setAllocationLimit(kDecodeAllocationLimitMb);
   reader.setAutoTransform(options.autoOrient);
   const QSize stored = reader.size();
@@ -75,6 +79,11 @@ Attempt ReadWithQt(const QByteArray& bytes, const QByteArray& format,
     }
   }
   QImage image;
+  if (reader.format() == "jpeg" && stored.isValid()) {
+    // The JPEG reader fills a picture of the right size and format in place.
+    image = LargeImage(reader.scaledSize().isValid() ? reader.scaledSize() : stored,
+                       QImage::Format_RGB32);
+  }
   if (!reader.read(&image)) {
     switch (reader.error()) {
       case QImageReader::UnsupportedFormatError:
@@ -101,6 +110,25 @@ bool TgaByName(const std::string& name) {
   }
   return suffix == "tga" || suffix == "tpic" || suffix == "icb" || suffix == "vda" ||
          suffix == "vst";
+}
+
+// The format the first bytes announce, for the formats read most: naming it
+// lets QtGui's reader go straight to its handler instead of loading and
+// asking every image plugin in turn.
+QByteArray FormatByContent(const QByteArray& bytes) {
+  if (bytes.startsWith("\x89PNG\r\n\x1a\n")) {
+    return "png";
+  }
+  if (bytes.startsWith("\xff\xd8\xff")) {
+    return "jpeg";
+  }
+  if (bytes.startsWith("GIF87a") || bytes.startsWith("GIF89a")) {
+    return "gif";
+  }
+  if (bytes.startsWith("BM")) {
+    return "bmp";
+  }
+  return {};
 }
 
 DecodeResult Fail(std::string reason) {
@@ -167,10 +195,17 @@ DecodeResult DecodePictureBytes(const QByteArray& file, FormatHint hint,
       attempt = {heif.image, heif.image.size(), {}};
     } else {
       const QByteArray hinted = FormatName(hint);
+      const QByteArray announced = FormatByContent(bytes);
+      const auto tryAgain = [&attempt] {
+        return attempt.image.isNull() && attempt.problem.rfind("too large", 0) != 0;
+      };
       if (!hinted.isEmpty()) {
         attempt = ReadWithQt(bytes, hinted, options);
       }
-      if (attempt.image.isNull() && attempt.problem.rfind("too large", 0) != 0) {
+      if (tryAgain() && !announced.isEmpty() && announced != hinted) {
+        attempt = ReadWithQt(bytes, announced, options);
+      }
+      if (tryAgain()) {
         attempt = ReadWithQt(bytes, {}, options);
       }
       // The BMP and TGA variants QtGui's reader refuses. A TGA's pixel data
@@ -236,13 +271,17 @@ DecodeResult DecodePictureFile(const std::filesystem::path& path, FormatHint hin
     return Fail("cannot open: " + std::system_category().message(errno));
   }
   struct stat status {};
-  if (::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
+  const bool known = ::fstat(fd, &status) == 0;
+  if (known && S_ISDIR(status.st_mode)) {
     ::close(fd);
     return Fail("cannot open: it is a folder");
   }
   // Read once, whatever it is (a file, a pipe, a FIFO): the header and the
   // pixels come from the same bytes.
   QByteArray bytes;
+  if (known && S_ISREG(status.st_mode) && status.st_size > 0 && status.st_size <= kMaxInputBytes) {
+    bytes.reserve(static_cast<qsizetype>(status.st_size) + 1);  // no copying while it grows
+  }
   char chunk[1 << 16];
   for (;;) {
     const ssize_t got = ::read(fd, chunk, sizeof chunk);

@@ -1,11 +1,12 @@
 #include "imageio/OtherReaders.h"
 
-#include <libheif/heif.h>
 #include <stb_image.h>
 
 #include <QColorSpace>
 #include <cstring>
 #include <memory>
+
+#include "imageio/HeifLibrary.h"
 
 namespace glyphmill {
 namespace {
@@ -26,32 +27,32 @@ QImage FromRgba(const std::uint8_t* rows, int width, int height, std::ptrdiff_t 
   return image;
 }
 
-void ReleaseImage(const heif_image* image) {
-  heif_image_release(image);
-}
-void ReleaseHandle(const heif_image_handle* handle) {
-  heif_image_handle_release(handle);
-}
-void FreeOptions(heif_decoding_options* options) {
-  heif_decoding_options_free(options);
-}
-
 }  // namespace
 
 bool LooksLikeHeif(std::span<const std::uint8_t> bytes) {
-  return bytes.size() >= 12 && std::memcmp(bytes.data() + 4, "ftyp", 4) == 0 &&
-         heif_check_filetype(bytes.data(), static_cast<int>(std::min<std::size_t>(
-                                               bytes.size(), 64))) != heif_filetype_no;
+  if (bytes.size() < 12 || std::memcmp(bytes.data() + 4, "ftyp", 4) != 0) {
+    return false;
+  }
+  // Without the library, any ISO media file is taken for one, and its
+  // reading says what is missing.
+  const HeifLibrary* heif = Heif();
+  return heif == nullptr ||
+         heif->check_filetype(bytes.data(), static_cast<int>(std::min<std::size_t>(
+                                                bytes.size(), 64))) != heif_filetype_no;
 }
 
 ReadOutcome ReadHeif(const QByteArray& bytes, bool autoOrient, int maxWidth, int maxHeight) {
-  std::unique_ptr<heif_context, decltype(&heif_context_free)> context(heif_context_alloc(),
-                                                                      heif_context_free);
+  const HeifLibrary* heif = Heif();
+  if (heif == nullptr) {
+    return {{}, "unsupported variant: HEIC and AVIF need libheif, which is not installed", false};
+  }
+  std::unique_ptr<heif_context, decltype(heif->context_free)> context(heif->context_alloc(),
+                                                                      heif->context_free);
   if (!context) {
     return {{}, "out of memory", false};
   }
-  heif_context_set_maximum_image_size_limit(context.get(), std::max(maxWidth, maxHeight));
-  heif_error error = heif_context_read_from_memory_without_copy(
+  heif->context_set_maximum_image_size_limit(context.get(), std::max(maxWidth, maxHeight));
+  heif_error error = heif->context_read_from_memory_without_copy(
       context.get(), bytes.constData(), static_cast<std::size_t>(bytes.size()), nullptr);
   if (error.code != heif_error_Ok) {
     if (error.code == heif_error_Memory_allocation_error ||
@@ -61,25 +62,26 @@ ReadOutcome ReadHeif(const QByteArray& bytes, bool autoOrient, int maxWidth, int
     return {{}, std::string("damaged or truncated: ") + error.message, false};
   }
   heif_image_handle* rawHandle = nullptr;
-  error = heif_context_get_primary_image_handle(context.get(), &rawHandle);
-  std::unique_ptr<heif_image_handle, decltype(&ReleaseHandle)> handle(rawHandle, ReleaseHandle);
+  error = heif->context_get_primary_image_handle(context.get(), &rawHandle);
+  std::unique_ptr<heif_image_handle, decltype(heif->image_handle_release)> handle(
+      rawHandle, heif->image_handle_release);
   if (error.code != heif_error_Ok) {
     return {{}, std::string("damaged or truncated: ") + error.message, false};
   }
-  const int width = heif_image_handle_get_width(handle.get());
-  const int height = heif_image_handle_get_height(handle.get());
+  const int width = heif->image_handle_get_width(handle.get());
+  const int height = heif->image_handle_get_height(handle.get());
   if (width > maxWidth || height > maxHeight || std::int64_t{width} * height > kMaxPixels) {
     return {{},
             "too large: " + std::to_string(width) + " x " + std::to_string(height) + " pixels",
             true};
   }
-  std::unique_ptr<heif_decoding_options, decltype(&FreeOptions)> options(
-      heif_decoding_options_alloc(), FreeOptions);
+  std::unique_ptr<heif_decoding_options, decltype(heif->decoding_options_free)> options(
+      heif->decoding_options_alloc(), heif->decoding_options_free);
   options->ignore_transformations = autoOrient ? 0 : 1;
   heif_image* rawImage = nullptr;
-  error = heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB,
-                            heif_chroma_interleaved_RGBA, options.get());
-  std::unique_ptr<heif_image, decltype(&ReleaseImage)> image(rawImage, ReleaseImage);
+  error = heif->decode_image(handle.get(), &rawImage, heif_colorspace_RGB,
+                             heif_chroma_interleaved_RGBA, options.get());
+  std::unique_ptr<heif_image, decltype(heif->image_release)> image(rawImage, heif->image_release);
   if (error.code != heif_error_Ok) {
     if (error.code == heif_error_Unsupported_feature ||
         error.code == heif_error_Unsupported_filetype) {
@@ -89,17 +91,17 @@ ReadOutcome ReadHeif(const QByteArray& bytes, bool autoOrient, int maxWidth, int
   }
   int stride = 0;
   const std::uint8_t* rows =
-      heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
+      heif->image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
   if (rows == nullptr) {
     return {{}, "unsupported variant: no interleaved picture", false};
   }
-  QImage decoded = FromRgba(rows, heif_image_get_width(image.get(), heif_channel_interleaved),
-                            heif_image_get_height(image.get(), heif_channel_interleaved), stride);
+  QImage decoded = FromRgba(rows, heif->image_get_width(image.get(), heif_channel_interleaved),
+                            heif->image_get_height(image.get(), heif_channel_interleaved), stride);
   // An ICC profile (a photo in Display P3, say) is honoured.
-  const std::size_t profileSize = heif_image_handle_get_raw_color_profile_size(handle.get());
+  const std::size_t profileSize = heif->image_handle_get_raw_color_profile_size(handle.get());
   if (profileSize > 0 && !decoded.isNull()) {
     QByteArray profile(static_cast<qsizetype>(profileSize), '\0');
-    if (heif_image_handle_get_raw_color_profile(handle.get(), profile.data()).code ==
+    if (heif->image_handle_get_raw_color_profile(handle.get(), profile.data()).code ==
         heif_error_Ok) {
       decoded.setColorSpace(QColorSpace::fromIccProfile(profile));
     }
