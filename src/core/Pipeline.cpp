@@ -21,6 +21,7 @@ PipelineResult RunPipeline(const SourcePicture& source, const ConversionOptions&
     best.metric = options.metric;
     best.background = options.background;
     best.dither = options.dithering == Dithering::FloydSteinberg;
+    best.threads = options.threads;
     const BestMatchResult matched = BestMatch(result.input, options.palette, best, result.model);
     result.processed.work = result.input;
     result.processed.counts = matched.counts;

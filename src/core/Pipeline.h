@@ -33,6 +33,7 @@ struct ConversionOptions {
   std::optional<int>
       background;  // nullopt: the most frequent colour (classic), the least error (best)
   bool upperCharset = true;
+  int threads = 0;  // best match: worker threads, 0 for as many as the machine has
 };
 
 struct PipelineResult {

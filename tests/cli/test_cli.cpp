@@ -352,8 +352,8 @@ TEST(Cli, UsageErrorsExitWith2AndAReason) {
   const UsageCase cases[] = {
       {{}, "no input picture given"},
       {{kSample}, "nothing to write"},
-      {{kSample, "--prg"}, "--prg needs a value"},
-      {{kSample, "--bogus", "x"}, "unknown option '--bogus'"},
+      {{kSample, "--prg"}, "--prg: 1 required FILE missing"},
+      {{kSample, "--bogus", "x"}, "The following argument was not expected: --bogus"},
       {{kSample, "--fit", "zoom", "--prg", "a"}, "unknown fit 'zoom'"},
       {{kSample, "--background", "16", "--prg", "a"}, "0..15"},
       {{kSample, "--offset", "3", "--prg", "a"}, "X,Y"},
@@ -379,6 +379,20 @@ TEST(Cli, UsageErrorsExitWith2AndAReason) {
       {{kSample, "--prg", "a", "--asm-dialect", "acme"}, "--asm-dialect needs --asm"},
       {{kSample, "--run-prg", "a", "--border", "16"}, "border '16' is not auto"},
       {{kSample, "--run-prg", "a", "--png", "a"}, "--run-prg and --png name the same file"},
+      {{kSample, "--formats", "prg"}, "--formats needs --out-dir DIR"},
+      {{kSample, "--out-dir", "o"}, "--out-dir needs --formats"},
+      {{kSample, "--out-dir", "o", "--formats", "prg", "--bmp", "a"},
+       "--bmp names the file of one picture; with --out-dir give the kinds with --formats"},
+      {{kSample, "--out-dir", "o", "--formats", "prg,jpg"}, "--formats: unknown format 'jpg'"},
+      {{kSample, "--out-dir", "o", "--formats", "prg,run-prg"},
+       "--formats prg and run-prg would both write NAME.prg"},
+      {{kSample, "--out-dir", "o", "--formats", "prg", "--jobs", "0"},
+       "--jobs: jobs '0' is not a whole number from 1 to 1024"},
+      {{kSample, "--recursive", "--prg", "a"}, "--recursive needs --out-dir"},
+      {{kSample, "--json", "--prg", "-"}, "--json writes the report to standard output"},
+      {{kSample, "--out-dir", "o", "--formats", "export", "--charset", "lower"},
+       "--export needs --charset upper"},
+      {{std::string(GLYPHMILL_TEST_DATA), "--prg", "a"}, "is a folder: give --out-dir DIR"},
   };
   for (const UsageCase& c : cases) {
     const CliRun run = Cli(c.arguments);
@@ -388,7 +402,14 @@ TEST(Cli, UsageErrorsExitWith2AndAReason) {
   }
   const CliRun help = Cli({"--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_NE(help.out.find("Usage: glyphmill-cli INPUT"), std::string::npos);
+  EXPECT_NE(help.out.find("Usage: glyphmill-cli [options] [INPUT...]"), std::string::npos);
+  for (const char* group : {"Conversion:", "Picture:", "Colours:", "Output of one picture",
+                            "Output settings:", "Batch (many pictures or folders):", "Report:"}) {
+    EXPECT_NE(help.out.find(group), std::string::npos) << group;
+  }
+  const CliRun version = Cli({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "glyphmill-cli " GLYPHMILL_VERSION "\n");
 }
 
 TEST(Cli, FileErrorsExitWith1AndTheProgramsMessage) {

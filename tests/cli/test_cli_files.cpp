@@ -12,45 +12,21 @@
 #include <string>
 #include <thread>
 
+#include "Shell.h"
 #include "TestFiles.h"
 #include "core/ScreenPrinter.h"
 
 namespace glyphmill {
 namespace {
 
+using testing::Q;
 using testing::ReadAll;
 using testing::ScratchFolder;
+using testing::Shell;
+using testing::ShellRun;
 
-const std::string kCli = GLYPHMILL_CLI;
 const std::string kSample = GLYPHMILL_SAMPLE;
 const std::string kData = GLYPHMILL_TEST_DATA;
-
-struct ShellRun {
-  int status;
-  std::vector<std::uint8_t> out;
-  std::string err;
-};
-
-// Runs a bash script with the program as $CLI; its standard output and
-// error are captured.
-ShellRun Shell(const ScratchFolder& folder, const std::string& script) {
-  const auto out = folder / "stdout";
-  const auto err = folder / "stderr";
-  std::ofstream(folder / "run.sh") << "CLI='" << kCli << "'\n" << script << "\n";
-  const std::string line = "bash '" + (folder / "run.sh").string() + "' >'" + out.string() +
-                           "' 2>'" + err.string() + "'";
-  const int raw = std::system(line.c_str());
-  const auto errBytes = ReadAll(err);
-  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadAll(out), {errBytes.begin(), errBytes.end()}};
-}
-
-// A path in single quotes for the script.
-std::string Q(const std::filesystem::path& path) {
-  std::string quoted = "'";
-  quoted += path.string();
-  quoted += '\'';
-  return quoted;
-}
 
 TEST(CliFiles, StandardInputFifosAndOddNamesAreReadOnce) {
   ScratchFolder folder;

@@ -1,0 +1,32 @@
+#pragma once
+// One picture of a command line: read, converted and written to its files,
+// with what happened for the messages and the report.
+
+#include <string>
+#include <vector>
+
+#include "cli/BatchPlan.h"
+#include "core/ColourReduction.h"
+
+namespace glyphmill {
+
+enum class JobStatus { Converted, Failed, Skipped };
+
+struct JobOutcome {
+  JobStatus status = JobStatus::Failed;
+  // When it failed: the program's message ("Can't load selected picture!",
+  // ...), the file concerned and why.
+  std::string message;
+  std::string file;
+  std::string reason;
+  bool converted = false;  // the screen was made (the files may still have failed)
+  int background = 0;
+  ColourCounts counts{};
+  std::vector<std::string> written;
+  double seconds = 0;
+};
+
+// `request.options` carries the palette to use (a palette file already read).
+JobOutcome ConvertJob(const Job& job, const CliRequest& request);
+
+}  // namespace glyphmill

@@ -1,0 +1,79 @@
+#include "cli/JsonReport.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <cmath>
+
+namespace glyphmill {
+namespace {
+
+QString Text(const std::string& text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// Milliseconds are enough, and keep the document short.
+double Rounded(double seconds) {
+  return std::round(seconds * 1000) / 1000;
+}
+
+const char* StatusName(JobStatus status) {
+  switch (status) {
+    case JobStatus::Converted:
+      return "converted";
+    case JobStatus::Failed:
+      return "failed";
+    case JobStatus::Skipped:
+      return "skipped";
+  }
+  return "";
+}
+
+QJsonObject PictureEntry(const Job& job, const JobOutcome& outcome) {
+  QJsonObject entry;
+  entry["input"] = Text(job.input);
+  entry["status"] = StatusName(outcome.status);
+  if (outcome.status == JobStatus::Failed) {
+    entry["message"] = Text(outcome.message);
+    entry["file"] = Text(outcome.file);
+    entry["reason"] = Text(outcome.reason);
+  }
+  if (outcome.converted) {  // also when a file could not be written
+    entry["background"] = outcome.background;
+    QJsonArray colours;
+    for (const int count : outcome.counts) {
+      colours.append(count);
+    }
+    entry["colours"] = colours;
+  }
+  QJsonArray files;
+  for (const std::string& file : outcome.written) {
+    files.append(Text(file));
+  }
+  entry["files"] = files;
+  entry["seconds"] = Rounded(outcome.seconds);
+  return entry;
+}
+
+}  // namespace
+
+std::string JsonReport(const std::vector<Job>& jobs, const std::vector<JobOutcome>& outcomes,
+                       double seconds) {
+  QJsonArray pictures;
+  int counts[3] = {0, 0, 0};
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    pictures.append(PictureEntry(jobs[i], outcomes[i]));
+    ++counts[static_cast<int>(outcomes[i].status)];
+  }
+  QJsonObject report;
+  report["program"] = "glyphmill-cli";
+  report["version"] = GLYPHMILL_VERSION;
+  report["converted"] = counts[static_cast<int>(JobStatus::Converted)];
+  report["failed"] = counts[static_cast<int>(JobStatus::Failed)];
+  report["skipped"] = counts[static_cast<int>(JobStatus::Skipped)];
+  report["seconds"] = Rounded(seconds);
+  report["pictures"] = pictures;
+  return QJsonDocument(report).toJson(QJsonDocument::Indented).toStdString();
+}
+
+}  // namespace glyphmill

@@ -1,0 +1,34 @@
+#pragma once
+// The progress line of a batch on a terminal: pictures done, the rate and
+// the time left, redrawn in place a few times a second.
+
+#include <chrono>
+#include <cstddef>
+#include <ostream>
+#include <string>
+
+namespace glyphmill {
+
+// "37/100 pictures, 12.3 a second, 5 s left"
+std::string ProgressText(std::size_t done, std::size_t total, double seconds);
+
+class ProgressLine {
+ public:
+  ProgressLine(std::ostream& out, std::size_t total);
+  // Redraws the line, at most ten times a second unless it is the last job.
+  void Update(std::size_t done);
+  // Takes the line away so that a message can be written; Update draws it again.
+  void Clear();
+  // Leaves the last state on its own line.
+  void Finish();
+
+ private:
+  std::ostream& out_;
+  std::size_t total_;
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::time_point drawn_{};
+  std::size_t done_ = 0;
+  bool shown_ = false;
+};
+
+}  // namespace glyphmill

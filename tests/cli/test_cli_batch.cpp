@@ -1,0 +1,338 @@
+// glyphmill-cli on many pictures, run as the real program: folders and the
+// names of the files written, collisions found before any work, bad pictures
+// that do not stop the batch, the JSON report, parallel runs that write what a
+// sequential run writes, and the progress line on a terminal only.
+
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <set>
+
+#include "KnownScreen.h"
+#include "Shell.h"
+#include "core/Presets.h"
+
+namespace glyphmill {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Q;
+using testing::ReadAll;
+using testing::ScratchFolder;
+using testing::Shell;
+using testing::ShellRun;
+
+const std::string kData = GLYPHMILL_TEST_DATA;
+
+void SaveScreen(const testing::KnownScreen& screen, const fs::path& path) {
+  const std::vector<std::uint32_t> pixels = screen.Draw(kVicePreset);
+  const QImage image(reinterpret_cast<const uchar*>(pixels.data()), 320, 200, 320 * 4,
+                     QImage::Format_RGB32);
+  fs::create_directories(path.parent_path());
+  ASSERT_TRUE(image.save(QString::fromStdString(path.string()), "PNG"));
+}
+
+void Copy(const std::string& from, const fs::path& to) {
+  fs::create_directories(to.parent_path());
+  fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+}
+
+// Every file below a folder, as paths relative to it.
+std::set<std::string> FilesBelow(const fs::path& folder) {
+  std::set<std::string> files;
+  if (fs::exists(folder)) {
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+      if (entry.is_regular_file()) {
+        files.insert(entry.path().lexically_relative(folder).string());
+      }
+    }
+  }
+  return files;
+}
+
+QJsonObject Json(const ShellRun& run) {
+  return QJsonDocument::fromJson(QByteArray(reinterpret_cast<const char*>(run.out.data()),
+                                            static_cast<qsizetype>(run.out.size())))
+      .object();
+}
+
+TEST(CliBatch, FoldersNameTheFilesAndKeepSubFolders) {
+  ScratchFolder folder;
+  const fs::path in = folder / "in";
+  const testing::KnownScreen first = testing::MakeKnownScreen(21, 6);
+  const testing::KnownScreen second = testing::MakeKnownScreen(22, 2);
+  SaveScreen(first, in / "a.png");
+  Copy(kData + "/transparent.gif", in / "b.GIF");
+  SaveScreen(second, in / "sub" / "c.png");
+  Copy(kData + "/quadrants.bmp", in / "sub" / "deep" / "d.bmp");
+  Copy(kData + "/quadrants.png", in / ".hidden.png");
+  Copy(kData + "/quadrants.png", in / "sub" / ".cache" / "e.png");
+  std::ofstream(in / "notes.txt") << "not a picture\n";
+
+  ShellRun run =
+      Shell(folder, "$CLI " + Q(in) + " --out-dir " + Q(folder / "flat") + " --formats png,prg");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(FilesBelow(folder / "flat"),
+            (std::set<std::string>{"a.png", "a.prg", "b.png", "b.prg"}));
+  EXPECT_EQ(ReadAll(folder / "flat" / "a.prg"), first.Prg());
+
+  run = Shell(folder, "$CLI " + Q(in) + " -r --out-dir " + Q(folder / "tree") +
+                          " --formats run-prg,petmate,asm --asm-dialect ca65");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(FilesBelow(folder / "tree"),
+            (std::set<std::string>{"a.prg", "a.petmate", "a.s", "b.prg", "b.petmate", "b.s",
+                                   "sub/c.prg", "sub/c.petmate", "sub/c.s", "sub/deep/d.prg",
+                                   "sub/deep/d.petmate", "sub/deep/d.s"}));
+  // The runnable PRG ends in border, background, $D018, codes and colours.
+  const auto runnable = ReadAll(folder / "tree" / "sub" / "c.prg");
+  ASSERT_GT(runnable.size(), 2003u);
+  EXPECT_TRUE(std::equal(second.codes.begin(), second.codes.end(), runnable.end() - 2000));
+
+  // Standard input among files: its files are named "stdin".
+  run = Shell(folder, "cat " + Q(in / "a.png") + " | $CLI - " + Q(in / "sub" / "c.png") +
+                          " --out-dir " + Q(folder / "mixed") + " --formats prg");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(FilesBelow(folder / "mixed"), (std::set<std::string>{"stdin.prg", "c.prg"}));
+  EXPECT_EQ(ReadAll(folder / "mixed" / "stdin.prg"), first.Prg());
+  EXPECT_EQ(ReadAll(folder / "mixed" / "c.prg"), second.Prg());
+
+  // A folder with no pictures is no failure.
+  fs::create_directories(folder / "empty");
+  run = Shell(folder, "$CLI " + Q(folder / "empty") + " --out-dir " + Q(folder / "none") +
+                          " --formats prg");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "glyphmill-cli: no pictures found\n");
+}
+
+TEST(CliBatch, CollisionsAreRefusedBeforeAnyWork) {
+  ScratchFolder folder;
+  const fs::path in = folder / "in";
+  Copy(kData + "/quadrants.png", in / "x.png");
+  Copy(kData + "/quadrants.gif", in / "x.gif");
+  Copy(kData + "/quadrants.bmp", in / "y.bmp");
+  const fs::path out = folder / "out";
+  struct Case {
+    std::string arguments;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {Q(in) + " --out-dir " + Q(out) + " --formats bmp",
+       "'" + (in / "x.gif").string() + "' and '" + (in / "x.png").string() +
+           "' would both write '" + (out / "x.bmp").string() + "'"},
+      {Q(in / "y.bmp") + " " + Q(in / "y.bmp") + " --out-dir " + Q(out) + " --formats prg",
+       "would both write '" + (out / "y.prg").string() + "'"},
+      {Q(in / "y.bmp") + " --out-dir " + Q(in) + " --formats bmp",
+       "the bmp file of '" + (in / "y.bmp").string() + "' would overwrite the picture"},
+      {"- - --out-dir " + Q(out) + " --formats prg", "standard input can be read once"},
+  };
+  for (const Case& c : cases) {
+    const ShellRun run = Shell(folder, "$CLI " + c.arguments);
+    EXPECT_EQ(run.status, 2) << c.arguments;
+    EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
+  }
+  EXPECT_FALSE(fs::exists(out));
+  EXPECT_EQ(FilesBelow(in), (std::set<std::string>{"x.gif", "x.png", "y.bmp"}));
+}
+
+// Failures are reported one by one, the rest is written, the status says
+// that something failed, and the report holds each picture's story.
+TEST(CliBatch, ABadPictureDoesNotStopTheBatchAndTheReportTellsEach) {
+  ScratchFolder folder;
+  const fs::path in = folder / "in";
+  const testing::KnownScreen screen = testing::MakeKnownScreen(23, 9);
+  SaveScreen(screen, in / "good.png");
+  Copy(kData + "/bad/text-renamed.jpg", in / "broken.jpg");
+  Copy(kData + "/bad/truncated-png.png", in / "cut.png");
+  SaveScreen(screen, in / "blocked" / "c.png");
+  const fs::path out = folder / "out";
+  fs::create_directories(out);
+  std::ofstream(out / "blocked") << "a file where a folder would go\n";
+
+  const ShellRun run =
+      Shell(folder, "$CLI " + Q(in) + " " + Q(folder / "missing.png") + " -r --json -j 2" +
+                        " --out-dir " + Q(out) + " --formats prg,png");
+  EXPECT_EQ(run.status, 1);
+  for (const std::string& line :
+       {"Can't load selected picture! (" + (in / "broken.jpg").string() + ": not a picture)\n",
+        "Can't load selected picture! (" + (folder / "missing.png").string() +
+            ": cannot open: No such file or directory)\n",
+        "Can't load selected picture! (" + (in / "cut.png").string() + ": damaged or truncated",
+        "Can't save picture! (" + (out / "blocked" / "c.prg").string() +
+            ": cannot make its folder: "}) {
+    EXPECT_NE(run.err.find(line), std::string::npos) << line << "\nin\n" << run.err;
+  }
+  EXPECT_EQ(ReadAll(out / "good.prg"), screen.Prg());
+
+  const QJsonObject report = Json(run);
+  EXPECT_EQ(report["program"].toString(), "glyphmill-cli");
+  EXPECT_EQ(report["converted"].toInt(), 1);
+  EXPECT_EQ(report["failed"].toInt(), 4);
+  EXPECT_EQ(report["skipped"].toInt(), 0);
+  const QJsonArray pictures = report["pictures"].toArray();
+  ASSERT_EQ(pictures.size(), 5);
+  // In the order given: the folder's pictures by name, then the missing file.
+  const char* const inputs[] = {"blocked/c.png", "broken.jpg", "cut.png", "good.png"};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(pictures[i].toObject()["input"].toString().toStdString(), (in / inputs[i]).string());
+  }
+  const QJsonObject good = pictures[3].toObject();
+  EXPECT_EQ(good["status"].toString(), "converted");
+  EXPECT_EQ(good["background"].toInt(), 9);
+  const std::array<int, 16> counts = screen.Counts();
+  ASSERT_EQ(good["colours"].toArray().size(), 16);
+  for (int c = 0; c < 16; ++c) {
+    EXPECT_EQ(good["colours"].toArray()[c].toInt(), counts[static_cast<std::size_t>(c)]) << c;
+  }
+  EXPECT_EQ(good["files"].toArray(),
+            QJsonArray({QString::fromStdString((out / "good.prg").string()),
+                        QString::fromStdString((out / "good.png").string())}));
+  EXPECT_GE(good["seconds"].toDouble(), 0.0);
+  EXPECT_FALSE(good.contains("reason"));
+
+  const QJsonObject broken = pictures[1].toObject();
+  EXPECT_EQ(broken["status"].toString(), "failed");
+  EXPECT_EQ(broken["message"].toString(), "Can't load selected picture!");
+  EXPECT_EQ(broken["reason"].toString(), "not a picture");
+  EXPECT_FALSE(broken.contains("background"));
+  EXPECT_EQ(broken["files"].toArray().size(), 0);
+
+  // Converted, but its folder could not be made: the screen is known, no file written.
+  const QJsonObject blocked = pictures[0].toObject();
+  EXPECT_EQ(blocked["status"].toString(), "failed");
+  EXPECT_EQ(blocked["message"].toString(), "Can't save picture!");
+  EXPECT_EQ(blocked["file"].toString().toStdString(), (out / "blocked" / "c.prg").string());
+  EXPECT_EQ(blocked["background"].toInt(), 9);
+  EXPECT_EQ(pictures[4].toObject()["reason"].toString(), "cannot open: No such file or directory");
+}
+
+TEST(CliBatch, TwoJobsWriteWhatOneJobWrites) {
+  ScratchFolder folder;
+  const fs::path in = folder / "in";
+  int number = 0;
+  for (const char* name : {"quadrants.png", "quadrants.jpg", "transparent.gif", "noise.gif",
+                           "cmyk.jpg", "quadrants.webp", "background.gif"}) {
+    Copy(kData + "/" + name, in / (std::to_string(++number) + "-" + name));
+  }
+  Copy(GLYPHMILL_SAMPLE, in / "sample.png");
+  for (unsigned seed = 30; seed < 34; ++seed) {
+    SaveScreen(testing::MakeKnownScreen(seed, static_cast<int>(seed % 16)),
+               in / ("screen" + std::to_string(seed) + ".png"));
+  }
+  for (const char* mode : {"classic", "best"}) {
+    SCOPED_TRACE(mode);
+    std::map<std::string, std::vector<std::uint8_t>> written[2];
+    QJsonArray pictures[2];
+    for (const int jobs : {1, 2}) {
+      const fs::path out = folder / (std::string(mode) + std::to_string(jobs));
+      const ShellRun run =
+          Shell(folder, "$CLI " + Q(in) + " --mode " + mode + " -j " + std::to_string(jobs) +
+                            " --json --out-dir " + Q(out) + " --formats prg,bmp,png");
+      ASSERT_EQ(run.status, 0) << run.err;
+      for (const std::string& file : FilesBelow(out)) {
+        written[jobs - 1][file] = ReadAll(out / file);
+      }
+      for (QJsonValueRef picture : Json(run)["pictures"].toArray()) {
+        QJsonObject entry = picture.toObject();
+        entry.remove("seconds");
+        entry.remove("files");  // named after the folder
+        pictures[jobs - 1].append(entry);
+      }
+    }
+    EXPECT_EQ(written[0].size(), 3u * 12u);
+    EXPECT_TRUE(written[0] == written[1]);
+    EXPECT_EQ(pictures[0], pictures[1]);
+  }
+}
+
+TEST(CliBatch, SkipExistingLeavesFinishedPicturesAlone) {
+  ScratchFolder folder;
+  Copy(kData + "/quadrants.png", folder / "in" / "a.png");
+  Copy(kData + "/quadrants.gif", folder / "in" / "b.gif");
+  const std::string batch =
+      "$CLI " + Q(folder / "in") + " --json --out-dir " + Q(folder / "out") + " --formats prg,bmp";
+  ASSERT_EQ(Shell(folder, batch).status, 0);
+  std::ofstream(folder / "out" / "a.prg") << "kept";
+  fs::remove(folder / "out" / "b.bmp");
+
+  const ShellRun run = Shell(folder, batch + " --skip-existing");
+  ASSERT_EQ(run.status, 0) << run.err;
+  const QJsonObject report = Json(run);
+  EXPECT_EQ(report["skipped"].toInt(), 1);
+  EXPECT_EQ(report["pictures"].toArray()[0].toObject()["status"].toString(), "skipped");
+  EXPECT_EQ(report["pictures"].toArray()[1].toObject()["status"].toString(), "converted");
+  EXPECT_EQ(ReadAll(folder / "out" / "a.prg").size(), 4u);
+  EXPECT_TRUE(fs::exists(folder / "out" / "b.bmp"));
+
+  // Without it, existing files are replaced.
+  ASSERT_EQ(Shell(folder, batch).status, 0);
+  EXPECT_EQ(ReadAll(folder / "out" / "a.prg").size(), 2026u);
+}
+
+// Runs the program with its standard error (and output) on a terminal and
+// returns what the terminal showed.
+std::string OnATerminal(const std::vector<std::string>& arguments) {
+  int master = -1;
+  const pid_t child = ::forkpty(&master, nullptr, nullptr, nullptr);
+  if (child == 0) {
+    std::vector<char*> argv = {const_cast<char*>(GLYPHMILL_CLI)};
+    for (const std::string& argument : arguments) {
+      argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    ::execv(GLYPHMILL_CLI, argv.data());
+    ::_exit(127);
+  }
+  std::string shown;
+  char buffer[4096];
+  for (ssize_t got; (got = ::read(master, buffer, sizeof buffer)) > 0;) {
+    shown.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(master);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << shown;
+  return shown;
+}
+
+TEST(CliBatch, ProgressIsShownOnATerminalOnly) {
+  ScratchFolder folder;
+  for (const char* name : {"a.png", "b.png", "c.png"}) {
+    Copy(kData + "/quadrants.png", folder / "in" / name);
+  }
+  const std::vector<std::string> batch = {(folder / "in").string(), "--out-dir",
+                                          (folder / "out").string(), "--formats", "prg"};
+  const std::string shown = OnATerminal(batch);
+  EXPECT_NE(shown.find("\r\x1b[K0/3 pictures"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("3/3 pictures, "), std::string::npos) << shown;
+  EXPECT_NE(shown.find(" in all\r\n"), std::string::npos) << shown;
+
+  std::vector<std::string> quiet = batch;
+  quiet.push_back("--quiet");
+  EXPECT_EQ(OnATerminal(quiet), "");
+  // A single picture on a terminal: nothing to follow.
+  EXPECT_EQ(
+      OnATerminal({(folder / "in" / "a.png").string(), "--prg", (folder / "one.prg").string()}),
+      "");
+  // Not a terminal: nothing.
+  EXPECT_EQ(Shell(folder,
+                  "$CLI " + Q(folder / "in") + " --out-dir " + Q(folder / "out") + " --formats prg")
+                .err,
+            "");
+}
+
+}  // namespace
+}  // namespace glyphmill
+
+int main(int argc, char** argv) {
+  QCoreApplication application(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
