@@ -14,7 +14,8 @@ WERROR    := $(if $(CI),ON,OFF)
 PACKAGES := cmake ninja-build g++ pkg-config libgtest-dev libbenchmark-dev \
             qt6-base-dev qt6-image-formats-plugins libgl-dev fonts-dejavu-core \
             imagemagick xvfb xauth openbox x11-utils libheif-dev libstb-dev \
-            clang-14 libclang-rt-14-dev acme cc65 64tass
+            clang-14 libclang-rt-14-dev acme cc65 64tass \
+            libcli11-dev help2man desktop-file-utils
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
@@ -23,7 +24,7 @@ SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 # the checkout. Without it the builds keep the ROM they found before.
 ROM_OPTION := $(if $(GLYPHMILL_CHARGEN),-DGLYPHMILL_CHARGEN="$$(realpath -m -- '$(GLYPHMILL_CHARGEN)')")
 
-.PHONY: run test deps build build-asan build-fuzz fuzz clean format
+.PHONY: run test deps build build-asan build-fuzz fuzz install clean format
 
 run: build
 	$(BUILD_DIR)/src/app/glyphmill
@@ -68,6 +69,16 @@ build-fuzz: deps
 	CC=clang-14 CXX=clang++-14 cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DGLYPHMILL_FUZZ=ON $(ROM_OPTION)
 	cmake --build $(FUZZ_DIR) -j $(JOBS)
+
+# Both programs, the desktop entry, the icons and the manual page under
+# PREFIX (DESTDIR is honoured for packaging). A prefix the user cannot write
+# to is installed into with sudo.
+PREFIX ?= /usr/local
+install: build
+	@target="$(DESTDIR)$(PREFIX)"; while [ ! -e "$$target" ]; do target=$$(dirname "$$target"); done; \
+	if [ -w "$$target" ]; then sudo=""; else sudo="$(SUDO)"; fi; \
+	echo "cmake --install $(BUILD_DIR) --prefix $(PREFIX)"; \
+	$$sudo env DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

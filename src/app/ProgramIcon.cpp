@@ -1,13 +1,11 @@
 #include "app/ProgramIcon.h"
 
-#include <QPainter>
-
 #include "core/C64petsciiimage.h"
 #include "core/Presets.h"
 
 namespace glyphmill {
 
-QPixmap ProgramPixmap(int size) {
+QImage ProgramImage(int size) {
   const C64PetsciiImage screen;
   const CellBitmap letter = screen.Glyph(7);  // "G" in the upper set
   const auto colour = [](int n) {
@@ -22,8 +20,11 @@ QPixmap ProgramPixmap(int size) {
       image.setPixelColor(x + 1, y + 1, set ? colour(14) : colour(6));
     }
   }
-  return QPixmap::fromImage(
-      image.scaled(size, size, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+  return image.scaled(size, size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+}
+
+QPixmap ProgramPixmap(int size) {
+  return QPixmap::fromImage(ProgramImage(size));
 }
 
 QIcon ProgramIcon() {

@@ -3,10 +3,13 @@
 // blue like the machine's start-up screen.
 
 #include <QIcon>
+#include <QImage>
 #include <QPixmap>
 
 namespace glyphmill {
 
+// The 10 x 10 picture enlarged to size x size, every pixel a sharp square.
+QImage ProgramImage(int size);
 QPixmap ProgramPixmap(int size);
 QIcon ProgramIcon();
 
