@@ -3,12 +3,12 @@
 #include <QMessageBox>
 #include <exception>
 
-#include "app/ABOUT.h"
+#include "app/AboutBox.h"
 #include "app/Application.h"
 #include "app/Dialogs.h"
-#include "app/LoadForm.h"
-#include "app/Main.h"
-#include "app/Palette.h"
+#include "app/LoadDialog.h"
+#include "app/MainWindow.h"
+#include "app/PaletteDialog.h"
 #include "core/SafeFile.h"
 
 int main(int argc, char* argv[]) {
@@ -18,12 +18,12 @@ int main(int argc, char* argv[]) {
     glyphmill::QtDialogService dialogs;
     // The four windows, each created once, in this order; the dialogs belong
     // to the main window and go with it.
-    glyphmill::TForm1 form1(dialogs);
-    auto* about = new glyphmill::TAboutBox(&form1);
-    auto* form2 = new glyphmill::TForm2(dialogs, &form1);
-    auto* form3 = new glyphmill::TForm3(dialogs, &form1);
-    form1.SetWindows(about, form2, form3);
-    form1.show();
+    glyphmill::MainWindow mainWindow(dialogs);
+    auto* about = new glyphmill::AboutBox(&mainWindow);
+    auto* loadDialog = new glyphmill::LoadDialog(dialogs, &mainWindow);
+    auto* paletteDialog = new glyphmill::PaletteDialog(dialogs, &mainWindow);
+    mainWindow.SetWindows(about, loadDialog, paletteDialog);
+    mainWindow.show();
     return glyphmill::Application::exec();
   } catch (const std::exception& error) {
     QMessageBox::critical(nullptr, "Glyphmill", QString::fromLocal8Bit(error.what()));

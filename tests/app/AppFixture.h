@@ -16,11 +16,11 @@
 
 #include "ModalDriver.h"
 #include "TestFiles.h"
-#include "app/ABOUT.h"
+#include "app/AboutBox.h"
 #include "app/Dialogs.h"
-#include "app/LoadForm.h"
-#include "app/Main.h"
-#include "app/Palette.h"
+#include "app/LoadDialog.h"
+#include "app/MainWindow.h"
+#include "app/PaletteDialog.h"
 #include "app/PictureView.h"
 #include "app/RadioGroup.h"
 
@@ -29,13 +29,13 @@ namespace glyphmill::testing {
 class AppFixture : public ::testing::Test {
  protected:
   AppFixture() {
-    form1 = std::make_unique<TForm1>(dialogs);
-    about = new TAboutBox(form1.get());
-    form2 = new TForm2(dialogs, form1.get());
-    form3 = new TForm3(dialogs, form1.get());
-    form1->SetWindows(about, form2, form3);
-    form1->show();
-    EXPECT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == form1.get(); }));
+    mainWindow = std::make_unique<MainWindow>(dialogs);
+    about = new AboutBox(mainWindow.get());
+    loadDialog = new LoadDialog(dialogs, mainWindow.get());
+    paletteDialog = new PaletteDialog(dialogs, mainWindow.get());
+    mainWindow->SetWindows(about, loadDialog, paletteDialog);
+    mainWindow->show();
+    EXPECT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == mainWindow.get(); }));
   }
 
   template <typename T = QWidget>
@@ -46,7 +46,7 @@ class AppFixture : public ::testing::Test {
   }
   template <typename T = QWidget>
   T* Main(const char* name) {
-    return Find<T>(form1.get(), name);
+    return Find<T>(mainWindow.get(), name);
   }
   void Click(QWidget* window, const char* name) {
     QTest::mouseClick(Find<QAbstractButton>(window, name), Qt::LeftButton);
@@ -61,13 +61,13 @@ class AppFixture : public ::testing::Test {
   void LoadPicture(const QString& path, int filter = 3, std::function<void()> during = {},
                    bool done = true) {
     modals.ChooseFile(path, filter);
-    modals.When(form2, [this, during, done] {
+    modals.When(loadDialog, [this, during, done] {
       if (during) {
         during();
       }
-      Click(form2, done ? "Button2" : "Button1");
+      Click(loadDialog, done ? "Button2" : "Button1");
     });
-    Click(form1.get(), "Button1");
+    Click(mainWindow.get(), "Button1");
     EXPECT_TRUE(modals.Done());
   }
   // Save through a save dialog, confirming the replacement of an existing file.
@@ -77,16 +77,16 @@ class AppFixture : public ::testing::Test {
     if (replacing) {
       modals.AnswerBox(Qt::Key_Y);
     }
-    Click(form1.get(), button);
+    Click(mainWindow.get(), button);
     EXPECT_TRUE(modals.Done());
   }
 
   QtDialogService dialogs;
   ModalDriver modals;
-  std::unique_ptr<TForm1> form1;
-  TAboutBox* about;
-  TForm2* form2;
-  TForm3* form3;
+  std::unique_ptr<MainWindow> mainWindow;
+  AboutBox* about;
+  LoadDialog* loadDialog;
+  PaletteDialog* paletteDialog;
 };
 
 inline std::vector<std::uint8_t> ReadAll(const QString& path) {

@@ -38,16 +38,16 @@ class LoadDialog : public AppFixture {
     }
   }
 
-  QLineEdit* Edit(const char* name) { return Find<QLineEdit>(form2, name); }
-  UpDown* Arrows(const char* name) { return Find<UpDown>(form2, name); }
-  QRadioButton* Original() { return Find<QRadioButton>(form2, "RadioGroup5Item0"); }
-  QRadioButton* Stretch() { return Find<QRadioButton>(form2, "RadioGroup5Item1"); }
-  QCheckBox* KeepAspect() { return Find<QCheckBox>(form2, "CheckBox1"); }
+  QLineEdit* Edit(const char* name) { return Find<QLineEdit>(loadDialog, name); }
+  UpDown* Arrows(const char* name) { return Find<UpDown>(loadDialog, name); }
+  QRadioButton* Original() { return Find<QRadioButton>(loadDialog, "RadioGroup5Item0"); }
+  QRadioButton* Stretch() { return Find<QRadioButton>(loadDialog, "RadioGroup5Item1"); }
+  QCheckBox* KeepAspect() { return Find<QCheckBox>(loadDialog, "CheckBox1"); }
 
   // Shows the dialog for a file without the main window, as Load does.
   void Show(const QString& path, FormatHint hint = FormatHint::Any) {
-    form2->SetFile(path, hint);
-    form2->show();
+    loadDialog->SetFile(path, hint);
+    loadDialog->show();
   }
 
   // The fixtures' own colour at a picture pixel.
@@ -82,22 +82,22 @@ class LoadDialog : public AppFixture {
 TEST_F(LoadDialog, ShowsSizeAndPreviewInEachMode) {
   const QString path = TempPath("1000.png");
   Show(path);
-  EXPECT_EQ(Find<QLabel>(form2, "Label3")->text(), "Width: 1000");
-  EXPECT_EQ(Find<QLabel>(form2, "Label4")->text(), "Height: 800");
+  EXPECT_EQ(Find<QLabel>(loadDialog, "Label3")->text(), "Width: 1000");
+  EXPECT_EQ(Find<QLabel>(loadDialog, "Label4")->text(), "Height: 800");
   EXPECT_TRUE(Stretch()->isChecked());
   EXPECT_FALSE(Edit("Edit1")->isEnabled());
   EXPECT_TRUE(KeepAspect()->isEnabled());
-  EXPECT_EQ(form2->Preview(), Expected(kBig, QRect(0, 0, 320, 200)));
+  EXPECT_EQ(loadDialog->Preview(), Expected(kBig, QRect(0, 0, 320, 200)));
 
   ClickItem(KeepAspect());
-  EXPECT_EQ(form2->Preview(), Expected(kBig, QRect(35, 0, 250, 200)));
+  EXPECT_EQ(loadDialog->Preview(), Expected(kBig, QRect(35, 0, 250, 200)));
 
   ClickItem(Original());
   EXPECT_TRUE(Edit("Edit1")->isEnabled());
   EXPECT_TRUE(Arrows("UpDown2")->isEnabled());
   EXPECT_FALSE(KeepAspect()->isEnabled());
-  EXPECT_EQ(form2->Preview(), Original(kBig, 0, 0));
-  form2->hide();
+  EXPECT_EQ(loadDialog->Preview(), Original(kBig, 0, 0));
+  loadDialog->hide();
 }
 
 TEST_F(LoadDialog, TypedOffsetsAreBroughtIntoRangeOrPutBack) {
@@ -111,7 +111,7 @@ TEST_F(LoadDialog, TypedOffsetsAreBroughtIntoRangeOrPutBack) {
   TypeAndEnter(Edit("Edit1"), "9999");
   EXPECT_EQ(Edit("Edit1")->text(), "680");
   TypeAndEnter(Edit("Edit2"), "123");
-  EXPECT_EQ(form2->Preview(), Original(kBig, 680, 123));
+  EXPECT_EQ(loadDialog->Preview(), Original(kBig, 680, 123));
   TypeAndEnter(Edit("Edit2"), "abc");
   EXPECT_EQ(Edit("Edit2")->text(), "123");
   TypeAndEnter(Edit("Edit2"), "-7");
@@ -128,13 +128,13 @@ TEST_F(LoadDialog, TypedOffsetsAreBroughtIntoRangeOrPutBack) {
   // Arrows step by one and write the offset into the field.
   Arrows("UpDown1")->findChildren<QToolButton*>().at(1)->click();
   EXPECT_EQ(Edit("Edit1")->text(), "41");
-  EXPECT_EQ(form2->Preview(), Original(kBig, 41, 0));
+  EXPECT_EQ(loadDialog->Preview(), Original(kBig, 41, 0));
 
   // Switching to "200 * 320" and back keeps the offsets.
   ClickItem(Stretch());
   ClickItem(Original());
-  EXPECT_EQ(form2->Preview(), Original(kBig, 41, 0));
-  form2->hide();
+  EXPECT_EQ(loadDialog->Preview(), Original(kBig, 41, 0));
+  loadDialog->hide();
 }
 
 TEST_F(LoadDialog, SmallPicturesHaveNegativeRanges) {
@@ -145,21 +145,21 @@ TEST_F(LoadDialog, SmallPicturesHaveNegativeRanges) {
   EXPECT_EQ(Arrows("UpDown2")->Low(), -100);
   TypeAndEnter(Edit("Edit1"), "-60");
   TypeAndEnter(Edit("Edit2"), "-50");
-  EXPECT_EQ(form2->Preview(), Original(kSmall, -60, -50));
-  form2->hide();
+  EXPECT_EQ(loadDialog->Preview(), Original(kSmall, -60, -50));
+  loadDialog->hide();
 }
 
 TEST_F(LoadDialog, DraggingMovesThePictureOnlyInOriginal) {
   const QString path = TempPath("1000.png");
   Show(path);
   TypeAndEnter(Edit("Edit1"), "50");  // ignored: the field is disabled in "200 * 320"
-  form2->Image1MouseMove(Qt::LeftButton, 100, 100);
-  form2->Image1MouseMove(Qt::LeftButton, 110, 100);
-  EXPECT_EQ(form2->Preview(), Expected(kBig, QRect(0, 0, 320, 200)));
+  loadDialog->PreviewDragged(Qt::LeftButton, 100, 100);
+  loadDialog->PreviewDragged(Qt::LeftButton, 110, 100);
+  EXPECT_EQ(loadDialog->Preview(), Expected(kBig, QRect(0, 0, 320, 200)));
 
   ClickItem(Original());
   Arrows("UpDown1")->SetPosition(30);
-  auto* preview = Find<PictureView>(form2, "Image1");
+  auto* preview = Find<PictureView>(loadDialog, "Image1");
   const auto move = [preview](int x, int y, Qt::MouseButtons buttons) {
     QMouseEvent event(QEvent::MouseMove, QPointF(x + 1, y + 1),
                       preview->mapToGlobal(QPointF(x + 1, y + 1)), Qt::NoButton, buttons,
@@ -172,8 +172,8 @@ TEST_F(LoadDialog, DraggingMovesThePictureOnlyInOriginal) {
   EXPECT_EQ(Arrows("UpDown2")->Position(), 5);
   move(140, 95, Qt::LeftButton);  // further right: down to 0 at most
   EXPECT_EQ(Arrows("UpDown1")->Position(), 0);
-  EXPECT_EQ(form2->Preview(), Original(kBig, 0, 5));
-  form2->hide();
+  EXPECT_EQ(loadDialog->Preview(), Original(kBig, 0, 5));
+  loadDialog->hide();
 }
 
 TEST_F(LoadDialog, ASecondLoadResetsOffsetsAndModeButKeepsTheAspectBox) {
@@ -181,13 +181,13 @@ TEST_F(LoadDialog, ASecondLoadResetsOffsetsAndModeButKeepsTheAspectBox) {
   ClickItem(KeepAspect());
   ClickItem(Original());
   TypeAndEnter(Edit("Edit1"), "300");
-  form2->hide();
+  loadDialog->hide();
   Show(TempPath("200.png"));
   EXPECT_TRUE(Stretch()->isChecked());
   EXPECT_TRUE(KeepAspect()->isChecked());
   EXPECT_EQ(Edit("Edit1")->text(), "0");
-  EXPECT_EQ(form2->Preview(), Expected(kSmall, QRect(0, 20, 320, 160)));
-  form2->hide();
+  EXPECT_EQ(loadDialog->Preview(), Expected(kSmall, QRect(0, 20, 320, 160)));
+  loadDialog->hide();
 }
 
 TEST_F(LoadDialog, SmoothScalingAveragesWhatDoneHandsOver) {
@@ -200,18 +200,18 @@ TEST_F(LoadDialog, SmoothScalingAveragesWhatDoneHandsOver) {
     }
   }
   ASSERT_TRUE(board.save(TempPath("board.png"), "PNG"));
-  auto* smooth = Find<QCheckBox>(form2, "SmoothScaling");
+  auto* smooth = Find<QCheckBox>(loadDialog, "SmoothScaling");
   LoadPicture(TempPath("board.png"), 3, [&] {
     EXPECT_TRUE(smooth->isEnabled());
     EXPECT_FALSE(smooth->isChecked());
-    EXPECT_TRUE(form2->Preview().At(100, 100) == 0 || form2->Preview().At(100, 100) == 0xFFFFFF);
+    EXPECT_TRUE(loadDialog->Preview().At(100, 100) == 0 || loadDialog->Preview().At(100, 100) == 0xFFFFFF);
     ClickItem(smooth);
-    EXPECT_EQ(form2->Preview().At(100, 100), 0xBCBCBCu);
+    EXPECT_EQ(loadDialog->Preview().At(100, 100), 0xBCBCBCu);
     ClickItem(Original());
     EXPECT_FALSE(smooth->isEnabled());  // the picture is not scaled there
     ClickItem(Stretch());
   });
-  EXPECT_EQ(Main<PictureView>("Image1")->GetPicture(), form2->Preview());
+  EXPECT_EQ(Main<PictureView>("Image1")->GetPicture(), loadDialog->Preview());
   EXPECT_EQ(Main<PictureView>("Image1")->GetPicture().At(319, 199), 0xBCBCBCu);
   QFile::remove(TempPath("board.png"));
 }
@@ -227,13 +227,13 @@ TEST_F(LoadDialog, BrokenFilesKeepTheDialogAsItWasAndTheMainWindowUnchanged) {
   // the labels and preview of the last good one.
   LoadPicture(QString(GLYPHMILL_TEST_DATA) + "/jpeg-named.bmp", 0);
   EXPECT_TRUE(Main("Button2")->isEnabled());
-  const Picture good = form2->Preview();
+  const Picture good = loadDialog->Preview();
   modals.AnswerBox();
   LoadPicture(QString(GLYPHMILL_TEST_DATA) + "/bad/zero-bytes.jpg", 3, {}, /*done=*/false);
   EXPECT_EQ(modals.Boxes(),
             "Load error:|Can't load selected picture!;Load error:|Can't load selected picture!;");
-  EXPECT_EQ(Find<QLabel>(form2, "Label3")->text(), "Width: 40");
-  EXPECT_EQ(form2->Preview(), good);
+  EXPECT_EQ(Find<QLabel>(loadDialog, "Label3")->text(), "Width: 40");
+  EXPECT_EQ(loadDialog->Preview(), good);
 
   // Half a JPEG is refused too, not shown half grey.
   QFile whole(QString(GLYPHMILL_TEST_DATA) + "/quadrants.jpg");
@@ -246,7 +246,7 @@ TEST_F(LoadDialog, BrokenFilesKeepTheDialogAsItWasAndTheMainWindowUnchanged) {
   modals.AnswerBox();
   LoadPicture(TempPath("half.jpg"), 1, {}, /*done=*/false);
   EXPECT_EQ(modals.BoxCount(), 3u);
-  EXPECT_EQ(form2->Preview(), good);
+  EXPECT_EQ(loadDialog->Preview(), good);
   QFile::remove(TempPath("half.jpg"));
 }
 
@@ -259,7 +259,7 @@ TEST_F(LoadDialog, OpenDialogOffersTheFourFiltersAndPassesTheHint) {
   EXPECT_FALSE(modals.seen[0].saving);
   EXPECT_EQ(modals.seen[1].title, "Load input picture:");  // the load dialog
   EXPECT_TRUE(Main("Button2")->isEnabled());
-  EXPECT_EQ(Main<PictureView>("Image1")->GetPicture(), form2->Preview());
+  EXPECT_EQ(Main<PictureView>("Image1")->GetPicture(), loadDialog->Preview());
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ using testing::ReadAll;
 using testing::Sample;
 using testing::TempPath;
 
-class MainWindow : public AppFixture {
+class TheMainWindow : public AppFixture {
  protected:
   // Which of the controls that the commands switch are enabled, as a string
   // of their names, so a failing step shows the whole state at once.
@@ -46,9 +46,9 @@ class MainWindow : public AppFixture {
   RadioGroup* Group(const char* name) { return Main<RadioGroup>(name); }
 };
 
-TEST_F(MainWindow, StartsWithItsControlsCaptionsAndColourList) {
-  EXPECT_EQ(form1->windowTitle(), "Glyphmill converter");
-  EXPECT_EQ(form1->size(), QSize(792, 526));  // the classic 688 and the best-match column
+TEST_F(TheMainWindow, StartsWithItsControlsCaptionsAndColourList) {
+  EXPECT_EQ(mainWindow->windowTitle(), "Glyphmill converter");
+  EXPECT_EQ(mainWindow->size(), QSize(792, 526));  // the classic 688 and the best-match column
   struct Control {
     const char* name;
     const char* caption;
@@ -88,9 +88,9 @@ TEST_F(MainWindow, StartsWithItsControlsCaptionsAndColourList) {
   EXPECT_EQ(colours->item(0)->text(), " 0 : Black");
   EXPECT_EQ(colours->item(10)->text(), " A : L.red");
   EXPECT_EQ(colours->item(15)->text(), " F : L.grey");
-  ASSERT_EQ(form1->Swatches().size(), 16u);
+  ASSERT_EQ(mainWindow->Swatches().size(), 16u);
   for (int i = 0; i < 16; ++i) {
-    const QImage swatch = form1->Swatches()[static_cast<std::size_t>(i)].toImage();
+    const QImage swatch = mainWindow->Swatches()[static_cast<std::size_t>(i)].toImage();
     ASSERT_EQ(swatch.size(), QSize(13, 13));
     EXPECT_EQ(swatch.pixelColor(1, 1), QColor(Qt::white));
     EXPECT_EQ(swatch.pixelColor(11, 11), QColor(Qt::white));
@@ -98,20 +98,20 @@ TEST_F(MainWindow, StartsWithItsControlsCaptionsAndColourList) {
     EXPECT_EQ(swatch.pixelColor(2, 2), QColor(Channel(c, 1), Channel(c, 2), Channel(c, 3)));
     EXPECT_EQ(swatch.pixelColor(10, 10), swatch.pixelColor(2, 2));
   }
-  EXPECT_EQ(form3->Grid()->item(0, 0)->text(), "0 : Black");
-  EXPECT_EQ(form3->Grid()->item(15, 0)->text(), "F : L.grey");
-  EXPECT_EQ(form1->MainPalette(), kVicePreset);
+  EXPECT_EQ(paletteDialog->Grid()->item(0, 0)->text(), "0 : Black");
+  EXPECT_EQ(paletteDialog->Grid()->item(15, 0)->text(), "F : L.grey");
+  EXPECT_EQ(mainWindow->MainPalette(), kVicePreset);
   EXPECT_EQ(Main<PictureView>("Image1")->GetPicture(), Picture());  // blank white
 }
 
-TEST_F(MainWindow, CommandsBecomeAvailableAlongTheWorkFlow) {
+TEST_F(TheMainWindow, CommandsBecomeAvailableAlongTheWorkFlow) {
   const std::string atStart = "Button1 Button7 RadioGroup4 RadioGroup6 RadioGroup2 SpeedButton1";
   EXPECT_EQ(Enabled(), atStart);
   EXPECT_EQ(Popups(), "-,-");
 
   // Cancelled open dialog, then a load dialog closed with Cancel: nothing changes.
   modals.CancelFile();
-  Click(form1.get(), "Button1");
+  Click(mainWindow.get(), "Button1");
   ASSERT_EQ(modals.seen.size(), 1u);
   EXPECT_EQ(modals.seen[0].title, "Load input picture:");
   EXPECT_EQ(modals.seen[0].filters,
@@ -122,16 +122,16 @@ TEST_F(MainWindow, CommandsBecomeAvailableAlongTheWorkFlow) {
 
   LoadPicture(Sample());
   EXPECT_EQ(Enabled(), "Button1 Button7 Button2 RadioGroup4 RadioGroup6 RadioGroup2 SpeedButton1");
-  EXPECT_EQ(Main<PictureView>("Image1")->GetPicture(), form2->Preview());
+  EXPECT_EQ(Main<PictureView>("Image1")->GetPicture(), loadDialog->Preview());
 
-  Click(form1.get(), "Button2");  // Process
+  Click(mainWindow.get(), "Button2");  // Process
   EXPECT_EQ(Enabled(),
             "Button1 Button7 Button2 Button3 RadioGroup4 RadioGroup6 RadioGroup2 RadioGroup1 "
             "SpeedButton1");
   EXPECT_EQ(Popups(), "work,-");
 
   Group("RadioGroup2")->SetItemIndex(1);  // Lower
-  Click(form1.get(), "Button3");          // Convert
+  Click(mainWindow.get(), "Button3");          // Convert
   EXPECT_EQ(Enabled(),
             "Button1 Button7 Button2 Button3 Button4 Button5 SaveAsButton RadioGroup4 RadioGroup6 "
             "RadioGroup2 RadioGroup1 SpeedButton1");
@@ -139,7 +139,7 @@ TEST_F(MainWindow, CommandsBecomeAvailableAlongTheWorkFlow) {
 
   Group("RadioGroup2")->SetItemIndex(0);  // Upper does not enable Export by itself
   EXPECT_FALSE(Main("Button6")->isEnabled());
-  Click(form1.get(), "Button3");
+  Click(mainWindow.get(), "Button3");
   EXPECT_TRUE(Main("Button6")->isEnabled());
   Group("RadioGroup2")->SetItemIndex(1);  // and Lower does not take it away
   EXPECT_TRUE(Main("Button6")->isEnabled());
@@ -153,14 +153,14 @@ TEST_F(MainWindow, CommandsBecomeAvailableAlongTheWorkFlow) {
 
   // Process with Stev. Arce leaves Brightness disabled.
   Group("RadioGroup4")->SetItemIndex(0);
-  Click(form1.get(), "Button2");
+  Click(mainWindow.get(), "Button2");
   EXPECT_FALSE(Group("RadioGroup6")->isEnabled());
   EXPECT_TRUE(Group("RadioGroup4")->isEnabled());
 }
 
 // A screen the test drew itself goes through Load, Process and Convert and
 // comes back as the same screen, counts and files.
-class KnownScreenInTheWindow : public MainWindow {
+class KnownScreenInTheWindow : public TheMainWindow {
  protected:
   void LoadKnownScreen(const testing::KnownScreen& screen) {
     const std::vector<std::uint32_t> pixels = screen.Draw(kVicePreset);
@@ -183,7 +183,7 @@ TEST_F(KnownScreenInTheWindow, ProcessCountsAndConvertRebuildsTheScreen) {
   const Picture drawn = AsPicture(screen.Draw(kVicePreset));
   EXPECT_EQ(Main<PictureView>("Image1")->GetPicture(), drawn);
 
-  Click(form1.get(), "Button2");
+  Click(mainWindow.get(), "Button2");
   EXPECT_EQ(Main<PictureView>("Image2")->GetPicture(), drawn);  // every pixel is a palette colour
   auto* counts = Main<QListWidget>("ListBox1");
   ASSERT_EQ(counts->count(), 16);
@@ -193,26 +193,26 @@ TEST_F(KnownScreenInTheWindow, ProcessCountsAndConvertRebuildsTheScreen) {
   }
   EXPECT_EQ(Group("RadioGroup1")->ItemIndex(), 6);
 
-  Click(form1.get(), "Button3");
+  Click(mainWindow.get(), "Button3");
   EXPECT_EQ(Main<PictureView>("Image3")->GetPicture(), drawn);
   for (int i = 0; i < kScreenCells; ++i) {
-    ASSERT_EQ(form1->Model().ScreenCode(i), screen.codes[i]) << "cell " << i;
-    ASSERT_EQ(form1->Model().Colour(i), screen.colours[i]) << "cell " << i;
+    ASSERT_EQ(mainWindow->Model().ScreenCode(i), screen.codes[i]) << "cell " << i;
+    ASSERT_EQ(mainWindow->Model().Colour(i), screen.colours[i]) << "cell " << i;
   }
 
   // The user's choice of background is what Convert uses; Process chooses again.
   Group("RadioGroup1")->SetItemIndex(11);
-  Click(form1.get(), "Button3");
-  EXPECT_EQ(form1->Model().Background(), 11);
-  Click(form1.get(), "Button2");
+  Click(mainWindow.get(), "Button3");
+  EXPECT_EQ(mainWindow->Model().Background(), 11);
+  Click(mainWindow.get(), "Button2");
   EXPECT_EQ(Group("RadioGroup1")->ItemIndex(), 6);
 }
 
 TEST_F(KnownScreenInTheWindow, SavesTheFilesOfTheScreenAndReportsFailures) {
   const testing::KnownScreen screen = testing::MakeKnownScreen(4, 0);
   LoadKnownScreen(screen);
-  Click(form1.get(), "Button2");
-  Click(form1.get(), "Button3");
+  Click(mainWindow.get(), "Button2");
+  Click(mainWindow.get(), "Button3");
 
   const QString prg = TempPath("screen.prg");
   const QString bmp = TempPath("screen.bmp");
@@ -255,7 +255,7 @@ TEST_F(KnownScreenInTheWindow, SavesTheFilesOfTheScreenAndReportsFailures) {
 
   // Save BMP after another Process still saves the last Convert's picture.
   Group("RadioGroup4")->SetItemIndex(0);
-  Click(form1.get(), "Button2");
+  Click(mainWindow.get(), "Button2");
   const auto before = ReadAll(bmp);
   SaveAs("Button5", bmp);
   EXPECT_EQ(ReadAll(bmp), before);
@@ -265,7 +265,7 @@ TEST_F(KnownScreenInTheWindow, SavesTheFilesOfTheScreenAndReportsFailures) {
   for (const char* button : {"Button4", "Button5", "Button6"}) {
     modals.ChooseFile(TempPath("no-such-folder/x"));
     modals.AnswerBox();
-    Click(form1.get(), button);
+    Click(mainWindow.get(), button);
   }
   EXPECT_EQ(modals.Boxes(),
             "Save error:|Can't save picture!;Save error:|Can't save picture!;"
@@ -281,8 +281,8 @@ TEST_F(KnownScreenInTheWindow, SavesTheFilesOfTheScreenAndReportsFailures) {
 TEST_F(KnownScreenInTheWindow, SaveAsWritesTheFormatOfTheFilterOrTheExtension) {
   const testing::KnownScreen screen = testing::MakeKnownScreen(8, 14);
   LoadKnownScreen(screen);
-  Click(form1.get(), "Button2");
-  Click(form1.get(), "Button3");
+  Click(mainWindow.get(), "Button2");
+  Click(mainWindow.get(), "Button3");
   modals.seen.clear();
   const auto text = [](const QString& path) {
     const auto bytes = ReadAll(path);
@@ -338,7 +338,7 @@ TEST_F(KnownScreenInTheWindow, SaveAsWritesTheFormatOfTheFilterOrTheExtension) {
     SCOPED_TRACE(c.written);
     QFile::remove(TempPath(c.written));
     modals.ChooseFile(TempPath(c.typed), c.filter);
-    Click(form1.get(), "SaveAsButton");
+    Click(mainWindow.get(), "SaveAsButton");
     ASSERT_TRUE(modals.Done());
     c.check(TempPath(c.written));
     QFile::remove(TempPath(c.written));
@@ -362,11 +362,11 @@ TEST_F(KnownScreenInTheWindow, SaveAsWritesTheFormatOfTheFilterOrTheExtension) {
 
   // The lower set has no C array; a failed save says what went wrong.
   Group("RadioGroup2")->SetItemIndex(1);
-  Click(form1.get(), "Button3");
+  Click(mainWindow.get(), "Button3");
   modals.seen.clear();
   modals.ChooseFile(TempPath("no-such-folder/x.png"), 2);
   modals.AnswerBox();
-  Click(form1.get(), "SaveAsButton");
+  Click(mainWindow.get(), "SaveAsButton");
   ASSERT_TRUE(modals.Done());
   EXPECT_EQ(modals.seen[0].filters.size(), 11);
   EXPECT_EQ(modals.Boxes(), "Save error:|Can't save picture!\nNo such file or directory;");
@@ -383,7 +383,7 @@ TEST_F(KnownScreenInTheWindow, BestMatchFindsTheScreenAndConvertsWithTheChosenBa
   EXPECT_FALSE(Group("RadioGroup4")->isEnabled());  // the classic options stand aside
   EXPECT_FALSE(Group("RadioGroup6")->isEnabled());
 
-  Click(form1.get(), "Button2");
+  Click(mainWindow.get(), "Button2");
   EXPECT_EQ(Main<PictureView>("Image2")->GetPicture(), drawn);  // the picture being matched
   const std::array<int, 16> expected = screen.Counts();
   for (int i = 0; i < 16; ++i) {
@@ -392,17 +392,17 @@ TEST_F(KnownScreenInTheWindow, BestMatchFindsTheScreenAndConvertsWithTheChosenBa
   EXPECT_EQ(Group("RadioGroup1")->ItemIndex(), 5);
   EXPECT_FALSE(Group("RadioGroup4")->isEnabled());
 
-  Click(form1.get(), "Button3");
+  Click(mainWindow.get(), "Button3");
   EXPECT_EQ(Main<PictureView>("Image3")->GetPicture(), drawn);
   for (int i = 0; i < kScreenCells; ++i) {
-    ASSERT_EQ(form1->Model().ScreenCode(i), screen.codes[i]) << "cell " << i;
+    ASSERT_EQ(mainWindow->Model().ScreenCode(i), screen.codes[i]) << "cell " << i;
   }
   EXPECT_TRUE(Main("Button4")->isEnabled());
 
   // Another background: Convert matches again over it.
   Group("RadioGroup1")->SetItemIndex(0);
-  Click(form1.get(), "Button3");
-  EXPECT_EQ(form1->Model().Background(), 0);
+  Click(mainWindow.get(), "Button3");
+  EXPECT_EQ(mainWindow->Model().Background(), 0);
   EXPECT_FALSE(Main<PictureView>("Image3")->GetPicture() == drawn);
 
   // Off again: the classic groups come back as they were.
@@ -411,7 +411,7 @@ TEST_F(KnownScreenInTheWindow, BestMatchFindsTheScreenAndConvertsWithTheChosenBa
   EXPECT_TRUE(Group("RadioGroup6")->isEnabled());
 }
 
-TEST_F(MainWindow, StevensonArceSpreadsAFlatGreyOverSeveralColours) {
+TEST_F(TheMainWindow, StevensonArceSpreadsAFlatGreyOverSeveralColours) {
   QImage grey(320, 200, QImage::Format_RGB32);
   grey.fill(qRgb(128, 128, 128));
   ASSERT_TRUE(grey.save(TempPath("grey.png"), "PNG"));
@@ -425,15 +425,15 @@ TEST_F(MainWindow, StevensonArceSpreadsAFlatGreyOverSeveralColours) {
     }
     return colours;
   };
-  Click(form1.get(), "Button2");
+  Click(mainWindow.get(), "Button2");
   EXPECT_EQ(used(), 1);  // 128 is nearest to Grey (138) everywhere
   EXPECT_EQ(Main<QListWidget>("ListBox1")->item(12)->text(), "64000");
   Group("RadioGroup4")->SetItemIndex(0);
-  Click(form1.get(), "Button2");
+  Click(mainWindow.get(), "Button2");
   EXPECT_GE(used(), 2);
 }
 
-TEST_F(MainWindow, DitheringForcesReducedAndRestoresTheSavedBrightness) {
+TEST_F(TheMainWindow, DitheringForcesReducedAndRestoresTheSavedBrightness) {
   RadioGroup* dithering = Group("RadioGroup4");
   RadioGroup* brightness = Group("RadioGroup6");
   const QString reducedHint = "R = 0.299\nG = 0.587\nB = 0.114";
@@ -454,10 +454,10 @@ TEST_F(MainWindow, DitheringForcesReducedAndRestoresTheSavedBrightness) {
   EXPECT_EQ(brightness->toolTip(), reducedHint);
 }
 
-TEST_F(MainWindow, PopupMenusCopyThePicturesToTheClipboard) {
+TEST_F(TheMainWindow, PopupMenusCopyThePicturesToTheClipboard) {
   LoadPicture(Sample());
-  Click(form1.get(), "Button2");
-  Click(form1.get(), "Button3");
+  Click(mainWindow.get(), "Button2");
+  Click(mainWindow.get(), "Button3");
   const auto same = [](const QImage& copied, const Picture& picture) {
     if (copied.size() != QSize(320, 200)) {
       return false;
@@ -472,15 +472,15 @@ TEST_F(MainWindow, PopupMenusCopyThePicturesToTheClipboard) {
     }
     return true;
   };
-  form1->findChild<QAction*>("Copybmptoclipboard1")->trigger();
+  mainWindow->findChild<QAction*>("Copybmptoclipboard1")->trigger();
   EXPECT_TRUE(same(QApplication::clipboard()->image(), Main<PictureView>("Image2")->GetPicture()));
-  form1->findChild<QAction*>("MenuItem1")->trigger();
+  mainWindow->findChild<QAction*>("MenuItem1")->trigger();
   EXPECT_TRUE(same(QApplication::clipboard()->image(), Main<PictureView>("Image3")->GetPicture()));
-  EXPECT_EQ(form1->findChild<QMenu*>("PopupMenu1")->actions().at(0)->text(),
+  EXPECT_EQ(mainWindow->findChild<QMenu*>("PopupMenu1")->actions().at(0)->text(),
             "Copy bmp to clipboard");
 }
 
-TEST_F(MainWindow, AboutBoxDescribesThePrgLayout) {
+TEST_F(TheMainWindow, AboutBoxDescribesThePrgLayout) {
   auto* description = Find<QLabel>(about, "Label1");
   const QStringList lines = description->text().split('\n');
   const QStringList expected = {"Load address : $3C00",
@@ -501,12 +501,12 @@ TEST_F(MainWindow, AboutBoxDescribesThePrgLayout) {
     testing::ModalDriver::PressKey(about, Qt::Key_Return);
     EXPECT_FALSE(about->isVisible());
   });
-  Click(form1.get(), "SpeedButton1");
+  Click(mainWindow.get(), "SpeedButton1");
   EXPECT_TRUE(modals.Done());
   EXPECT_FALSE(about->isVisible());
 }
 
-TEST_F(MainWindow, CaptionsStayClearOfTheButtons) {
+TEST_F(TheMainWindow, CaptionsStayClearOfTheButtons) {
   for (const auto& [label, button] :
        {std::pair{"Label1", "Button1"}, std::pair{"Label2", "Button7"},
         std::pair{"Label3", "Button3"}}) {

@@ -32,17 +32,17 @@ QWidget* FocusedControl() {
 
 class PaletteDialog : public AppFixture {
  protected:
-  ~PaletteDialog() override { form3->hide(); }
+  ~PaletteDialog() override { paletteDialog->hide(); }
 
   // Opens the dialog with the main window's Palette button, runs `body` in it
   // and closes it with Cancel if the body did not close it.
   void InDialog(const std::function<void()>& body) {
-    modals.When(form3, body);
-    Click(form1.get(), "Button7");
+    modals.When(paletteDialog, body);
+    Click(mainWindow.get(), "Button7");
     EXPECT_TRUE(modals.Done());
   }
 
-  QTableWidget* Grid() { return form3->Grid(); }
+  QTableWidget* Grid() { return paletteDialog->Grid(); }
   QString Cell(int column, int row) { return Grid()->item(row, column)->text(); }
 
   // Clicks a cell, as a user does, and returns its in-place editor. A click
@@ -83,7 +83,7 @@ class PaletteDialog : public AppFixture {
     return boxes;
   }
   void WaitForTheDialog() {
-    EXPECT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == form3; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == paletteDialog; }, 3000));
   }
   void Paste(QLineEdit* editor, const QString& text) {
     QApplication::clipboard()->setText(text);
@@ -117,7 +117,7 @@ QStringList TabWalk(QWidget* window, int steps, Qt::KeyboardModifiers modifiers 
 TEST_F(PaletteDialog, RejectedValuesThroughTheRealBoxKeepTheEditorAndTheProgramAlive) {
   // As a user: Palette, click the R cell of "2 : Red", select all, type 300,
   // press Enter on the box. The box takes the focus from the editor.
-  modals.When(form3, [this] {
+  modals.When(paletteDialog, [this] {
     const QPointer<QLineEdit> editor = ClickCell(1, 2);
     ASSERT_NE(editor, nullptr);
     QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
@@ -141,32 +141,32 @@ TEST_F(PaletteDialog, RejectedValuesThroughTheRealBoxKeepTheEditorAndTheProgramA
     EXPECT_EQ(Cell(1, 2), "146");
     QTest::keyClick(FocusedControl(), Qt::Key_A, Qt::ControlModifier);
     Type("99");
-    Click(form3, "Button1");
+    Click(paletteDialog, "Button1");
   });
-  Click(form1.get(), "Button7");
+  Click(mainWindow.get(), "Button7");
   EXPECT_TRUE(modals.Done());
   Palette expected = kVicePreset;
   expected[2] = MakeColor(99, 74, 64);
-  EXPECT_EQ(form1->MainPalette(), expected);
+  EXPECT_EQ(mainWindow->MainPalette(), expected);
 }
 
 TEST_F(PaletteDialog, TabLeavesTheGridInTheDialogsOrder) {
   InDialog([&] {
     // Ok, VICE, Cancel, the grid (one stop), CCS, PEPTO, Load, Save.
     ClickCell(1, 4);
-    EXPECT_EQ(TabWalk(form3, 9), QStringList({"Button4", "Button5", "Button8", "Button6", "Button7",
+    EXPECT_EQ(TabWalk(paletteDialog, 9), QStringList({"Button4", "Button5", "Button8", "Button6", "Button7",
                                               "Button1", "Button2", "Button3", "StringGrid1"}));
-    EXPECT_EQ(TabWalk(form3, 2, Qt::ShiftModifier, Qt::Key_Backtab),
+    EXPECT_EQ(TabWalk(paletteDialog, 2, Qt::ShiftModifier, Qt::Key_Backtab),
               QStringList({"Button3", "Button2"}));
     ClickCell(2, 7);
-    EXPECT_EQ(TabWalk(form3, 1, Qt::ShiftModifier, Qt::Key_Backtab), QStringList({"Button3"}));
+    EXPECT_EQ(TabWalk(paletteDialog, 1, Qt::ShiftModifier, Qt::Key_Backtab), QStringList({"Button3"}));
     ClickCell(2, 7);
-    EXPECT_EQ(TabWalk(form3, 1, Qt::ControlModifier), QStringList({"Button4"}));
+    EXPECT_EQ(TabWalk(paletteDialog, 1, Qt::ControlModifier), QStringList({"Button4"}));
     // Typing in a cell and leaving it with Tab keeps what was typed, and the
     // label column is never the current cell.
     EmptyCell(3, 9);
     Type("17");
-    TabWalk(form3, 1);
+    TabWalk(paletteDialog, 1);
     EXPECT_EQ(Cell(3, 9), "17");
     Grid()->setCurrentCell(5, 0);
     EXPECT_EQ(Grid()->currentColumn(), 1);
@@ -224,45 +224,45 @@ TEST_F(PaletteDialog, EachChangeOfACellIsValidated) {
     EmptyCell(3, 2);  // deleting all text: no message, the cell stays empty
     EXPECT_EQ(Messages(), "");
     EXPECT_EQ(Cell(3, 2), "");
-    EXPECT_EQ(form3->dialogPalette, kVicePreset);  // editing never changes it
+    EXPECT_EQ(paletteDialog->dialogPalette, kVicePreset);  // editing never changes it
     EXPECT_FALSE(Grid()->item(0, 0)->flags() & Qt::ItemIsEditable);
   });
 }
 
 TEST_F(PaletteDialog, OkTakesTheGridIntoTheMainPaletteAndCancelDiscardsIt) {
   LoadPicture(Sample());
-  Click(form1.get(), "Button2");
+  Click(mainWindow.get(), "Button2");
   const Picture work = Main<PictureView>("Image2")->GetPicture();
 
   // Cancel after typing: nothing changes, the next showing shows the palette.
-  modals.When(form3, [this] {
+  modals.When(paletteDialog, [this] {
     EmptyCell(1, 1);
     Type("12");
-    Click(form3, "Button3");
+    Click(paletteDialog, "Button3");
   });
-  Click(form1.get(), "Button7");
-  EXPECT_EQ(form1->MainPalette(), kVicePreset);
-  modals.When(form3, [this] {
+  Click(mainWindow.get(), "Button7");
+  EXPECT_EQ(mainWindow->MainPalette(), kVicePreset);
+  modals.When(paletteDialog, [this] {
     EXPECT_EQ(Cell(1, 1), "255");
-    Click(form3, "Button3");
+    Click(paletteDialog, "Button3");
   });
-  Click(form1.get(), "Button7");
+  Click(mainWindow.get(), "Button7");
 
   // Ok: 007 becomes 7, the swatches change at once, the work picture only at
   // the next Process.
-  modals.When(form3, [this] {
+  modals.When(paletteDialog, [this] {
     EmptyCell(1, 1);
     Type("007");
-    Click(form3, "Button1");
+    Click(paletteDialog, "Button1");
   });
-  Click(form1.get(), "Button7");
+  Click(mainWindow.get(), "Button7");
   Palette edited = kVicePreset;
   edited[1] = MakeColor(7, 255, 255);
-  EXPECT_EQ(form1->MainPalette(), edited);
-  EXPECT_EQ(form3->dialogPalette, edited);
-  EXPECT_EQ(form1->Swatches()[1].toImage().pixelColor(5, 5), QColor(7, 255, 255));
+  EXPECT_EQ(mainWindow->MainPalette(), edited);
+  EXPECT_EQ(paletteDialog->dialogPalette, edited);
+  EXPECT_EQ(mainWindow->Swatches()[1].toImage().pixelColor(5, 5), QColor(7, 255, 255));
   EXPECT_EQ(Main<PictureView>("Image2")->GetPicture(), work);
-  Click(form1.get(), "Button2");
+  Click(mainWindow.get(), "Button2");
   // The sample's white stars are now nearest to light grey or yellow.
   const Picture reprocessed = Main<PictureView>("Image2")->GetPicture();
   EXPECT_FALSE(reprocessed == work);
@@ -271,51 +271,51 @@ TEST_F(PaletteDialog, OkTakesTheGridIntoTheMainPaletteAndCancelDiscardsIt) {
   }
 
   // A preset and then Cancel: the dialog palette goes back to the main palette.
-  modals.When(form3, [this] {
-    Click(form3, "Button4");
-    EXPECT_EQ(form3->dialogPalette, kCcsPreset);
-    Click(form3, "Button3");
+  modals.When(paletteDialog, [this] {
+    Click(paletteDialog, "Button4");
+    EXPECT_EQ(paletteDialog->dialogPalette, kCcsPreset);
+    Click(paletteDialog, "Button3");
   });
-  Click(form1.get(), "Button7");
-  EXPECT_EQ(form3->dialogPalette, edited);
-  EXPECT_EQ(form1->MainPalette(), edited);
+  Click(mainWindow.get(), "Button7");
+  EXPECT_EQ(paletteDialog->dialogPalette, edited);
+  EXPECT_EQ(mainWindow->MainPalette(), edited);
   EXPECT_TRUE(modals.Done());
 }
 
 TEST_F(PaletteDialog, OkWithAnEmptyCellStaysOpenAndNamesTheCell) {
-  modals.When(form3, [this] {
+  modals.When(paletteDialog, [this] {
     EmptyCell(3, 5);
     modals.AnswerBox();
-    Click(form3, "Button1");
-    EXPECT_TRUE(form3->isVisible());
+    Click(paletteDialog, "Button1");
+    EXPECT_TRUE(paletteDialog->isVisible());
     EXPECT_EQ(Messages(), "Input Error|Not Integer value!\nB of 5 : Green;");
-    Click(form3, "Button3");
+    Click(paletteDialog, "Button3");
   });
-  Click(form1.get(), "Button7");
-  EXPECT_EQ(form1->MainPalette(), kVicePreset);
-  EXPECT_EQ(form3->dialogPalette, kVicePreset);
+  Click(mainWindow.get(), "Button7");
+  EXPECT_EQ(mainWindow->MainPalette(), kVicePreset);
+  EXPECT_EQ(paletteDialog->dialogPalette, kVicePreset);
 }
 
 TEST_F(PaletteDialog, PresetsReplaceTheGridAndStayAsBuilt) {
   InDialog([&] {
     EmptyCell(1, 3);
     Type("9");
-    Click(form3, "Button4");
-    EXPECT_EQ(form3->dialogPalette, kCcsPreset);
+    Click(paletteDialog, "Button4");
+    EXPECT_EQ(paletteDialog->dialogPalette, kCcsPreset);
     EXPECT_EQ(Cell(1, 3), "108");
-    Click(form3, "Button5");
-    EXPECT_EQ(form3->dialogPalette, kPeptoPreset);
-    Click(form3, "Button8");  // Colodore, as www.colodore.com gives it
-    EXPECT_EQ(form3->dialogPalette, kColodorePreset);
+    Click(paletteDialog, "Button5");
+    EXPECT_EQ(paletteDialog->dialogPalette, kPeptoPreset);
+    Click(paletteDialog, "Button8");  // Colodore, as www.colodore.com gives it
+    EXPECT_EQ(paletteDialog->dialogPalette, kColodorePreset);
     EXPECT_EQ(Cell(1, 2), "129");
     EXPECT_EQ(Cell(2, 2), "51");
     EXPECT_EQ(Cell(3, 14), "235");
-    EXPECT_EQ(Find<QPushButton>(form3, "Button8")->toolTip(), "www.colodore.com");
-    Click(form3, "Button2");
-    EXPECT_EQ(form3->dialogPalette, kVicePreset);
-    EXPECT_EQ(Find<QPushButton>(form3, "Button2")->toolTip(), "WinVice 2.3");
-    EXPECT_EQ(Find<QPushButton>(form3, "Button4")->toolTip(), "CCS64 3.8");
-    EXPECT_EQ(form3->windowTitle(), "C64 palette");
+    EXPECT_EQ(Find<QPushButton>(paletteDialog, "Button8")->toolTip(), "www.colodore.com");
+    Click(paletteDialog, "Button2");
+    EXPECT_EQ(paletteDialog->dialogPalette, kVicePreset);
+    EXPECT_EQ(Find<QPushButton>(paletteDialog, "Button2")->toolTip(), "WinVice 2.3");
+    EXPECT_EQ(Find<QPushButton>(paletteDialog, "Button4")->toolTip(), "CCS64 3.8");
+    EXPECT_EQ(paletteDialog->windowTitle(), "C64 palette");
   });
 }
 
@@ -324,7 +324,7 @@ TEST_F(PaletteDialog, PaletteFilesSaveAndLoadTheGrid) {
     const QString file = TempPath("palette.bin");
     QFile::remove(file);
     modals.ChooseFile(file);
-    Click(form3, "Button7");
+    Click(paletteDialog, "Button7");
     const auto saved = ReadAll(file);
     ASSERT_EQ(saved.size(), 64u);
     const std::vector<std::uint8_t> start = {0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0x00,
@@ -350,12 +350,12 @@ TEST_F(PaletteDialog, PaletteFilesSaveAndLoadTheGrid) {
                 static_cast<std::streamsize>(longer.size()));
     }
     modals.ChooseFile(TempPath("long.bin"));
-    Click(form3, "Button6");
+    Click(paletteDialog, "Button6");
     EXPECT_EQ(modals.seen.back().title, "Load palette:");
     EXPECT_FALSE(modals.seen.back().saving);
     EXPECT_EQ(Cell(1, 2), "104");
     EXPECT_EQ(Cell(3, 15), "149");
-    EXPECT_EQ(form3->dialogPalette, kVicePreset);  // only Ok takes them in
+    EXPECT_EQ(paletteDialog->dialogPalette, kVicePreset);  // only Ok takes them in
 
     // A rejected change after loading puts back the dialog palette's value.
     EmptyCell(1, 2);
@@ -369,7 +369,7 @@ TEST_F(PaletteDialog, PaletteFilesSaveAndLoadTheGrid) {
     Type("007");
     modals.ChooseFile(file);
     modals.AnswerBox(Qt::Key_Y);
-    Click(form3, "Button7");
+    Click(paletteDialog, "Button7");
     EXPECT_EQ(ReadAll(file)[4 * 4 + 1], 7);
     QStringList before;
     for (int row = 0; row < 16; ++row) {
@@ -377,9 +377,9 @@ TEST_F(PaletteDialog, PaletteFilesSaveAndLoadTheGrid) {
         before << QString::number(Cell(column, row).toInt());
       }
     }
-    Click(form3, "Button2");
+    Click(paletteDialog, "Button2");
     modals.ChooseFile(file);
-    Click(form3, "Button6");
+    Click(paletteDialog, "Button6");
     QStringList after;
     for (int row = 0; row < 16; ++row) {
       for (int column = 1; column <= 3; ++column) {
@@ -395,7 +395,7 @@ TEST_F(PaletteDialog, PaletteFilesSaveAndLoadTheGrid) {
     modals.ChooseFile(file);
     modals.AnswerBox(Qt::Key_Y);  // replace it?
     modals.AnswerBox();
-    Click(form3, "Button7");
+    Click(paletteDialog, "Button7");
     EXPECT_EQ(modals.seen.back().title, "Save error:");
     EXPECT_EQ(modals.seen.back().text, "Can't save selected palette!");
     EXPECT_EQ(ReadAll(file), kept);
@@ -405,7 +405,7 @@ TEST_F(PaletteDialog, PaletteFilesSaveAndLoadTheGrid) {
     modals.seen.clear();
     modals.ChooseFile(TempPath("short.bin"));
     modals.AnswerBox();
-    Click(form3, "Button6");
+    Click(paletteDialog, "Button6");
     EXPECT_EQ(Messages(), "Load error:|Can't load selected palette!;");
     EXPECT_EQ(Cell(3, 0), "0");
     EXPECT_EQ(Cell(2, 4), "81");
@@ -420,21 +420,21 @@ TEST_F(PaletteDialog, PaletteFilesSaveAndLoadTheGrid) {
 TEST_F(PaletteDialog, LoadedValuesGoWithCancelAndComeInWithOk) {
   const QString file = TempPath("ccs.bin");
   ASSERT_TRUE(SavePaletteFile(file.toStdString(), kCcsPreset));
-  modals.When(form3, [&] {
+  modals.When(paletteDialog, [&] {
     modals.ChooseFile(file);
-    Click(form3, "Button6");
-    Click(form3, "Button3");
+    Click(paletteDialog, "Button6");
+    Click(paletteDialog, "Button3");
   });
-  Click(form1.get(), "Button7");
-  EXPECT_EQ(form1->MainPalette(), kVicePreset);
-  modals.When(form3, [&] {
+  Click(mainWindow.get(), "Button7");
+  EXPECT_EQ(mainWindow->MainPalette(), kVicePreset);
+  modals.When(paletteDialog, [&] {
     EXPECT_EQ(Cell(1, 2), "146");  // the next showing shows the dialog palette
     modals.ChooseFile(file);
-    Click(form3, "Button6");
-    Click(form3, "Button1");
+    Click(paletteDialog, "Button6");
+    Click(paletteDialog, "Button1");
   });
-  Click(form1.get(), "Button7");
-  EXPECT_EQ(form1->MainPalette(), kCcsPreset);
+  Click(mainWindow.get(), "Button7");
+  EXPECT_EQ(mainWindow->MainPalette(), kCcsPreset);
   EXPECT_TRUE(modals.Done());
   QFile::remove(file);
 }

@@ -1,4 +1,4 @@
-#include "app/ABOUT.h"
+#include "app/AboutBox.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -16,7 +16,7 @@ const char* const kFormatDescription =
     "Color RAM : $3C00 - $3FE7\n\n"
     "Video RAM : $4000 - $43E7";
 
-TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
+AboutBox::AboutBox(QWidget* parent) : QDialog(parent) {
   setObjectName("AboutBox");
   setWindowTitle("About");
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint |
@@ -54,10 +54,10 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
   auto* close = Place(new QPushButton("Close", this), 82, 230, 76, 26);
   close->setObjectName("OKButton");
   close->setDefault(true);
-  connect(close, &QPushButton::clicked, this, &TAboutBox::OKButtonClick);
+  connect(close, &QPushButton::clicked, this, &AboutBox::Done);
 }
 
-void TAboutBox::OKButtonClick() {
+void AboutBox::Done() {
   accept();
 }
 

@@ -1,4 +1,4 @@
-#include "app/Main.h"
+#include "app/MainWindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -16,11 +16,11 @@
 #include <QTableWidget>
 #include <QToolButton>
 
-#include "app/ABOUT.h"
+#include "app/AboutBox.h"
 #include "app/Dialogs.h"
 #include "app/Fonts.h"
-#include "app/LoadForm.h"
-#include "app/Palette.h"
+#include "app/LoadDialog.h"
+#include "app/PaletteDialog.h"
 #include "app/PictureView.h"
 #include "app/ProgramIcon.h"
 #include "app/RadioGroup.h"
@@ -78,7 +78,7 @@ QPushButton* CommandButton(const char* name, const QString& caption, const QStri
 
 }  // namespace
 
-TForm1::TForm1(DialogService& dialogs, QWidget* parent) : QWidget(parent), dialogs_(dialogs) {
+MainWindow::MainWindow(DialogService& dialogs, QWidget* parent) : QWidget(parent), dialogs_(dialogs) {
   setObjectName("Form1");
   setWindowTitle("Glyphmill converter");
   setWindowIcon(ProgramIcon());
@@ -88,55 +88,55 @@ TForm1::TForm1(DialogService& dialogs, QWidget* parent) : QWidget(parent), dialo
   setFixedSize(kWindowWidth, 526);
   setFont(PixelFont(11));
   BuildControls();
-  FormCreate();
+  FillColourList();
 }
 
-TForm1::~TForm1() {
-  FormDestroy();
+MainWindow::~MainWindow() {
+  ReleaseModel();
 }
 
-void TForm1::BuildControls() {
-  image1_ = new PictureView(this);
-  image1_->setObjectName("Image1");
-  image1_->move(8, 8);
+void MainWindow::BuildControls() {
+  inputView_ = new PictureView(this);
+  inputView_->setObjectName("Image1");
+  inputView_->move(8, 8);
   PictureCaption("Input Picture", this, 8, 214, 150)->setObjectName("Label1");
-  button1_ = CommandButton("Button1", "Load", "Load input picture", this, 250, 214, 80);
+  loadButton_ = CommandButton("Button1", "Load", "Load input picture", this, 250, 214, 80);
 
-  image2_ = new PictureView(this);
-  image2_->setObjectName("Image2");
-  image2_->move(8, 248);
+  workView_ = new PictureView(this);
+  workView_->setObjectName("Image2");
+  workView_->move(8, 248);
   PictureCaption("Work Picture", this, 8, 454, 150)->setObjectName("Label2");
-  button7_ = CommandButton("Button7", "Palette", "Edit C64 palette", this, 166, 454, 80);
-  button2_ = CommandButton("Button2", "Process", "Process input picture", this, 250, 454, 80);
+  paletteButton_ = CommandButton("Button7", "Palette", "Edit C64 palette", this, 166, 454, 80);
+  processButton_ = CommandButton("Button2", "Process", "Process input picture", this, 250, 454, 80);
 
-  image3_ = new PictureView(this);
-  image3_->setObjectName("Image3");
-  image3_->move(358, 8);
+  outputView_ = new PictureView(this);
+  outputView_->setObjectName("Image3");
+  outputView_->move(358, 8);
   PictureCaption("Output Picture", this, 358, 214, 116)->setObjectName("Label3");
-  button3_ = CommandButton("Button3", "Convert", "Convert to C64 charset", this, 478, 214, 64);
-  button6_ = CommandButton("Button6", "Export", "Export to Orlo's PETSCII", this, 546, 214, 62);
-  button4_ =
+  convertButton_ = CommandButton("Button3", "Convert", "Convert to C64 charset", this, 478, 214, 64);
+  exportButton_ = CommandButton("Button6", "Export", "Export to Orlo's PETSCII", this, 546, 214, 62);
+  savePrgButton_ =
       CommandButton("Button4", "Save PRG", "Save output picture in C64 format", this, 612, 214, 68);
-  button5_ =
+  saveBmpButton_ =
       CommandButton("Button5", "Save BMP", "Save output picture as Win bmp", this, 612, 242, 68);
-  saveAs_ = CommandButton("SaveAsButton", "Save as...",
+  saveAsButton_ = CommandButton("SaveAsButton", "Save as...",
                           "Save output picture as a runnable PRG, PNG, Petmate, SEQ or assembler "
                           "source",
                           this, 684, 242, 100);
-  for (QPushButton* disabled : {button2_, button3_, button6_, button4_, button5_, saveAs_}) {
+  for (QPushButton* disabled : {processButton_, convertButton_, exportButton_, savePrgButton_, saveBmpButton_, saveAsButton_}) {
     disabled->setEnabled(false);
   }
 
-  popupMenu1_ = new QMenu(this);
-  popupMenu1_->setObjectName("PopupMenu1");
-  QAction* copyWork = popupMenu1_->addAction("Copy bmp to clipboard");
+  workMenu_ = new QMenu(this);
+  workMenu_->setObjectName("PopupMenu1");
+  QAction* copyWork = workMenu_->addAction("Copy bmp to clipboard");
   copyWork->setObjectName("Copybmptoclipboard1");
-  image2_->SetPopupMenu(popupMenu1_);
-  popupMenu2_ = new QMenu(this);
-  popupMenu2_->setObjectName("PopupMenu2");
-  QAction* copyOutput = popupMenu2_->addAction("Copy bmp to clipboard");
+  workView_->SetPopupMenu(workMenu_);
+  outputMenu_ = new QMenu(this);
+  outputMenu_->setObjectName("PopupMenu2");
+  QAction* copyOutput = outputMenu_->addAction("Copy bmp to clipboard");
   copyOutput->setObjectName("MenuItem1");
-  image3_->SetPopupMenu(popupMenu2_);
+  outputView_->SetPopupMenu(outputMenu_);
 
   // The pixel-count panel: colour list, counts and D021 items side by side,
   // row i of each standing for colour i.
@@ -159,37 +159,37 @@ void TForm1::BuildControls() {
     list->setFont(PixelFont(11));
     return list;
   };
-  listView1_ = rowList("ListView1", 4, 110);
-  listView1_->setIconSize(QSize(13, 13));
-  listView1_->setSelectionMode(QAbstractItemView::NoSelection);
-  listView1_->setFocusPolicy(Qt::NoFocus);
-  listBox1_ = rowList("ListBox1", 116, 54);
-  listBox1_->setSelectionMode(QAbstractItemView::SingleSelection);
-  QPalette face = listBox1_->palette();
+  colourList_ = rowList("ListView1", 4, 110);
+  colourList_->setIconSize(QSize(13, 13));
+  colourList_->setSelectionMode(QAbstractItemView::NoSelection);
+  colourList_->setFocusPolicy(Qt::NoFocus);
+  countList_ = rowList("ListBox1", 116, 54);
+  countList_->setSelectionMode(QAbstractItemView::SingleSelection);
+  QPalette face = countList_->palette();
   face.setColor(QPalette::Base, face.color(QPalette::Button));
-  listBox1_->setPalette(face);
+  countList_->setPalette(face);
 
   QStringList blanks;
   for (int i = 0; i < kColourCount; ++i) {
     blanks << QString();
   }
-  radioGroup1_ = Place(new RadioGroup("D021", blanks, kRowsTop - 22, kRowHeight, panel), 172, 22,
+  backgroundGroup_ = Place(new RadioGroup("D021", blanks, kRowsTop - 22, kRowHeight, panel), 172, 22,
                        40, 16 * kRowHeight + 26);
-  radioGroup1_->setObjectName("RadioGroup1");
-  radioGroup1_->setToolTip("Background color $D021");
-  radioGroup1_->setFont(PixelFont(11));
-  radioGroup1_->setEnabled(false);
+  backgroundGroup_->setObjectName("RadioGroup1");
+  backgroundGroup_->setToolTip("Background color $D021");
+  backgroundGroup_->setFont(PixelFont(11));
+  backgroundGroup_->setEnabled(false);
   for (int i = 0; i < kColourCount; ++i) {
-    radioGroup1_->Item(i)->setFixedHeight(kRowHeight);
+    backgroundGroup_->Item(i)->setFixedHeight(kRowHeight);
   }
 
-  speedButton1_ = Place(new QToolButton(this), 584, 272, 96, 26);
-  speedButton1_->setObjectName("SpeedButton1");
-  speedButton1_->setToolTip("About...");
-  speedButton1_->setAutoRaise(true);
-  speedButton1_->setIcon(ProgramIcon());
-  speedButton1_->setText("About");
-  speedButton1_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  aboutButton_ = Place(new QToolButton(this), 584, 272, 96, 26);
+  aboutButton_->setObjectName("SpeedButton1");
+  aboutButton_->setToolTip("About...");
+  aboutButton_->setAutoRaise(true);
+  aboutButton_->setIcon(ProgramIcon());
+  aboutButton_->setText("About");
+  aboutButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
 
   const auto optionGroup = [this](const char* name, const QString& caption,
                                   const QStringList& items, int y) {
@@ -198,34 +198,34 @@ void TForm1::BuildControls() {
     group->setFont(PixelFont(13));
     return group;
   };
-  radioGroup4_ = optionGroup("RadioGroup4", "Dithering", {"Stev. Arce", "None"}, 302);
-  radioGroup6_ = optionGroup("RadioGroup6", "Brightness", {"Reduced", "Normal"}, 376);
-  radioGroup2_ = optionGroup("RadioGroup2", "CBM Charset", {"Upper", "Lower"}, 450);
-  radioGroup4_->SetItemIndex(1);
-  radioGroup6_->SetItemIndex(1);
-  radioGroup6_->setToolTip("R = G = B = 1");
-  radioGroup2_->SetItemIndex(0);
+  ditheringGroup_ = optionGroup("RadioGroup4", "Dithering", {"Stev. Arce", "None"}, 302);
+  brightnessGroup_ = optionGroup("RadioGroup6", "Brightness", {"Reduced", "Normal"}, 376);
+  charsetGroup_ = optionGroup("RadioGroup2", "CBM Charset", {"Upper", "Lower"}, 450);
+  ditheringGroup_->SetItemIndex(1);
+  brightnessGroup_->SetItemIndex(1);
+  brightnessGroup_->setToolTip("R = G = B = 1");
+  charsetGroup_->SetItemIndex(0);
   BuildBestMatchGroup();
 
-  connect(button1_, &QPushButton::clicked, this, &TForm1::Button1Click);
-  connect(button2_, &QPushButton::clicked, this, &TForm1::Button2Click);
-  connect(button3_, &QPushButton::clicked, this, &TForm1::Button3Click);
-  connect(button4_, &QPushButton::clicked, this, &TForm1::Button4Click);
-  connect(button5_, &QPushButton::clicked, this, &TForm1::Button5Click);
-  connect(button6_, &QPushButton::clicked, this, &TForm1::Button6Click);
-  connect(saveAs_, &QPushButton::clicked, this, &TForm1::SaveAsClick);
-  connect(button7_, &QPushButton::clicked, this, &TForm1::Button7Click);
-  connect(speedButton1_, &QToolButton::clicked, this, &TForm1::SpeedButton1Click);
-  connect(copyWork, &QAction::triggered, this, &TForm1::Copybmptoclipboard1Click);
-  connect(copyOutput, &QAction::triggered, this, &TForm1::MenuItem1Click);
-  radioGroup2_->onClick = [this] { RadioGroup2Click(); };
-  radioGroup4_->onClick = [this] { RadioGroup4Click(); };
-  radioGroup6_->onClick = [this] { RadioGroup6Click(); };
+  connect(loadButton_, &QPushButton::clicked, this, &MainWindow::LoadPicture);
+  connect(processButton_, &QPushButton::clicked, this, &MainWindow::ProcessPicture);
+  connect(convertButton_, &QPushButton::clicked, this, &MainWindow::ConvertPicture);
+  connect(savePrgButton_, &QPushButton::clicked, this, &MainWindow::SavePrg);
+  connect(saveBmpButton_, &QPushButton::clicked, this, &MainWindow::SaveBmp);
+  connect(exportButton_, &QPushButton::clicked, this, &MainWindow::ExportCArray);
+  connect(saveAsButton_, &QPushButton::clicked, this, &MainWindow::SaveAs);
+  connect(paletteButton_, &QPushButton::clicked, this, &MainWindow::EditPalette);
+  connect(aboutButton_, &QToolButton::clicked, this, &MainWindow::ShowAbout);
+  connect(copyWork, &QAction::triggered, this, &MainWindow::CopyWorkPicture);
+  connect(copyOutput, &QAction::triggered, this, &MainWindow::CopyOutputPicture);
+  charsetGroup_->onClick = [this] { CharsetChosen(); };
+  ditheringGroup_->onClick = [this] { DitheringChosen(); };
+  brightnessGroup_->onClick = [this] { BrightnessChosen(); };
 }
 
 // Beside the Dithering group: the best match, off at start, with its
 // metric and its own dithering.
-void TForm1::BuildBestMatchGroup() {
+void MainWindow::BuildBestMatchGroup() {
   bestMatch_ = Place(new QGroupBox("Best match", this), 688, 302, 96, 144);
   bestMatch_->setObjectName("BestMatchGroup");
   bestMatch_->setFont(PixelFont(13));
@@ -247,30 +247,30 @@ void TForm1::BuildBestMatchGroup() {
   floydSteinberg_->setObjectName("FloydSteinberg");
   floydSteinberg_->setFont(PixelFont(11));
   floydSteinberg_->setToolTip("Floyd-Steinberg dithering: each cell's error goes on to the next");
-  connect(bestMatch_, &QGroupBox::toggled, this, &TForm1::BestMatchClick);
+  connect(bestMatch_, &QGroupBox::toggled, this, &MainWindow::BestMatchToggled);
 }
 
 // The classic Dithering and Brightness groups have no say in the best match.
-void TForm1::BestMatchClick() {
+void MainWindow::BestMatchToggled() {
   const bool classic = !bestMatch_->isChecked();
-  radioGroup4_->setEnabled(classic);
-  radioGroup6_->setEnabled(classic && radioGroup4_->ItemIndex() == 1);
+  ditheringGroup_->setEnabled(classic);
+  brightnessGroup_->setEnabled(classic && ditheringGroup_->ItemIndex() == 1);
 }
 
-BestMatchOptions TForm1::BestMatchChoices() const {
+BestMatchOptions MainWindow::BestMatchChoices() const {
   BestMatchOptions options;
   options.metric = static_cast<Metric>(metric_->currentIndex());
   options.dither = floydSteinberg_->isChecked();
   return options;
 }
 
-void TForm1::SetWindows(TAboutBox* about, TForm2* load, TForm3* palette) {
+void MainWindow::SetWindows(AboutBox* about, LoadDialog* load, PaletteDialog* palette) {
   aboutBox_ = about;
-  form2_ = load;
-  form3_ = palette;
+  loadDialog_ = load;
+  paletteDialog_ = palette;
 }
 
-void TForm1::FormCreate() {
+void MainWindow::FillColourList() {
   for (const std::string_view name : kColourNames) {
     colourNames_ << QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
   }
@@ -279,191 +279,191 @@ void TForm1::FormCreate() {
   for (int i = 0; i < kColourCount; ++i) {
     auto* row = new QListWidgetItem(
         QStringLiteral(" %1 : %2").arg(QString::number(i, 16).toUpper(), colourNames_[i]),
-        listView1_);
-    row->setSizeHint(QSize(listView1_->width(), kRowHeight));
+        colourList_);
+    row->setSizeHint(QSize(colourList_->width(), kRowHeight));
   }
 }
 
-void TForm1::showEvent(QShowEvent* event) {
+void MainWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (!shown_) {
     shown_ = true;
-    FormShow();
+    ShowFirstTime();
   }
 }
 
-void TForm1::FormShow() {
-  image1_->SetPicture(Picture());
-  image2_->SetPicture(Picture());
-  image3_->SetPicture(Picture());
-  savedBrightness_ = radioGroup6_->ItemIndex();
-  mainPalette_.clear();
+void MainWindow::ShowFirstTime() {
+  inputView_->SetPicture(Picture());
+  workView_->SetPicture(Picture());
+  outputView_->SetPicture(Picture());
+  savedBrightness_ = brightnessGroup_->ItemIndex();
+  palette_.clear();
   for (int r = 0; r < kColourCount; ++r) {
-    if (form3_ != nullptr) {
-      form3_->Grid()->item(r, 0)->setText(
+    if (paletteDialog_ != nullptr) {
+      paletteDialog_->Grid()->item(r, 0)->setText(
           QStringLiteral("%1 : %2").arg(QString::number(r, 16).toUpper(), colourNames_[r]));
     }
-    mainPalette_.push_back(form3_ != nullptr ? form3_->dialogPalette[r] : kVicePreset[r]);
+    palette_.push_back(paletteDialog_ != nullptr ? paletteDialog_->dialogPalette[r] : kVicePreset[r]);
   }
   RebuildSwatches();
 }
 
-void TForm1::FormDestroy() {
+void MainWindow::ReleaseModel() {
   model_.reset();
   clipboard_ = nullptr;
 }
 
-Palette TForm1::MainPalette() const {
+Palette MainWindow::MainPalette() const {
   Palette palette{};
-  std::copy_n(mainPalette_.begin(), std::min<std::size_t>(mainPalette_.size(), kColourCount),
+  std::copy_n(palette_.begin(), std::min<std::size_t>(palette_.size(), kColourCount),
               palette.begin());
   return palette;
 }
 
-void TForm1::RebuildSwatches() {
-  imageList1_.clear();
+void MainWindow::RebuildSwatches() {
+  swatches_.clear();
   QPixmap scratch(13, 13);
   scratch.fill(Qt::white);
   for (int i = 0; i < kColourCount; ++i) {
     {
       QPainter painter(&scratch);
-      painter.fillRect(QRect(2, 2, 9, 9), ToQColor(mainPalette_[static_cast<std::size_t>(i)]));
+      painter.fillRect(QRect(2, 2, 9, 9), ToQColor(palette_[static_cast<std::size_t>(i)]));
     }
-    imageList1_.push_back(scratch.copy());
-    listView1_->item(i)->setIcon(QIcon(imageList1_.back()));
+    swatches_.push_back(scratch.copy());
+    colourList_->item(i)->setIcon(QIcon(swatches_.back()));
   }
-  listView1_->viewport()->update();
+  colourList_->viewport()->update();
 }
 
-void TForm1::Button1Click() {
+void MainWindow::LoadPicture() {
   const auto file = dialogs_.OpenFile(this, kOpenPicture);
   if (!file) {
     return;
   }
-  form2_->SetFile(file->path, static_cast<FormatHint>(std::clamp(file->filterIndex, 0, 3)));
-  if (form2_->exec() != QDialog::Accepted) {
+  loadDialog_->SetFile(file->path, static_cast<FormatHint>(std::clamp(file->filterIndex, 0, 3)));
+  if (loadDialog_->exec() != QDialog::Accepted) {
     return;
   }
-  image1_->SetPicture(form2_->Preview());
-  button2_->setEnabled(true);
+  inputView_->SetPicture(loadDialog_->Preview());
+  processButton_->setEnabled(true);
 }
 
-void TForm1::Button7Click() {
-  if (form3_->exec() == QDialog::Accepted) {
-    std::copy(form3_->dialogPalette.begin(), form3_->dialogPalette.end(), mainPalette_.begin());
+void MainWindow::EditPalette() {
+  if (paletteDialog_->exec() == QDialog::Accepted) {
+    std::copy(paletteDialog_->dialogPalette.begin(), paletteDialog_->dialogPalette.end(), palette_.begin());
     RebuildSwatches();
   } else {
-    std::copy(mainPalette_.begin(), mainPalette_.end(), form3_->dialogPalette.begin());
+    std::copy(palette_.begin(), palette_.end(), paletteDialog_->dialogPalette.begin());
   }
 }
 
-void TForm1::RadioGroup4Click() {
-  if (radioGroup4_->ItemIndex() == 0) {
-    savedBrightness_ = radioGroup6_->ItemIndex();
-    radioGroup6_->SetItemIndex(0);
-    radioGroup6_->setEnabled(false);
+void MainWindow::DitheringChosen() {
+  if (ditheringGroup_->ItemIndex() == 0) {
+    savedBrightness_ = brightnessGroup_->ItemIndex();
+    brightnessGroup_->SetItemIndex(0);
+    brightnessGroup_->setEnabled(false);
   } else {
-    radioGroup6_->SetItemIndex(savedBrightness_);
-    radioGroup6_->setEnabled(true);
+    brightnessGroup_->SetItemIndex(savedBrightness_);
+    brightnessGroup_->setEnabled(true);
   }
 }
 
-void TForm1::RadioGroup6Click() {
-  radioGroup6_->setToolTip(radioGroup6_->ItemIndex() == 0 ? "R = 0.299\nG = 0.587\nB = 0.114"
+void MainWindow::BrightnessChosen() {
+  brightnessGroup_->setToolTip(brightnessGroup_->ItemIndex() == 0 ? "R = 0.299\nG = 0.587\nB = 0.114"
                                                           : "R = G = B = 1");
 }
 
-void TForm1::RadioGroup2Click() {
-  model_->SetCharset(radioGroup2_->ItemIndex() == 0);
+void MainWindow::CharsetChosen() {
+  model_->SetCharset(charsetGroup_->ItemIndex() == 0);
 }
 
-void TForm1::Button2Click() {
-  radioGroup4_->setEnabled(false);
-  radioGroup6_->setEnabled(false);
-  button7_->setEnabled(false);
+void MainWindow::ProcessPicture() {
+  ditheringGroup_->setEnabled(false);
+  brightnessGroup_->setEnabled(false);
+  paletteButton_->setEnabled(false);
   processedBest_ = bestMatch_->isChecked();
   ProcessResult result;
   if (processedBest_) {
     // The best screen itself decides the counts and the background; the
     // picture it matches is the work picture that Convert matches again.
     C64PetsciiImage scratch;
-    scratch.SetCharset(radioGroup2_->ItemIndex() == 0);
+    scratch.SetCharset(charsetGroup_->ItemIndex() == 0);
     const BestMatchResult best =
-        BestMatch(image1_->GetPicture(), MainPalette(), BestMatchChoices(), scratch);
-    result.work = image1_->GetPicture();
+        BestMatch(inputView_->GetPicture(), MainPalette(), BestMatchChoices(), scratch);
+    result.work = inputView_->GetPicture();
     result.counts = best.counts;
     result.background = best.background;
   } else {
     const Brightness brightness =
-        radioGroup6_->ItemIndex() == 0 ? Brightness::Reduced : Brightness::Normal;
+        brightnessGroup_->ItemIndex() == 0 ? Brightness::Reduced : Brightness::Normal;
     const Dithering dithering =
-        radioGroup4_->ItemIndex() == 0 ? Dithering::StevensonArce : Dithering::None;
-    result = Process(image1_->GetPicture(), MainPalette(), brightness, dithering);
+        ditheringGroup_->ItemIndex() == 0 ? Dithering::StevensonArce : Dithering::None;
+    result = Process(inputView_->GetPicture(), MainPalette(), brightness, dithering);
   }
 
-  image2_->SetPicture(result.work);
-  image2_->repaint();
+  workView_->SetPicture(result.work);
+  workView_->repaint();
   QCoreApplication::processEvents();  // let the new work picture show before the rest
 
-  listBox1_->clear();
+  countList_->clear();
   for (const std::int32_t count : result.counts) {
-    auto* row = new QListWidgetItem(QString::number(count), listBox1_);
-    row->setSizeHint(QSize(listBox1_->width(), kRowHeight));
+    auto* row = new QListWidgetItem(QString::number(count), countList_);
+    row->setSizeHint(QSize(countList_->width(), kRowHeight));
   }
-  radioGroup1_->SetItemIndex(processedBest_ ? result.background : ChooseBackground(result.counts));
+  backgroundGroup_->SetItemIndex(processedBest_ ? result.background : ChooseBackground(result.counts));
 
-  radioGroup1_->setEnabled(true);
-  button3_->setEnabled(true);
-  radioGroup4_->setEnabled(!bestMatch_->isChecked());
-  button7_->setEnabled(true);
-  radioGroup6_->setEnabled(!bestMatch_->isChecked() && radioGroup4_->ItemIndex() == 1);
-  image2_->SetAutoPopup(true);
+  backgroundGroup_->setEnabled(true);
+  convertButton_->setEnabled(true);
+  ditheringGroup_->setEnabled(!bestMatch_->isChecked());
+  paletteButton_->setEnabled(true);
+  brightnessGroup_->setEnabled(!bestMatch_->isChecked() && ditheringGroup_->ItemIndex() == 1);
+  workView_->SetAutoPopup(true);
 }
 
-void TForm1::Button3Click() {
-  radioGroup1_->setEnabled(false);
-  radioGroup2_->setEnabled(false);
-  button7_->setEnabled(false);
-  button2_->setEnabled(false);
+void MainWindow::ConvertPicture() {
+  backgroundGroup_->setEnabled(false);
+  charsetGroup_->setEnabled(false);
+  paletteButton_->setEnabled(false);
+  processButton_->setEnabled(false);
 
   const Palette palette = MainPalette();
   if (processedBest_) {
     BestMatchOptions options = BestMatchChoices();
-    options.background = radioGroup1_->ItemIndex();
-    BestMatch(image2_->GetPicture(), palette, options, *model_);
+    options.background = backgroundGroup_->ItemIndex();
+    BestMatch(workView_->GetPicture(), palette, options, *model_);
   } else {
-    Convert(image2_->GetPicture(), palette, radioGroup1_->ItemIndex(), *model_);
+    Convert(workView_->GetPicture(), palette, backgroundGroup_->ItemIndex(), *model_);
   }
   Picture output;
   model_->Render(output, palette);
-  image3_->SetPicture(output);
+  outputView_->SetPicture(output);
 
-  button4_->setEnabled(true);
-  button5_->setEnabled(true);
-  saveAs_->setEnabled(true);
-  button7_->setEnabled(true);
-  button2_->setEnabled(true);
-  radioGroup1_->setEnabled(true);
-  radioGroup2_->setEnabled(true);
-  image3_->SetAutoPopup(true);
-  button6_->setEnabled(radioGroup2_->ItemIndex() == 0);
+  savePrgButton_->setEnabled(true);
+  saveBmpButton_->setEnabled(true);
+  saveAsButton_->setEnabled(true);
+  paletteButton_->setEnabled(true);
+  processButton_->setEnabled(true);
+  backgroundGroup_->setEnabled(true);
+  charsetGroup_->setEnabled(true);
+  outputView_->SetAutoPopup(true);
+  exportButton_->setEnabled(charsetGroup_->ItemIndex() == 0);
 }
 
-void TForm1::Button4Click() {
+void MainWindow::SavePrg() {
   const auto file = dialogs_.SaveFile(this, kSavePrg);
   if (file && !model_->SavePrg(file->path.toStdString())) {
     dialogs_.ShowError(this, "Save error:", "Can't save picture!");
   }
 }
 
-void TForm1::Button5Click() {
+void MainWindow::SaveBmp() {
   const auto file = dialogs_.SaveFile(this, kSaveBmp);
-  if (file && !SaveBmp(file->path.toStdString(), image3_->GetPicture())) {
+  if (file && !glyphmill::SaveBmp(file->path.toStdString(), outputView_->GetPicture())) {
     dialogs_.ShowError(this, "Save error:", "Can't save picture!");
   }
 }
 
-void TForm1::Button6Click() {
+void MainWindow::ExportCArray() {
   const auto file = dialogs_.SaveFile(this, kExport);
   if (file && !model_->ExportPetscii(file->path.toStdString())) {
     dialogs_.ShowError(this, "Save error:", "Can't export picture!");
@@ -472,7 +472,7 @@ void TForm1::Button6Click() {
 
 // Every format the screen can be saved in, for either character set; the
 // filter chosen last is offered first next time.
-void TForm1::SaveAsClick() {
+void MainWindow::SaveAs() {
   const std::vector<SaveFormatEntry> formats = SaveFormatsFor(model_->CharsetOffset() == 0);
   FileDialogSetup setup{"Save output picture as:", SaveFormatFilter(formats), "", {}, 0};
   for (const SaveFormatEntry& entry : formats) {
@@ -486,22 +486,22 @@ void TForm1::SaveAsClick() {
   saveAsFilter_ = file->filterIndex;
   const SaveFormat format = FormatForName(file->path, formats, file->filterIndex);
   std::string reason;
-  if (!SaveScreenAs(format, file->path.toStdString(), *model_, image3_->GetPicture(), &reason)) {
+  if (!SaveScreenAs(format, file->path.toStdString(), *model_, outputView_->GetPicture(), &reason)) {
     const QString message = SavesPicture(format) ? "Can't save picture!" : "Can't export picture!";
     dialogs_.ShowError(this, "Save error:",
                        reason.empty() ? message : message + "\n" + QString::fromStdString(reason));
   }
 }
 
-void TForm1::Copybmptoclipboard1Click() {
-  clipboard_->setImage(ToQImage(image2_->GetPicture()));
+void MainWindow::CopyWorkPicture() {
+  clipboard_->setImage(ToQImage(workView_->GetPicture()));
 }
 
-void TForm1::MenuItem1Click() {
-  clipboard_->setImage(ToQImage(image3_->GetPicture()));
+void MainWindow::CopyOutputPicture() {
+  clipboard_->setImage(ToQImage(outputView_->GetPicture()));
 }
 
-void TForm1::SpeedButton1Click() {
+void MainWindow::ShowAbout() {
   aboutBox_->exec();
 }
 

@@ -28,43 +28,43 @@ namespace glyphmill {
 class DialogService;
 class PictureView;
 class RadioGroup;
-class TAboutBox;
-class TForm2;
-class TForm3;
+class AboutBox;
+class LoadDialog;
+class PaletteDialog;
 
-class TForm1 : public QWidget {
+class MainWindow : public QWidget {
   Q_OBJECT
 
  public:
-  explicit TForm1(DialogService& dialogs, QWidget* parent = nullptr);
-  ~TForm1() override;
+  explicit MainWindow(DialogService& dialogs, QWidget* parent = nullptr);
+  ~MainWindow() override;
 
   // The other three windows, created after this one.
-  void SetWindows(TAboutBox* about, TForm2* load, TForm3* palette);
+  void SetWindows(AboutBox* about, LoadDialog* load, PaletteDialog* palette);
 
   Palette MainPalette() const;
   const QStringList& ColourNames() const { return colourNames_; }
   const C64PetsciiImage& Model() const { return *model_; }
-  const std::vector<QPixmap>& Swatches() const { return imageList1_; }
+  const std::vector<QPixmap>& Swatches() const { return swatches_; }
 
-  void FormCreate();
-  void FormShow();
-  void FormDestroy();
-  void Button1Click();  // Load
-  void Button2Click();  // Process
-  void Button3Click();  // Convert
-  void Button4Click();  // Save PRG
-  void Button5Click();  // Save BMP
-  void Button6Click();  // Export
-  void Button7Click();  // Palette
-  void SaveAsClick();
-  void RadioGroup2Click();
-  void RadioGroup4Click();
-  void RadioGroup6Click();
-  void Copybmptoclipboard1Click();
-  void MenuItem1Click();
-  void SpeedButton1Click();
-  void BestMatchClick();
+  void FillColourList();
+  void ShowFirstTime();
+  void ReleaseModel();
+  void LoadPicture();  // Load
+  void ProcessPicture();  // Process
+  void ConvertPicture();  // Convert
+  void SavePrg();  // Save PRG
+  void SaveBmp();  // Save BMP
+  void ExportCArray();  // Export
+  void EditPalette();  // Palette
+  void SaveAs();
+  void CharsetChosen();
+  void DitheringChosen();
+  void BrightnessChosen();
+  void CopyWorkPicture();
+  void CopyOutputPicture();
+  void ShowAbout();
+  void BestMatchToggled();
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -79,41 +79,41 @@ class TForm1 : public QWidget {
   std::unique_ptr<C64PetsciiImage> model_;
   QClipboard* clipboard_ = nullptr;
   int savedBrightness_ = 1;
-  std::vector<TColor> mainPalette_;
+  std::vector<TColor> palette_;
   QStringList colourNames_;
   bool shown_ = false;
   // Whether the last Process ran the best match; Convert follows it.
   bool processedBest_ = false;
   int saveAsFilter_ = 0;  // the format chosen last in "Save as..."
 
-  TAboutBox* aboutBox_ = nullptr;
-  TForm2* form2_ = nullptr;
-  TForm3* form3_ = nullptr;
+  AboutBox* aboutBox_ = nullptr;
+  LoadDialog* loadDialog_ = nullptr;
+  PaletteDialog* paletteDialog_ = nullptr;
 
-  PictureView* image1_;
-  PictureView* image2_;
-  PictureView* image3_;
-  QPushButton* button1_;
-  QPushButton* button2_;
-  QPushButton* button3_;
-  QPushButton* button4_;
-  QPushButton* button5_;
-  QPushButton* button6_;
-  QPushButton* button7_;
-  QPushButton* saveAs_;
-  RadioGroup* radioGroup1_;
-  RadioGroup* radioGroup2_;
-  RadioGroup* radioGroup4_;
-  RadioGroup* radioGroup6_;
-  QListWidget* listView1_;
-  QListWidget* listBox1_;
-  QToolButton* speedButton1_;
+  PictureView* inputView_;
+  PictureView* workView_;
+  PictureView* outputView_;
+  QPushButton* loadButton_;
+  QPushButton* processButton_;
+  QPushButton* convertButton_;
+  QPushButton* savePrgButton_;
+  QPushButton* saveBmpButton_;
+  QPushButton* exportButton_;
+  QPushButton* paletteButton_;
+  QPushButton* saveAsButton_;
+  RadioGroup* backgroundGroup_;
+  RadioGroup* charsetGroup_;
+  RadioGroup* ditheringGroup_;
+  RadioGroup* brightnessGroup_;
+  QListWidget* colourList_;
+  QListWidget* countList_;
+  QToolButton* aboutButton_;
   QGroupBox* bestMatch_;
   QComboBox* metric_;
   QCheckBox* floydSteinberg_;
-  QMenu* popupMenu1_;
-  QMenu* popupMenu2_;
-  std::vector<QPixmap> imageList1_;
+  QMenu* workMenu_;
+  QMenu* outputMenu_;
+  std::vector<QPixmap> swatches_;
 };
 
 }  // namespace glyphmill

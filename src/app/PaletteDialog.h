@@ -18,27 +18,27 @@ class DialogService;
 // An optional sign and decimal digits, within 32 bits; nullopt otherwise.
 std::optional<int> CellInteger(const QString& text);
 
-class TForm3 : public QDialog {
+class PaletteDialog : public QDialog {
   Q_OBJECT
 
  public:
-  TForm3(DialogService& dialogs, QWidget* parent = nullptr);
+  PaletteDialog(DialogService& dialogs, QWidget* parent = nullptr);
 
   // What the dialog edits; the presets stay as built.
   Palette dialogPalette;
 
-  void FormCreate();
-  void FormShow();
+  void LoadPresets();
+  void ShowCurrentPalette();
   void FillGrid();
   // Validates the in-place editor's text after every change of it.
-  void StringGrid1SetEditText(int column, int row, const QString& value);
-  void Button1Click();  // Ok
-  void Button2Click();  // VICE
-  void Button4Click();  // CCS
-  void Button5Click();  // PEPTO
-  void Button8Click();  // Colodore
-  void Button6Click();  // Load
-  void Button7Click();  // Save
+  void CellEdited(int column, int row, const QString& value);
+  void Accept();  // Ok
+  void UseVice();  // VICE
+  void UseCcs();  // CCS
+  void UsePepto();  // PEPTO
+  void UseColodore();  // Colodore
+  void LoadFromFile();  // Load
+  void SaveToFile();  // Save
 
   QTableWidget* Grid() const { return grid_; }
 

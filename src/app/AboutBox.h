@@ -9,12 +9,12 @@ namespace glyphmill {
 // The eight lines of the format description, three of them empty.
 extern const char* const kFormatDescription;
 
-class TAboutBox : public QDialog {
+class AboutBox : public QDialog {
   Q_OBJECT
 
  public:
-  explicit TAboutBox(QWidget* parent = nullptr);
-  void OKButtonClick();
+  explicit AboutBox(QWidget* parent = nullptr);
+  void Done();
 };
 
 }  // namespace glyphmill

@@ -22,28 +22,28 @@ class DialogService;
 class PictureView;
 class UpDown;
 
-class TForm2 : public QDialog {
+class LoadDialog : public QDialog {
   Q_OBJECT
 
  public:
-  TForm2(DialogService& dialogs, QWidget* parent = nullptr);
+  LoadDialog(DialogService& dialogs, QWidget* parent = nullptr);
 
   // Set by the main window before each showing.
   void SetFile(const QString& fileName, FormatHint hint);
   const Picture& Preview() const;
 
   // Loads the file on every showing.
-  void FormShow();
-  void Redraw();
-  void RadioGroup5Click();
-  void CheckBox1Click();
-  void Edit1KeyDown(int key);
-  void Edit2KeyDown(int key);
-  void Edit1Exit();
-  void Edit2Exit();
-  void UpDown1Click();
-  void UpDown2Click();
-  void Image1MouseMove(Qt::MouseButtons buttons, int x, int y);
+  void LoadFile();
+  void RedrawPreview();
+  void SizeChosen();
+  void KeepAspectToggled();
+  void XOffsetKey(int key);
+  void YOffsetKey(int key);
+  void XOffsetLeft();
+  void YOffsetLeft();
+  void XOffsetStepped();
+  void YOffsetStepped();
+  void PreviewDragged(Qt::MouseButtons buttons, int x, int y);
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -63,17 +63,17 @@ class TForm2 : public QDialog {
   QString fileName_;
   FormatHint formatHint_ = FormatHint::Any;
 
-  PictureView* image1_;
-  QLabel* label3_;
-  QLabel* label4_;
-  QLineEdit* edit1_;
-  QLineEdit* edit2_;
-  UpDown* upDown1_;
-  UpDown* upDown2_;
-  QGroupBox* radioGroup5_;
+  PictureView* preview_;
+  QLabel* widthLabel_;
+  QLabel* heightLabel_;
+  QLineEdit* xOffset_;
+  QLineEdit* yOffset_;
+  UpDown* xStep_;
+  UpDown* yStep_;
+  QGroupBox* sizeGroup_;
   QRadioButton* original_;
   QRadioButton* stretch_;
-  QCheckBox* checkBox1_;
+  QCheckBox* keepAspect_;
   QCheckBox* smooth_;
 };
 

@@ -1,4 +1,4 @@
-#include "app/Palette.h"
+#include "app/PaletteDialog.h"
 
 #include <QGroupBox>
 #include <QHeaderView>
@@ -34,7 +34,7 @@ const char* const kChannelNames[] = {"", "R", "G", "B"};
 // and handed to the dialog's validation, which may put another text back.
 class CellEditor : public QStyledItemDelegate {
  public:
-  explicit CellEditor(TForm3* form) : QStyledItemDelegate(form), form_(form) {}
+  explicit CellEditor(PaletteDialog* form) : QStyledItemDelegate(form), form_(form) {}
 
   QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&,
                         const QModelIndex& index) const override {
@@ -48,7 +48,7 @@ class CellEditor : public QStyledItemDelegate {
     connect(editor, &QLineEdit::textEdited, editor,
             [this, editor = QPointer<QLineEdit>(editor), column, row](const QString& text) {
               form_->Grid()->item(row, column)->setText(text);
-              form_->StringGrid1SetEditText(column, row, text);
+              form_->CellEdited(column, row, text);
               const QString stored = form_->Grid()->item(row, column)->text();
               if (editor != nullptr && editor->text() != stored) {
                 editor->setText(stored);  // a rejected change shows the value put back at once
@@ -72,7 +72,7 @@ class CellEditor : public QStyledItemDelegate {
         // move the editor to the next cell.
         emit commitData(editor);
         emit closeEditor(editor, QAbstractItemDelegate::NoHint);
-        form_->LeaveGrid(TForm3::TabForward(*key));
+        form_->LeaveGrid(PaletteDialog::TabForward(*key));
         return true;
       }
     }
@@ -80,12 +80,12 @@ class CellEditor : public QStyledItemDelegate {
   }
 
  private:
-  TForm3* form_;
+  PaletteDialog* form_;
 };
 
 }  // namespace
 
-TForm3::TForm3(DialogService& dialogs, QWidget* parent) : QDialog(parent), dialogs_(dialogs) {
+PaletteDialog::PaletteDialog(DialogService& dialogs, QWidget* parent) : QDialog(parent), dialogs_(dialogs) {
   setObjectName("Form3");
   setWindowTitle("C64 palette");
   setWindowFlags(Qt::Tool | Qt::WindowCloseButtonHint | Qt::WindowTitleHint);
@@ -188,19 +188,19 @@ TForm3::TForm3(DialogService& dialogs, QWidget* parent) : QDialog(parent), dialo
     }
   });
 
-  connect(ok, &QPushButton::clicked, this, [this] { Button1Click(); });
+  connect(ok, &QPushButton::clicked, this, [this] { Accept(); });
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-  connect(vice, &QPushButton::clicked, this, &TForm3::Button2Click);
-  connect(ccs, &QPushButton::clicked, this, &TForm3::Button4Click);
-  connect(pepto, &QPushButton::clicked, this, &TForm3::Button5Click);
-  connect(colodore, &QPushButton::clicked, this, &TForm3::Button8Click);
-  connect(load, &QPushButton::clicked, this, &TForm3::Button6Click);
-  connect(save, &QPushButton::clicked, this, &TForm3::Button7Click);
+  connect(vice, &QPushButton::clicked, this, &PaletteDialog::UseVice);
+  connect(ccs, &QPushButton::clicked, this, &PaletteDialog::UseCcs);
+  connect(pepto, &QPushButton::clicked, this, &PaletteDialog::UsePepto);
+  connect(colodore, &QPushButton::clicked, this, &PaletteDialog::UseColodore);
+  connect(load, &QPushButton::clicked, this, &PaletteDialog::LoadFromFile);
+  connect(save, &QPushButton::clicked, this, &PaletteDialog::SaveToFile);
 
-  FormCreate();
+  LoadPresets();
 }
 
-void TForm3::FormCreate() {
+void PaletteDialog::LoadPresets() {
   vicePreset_ = kVicePreset;
   ccsPreset_ = kCcsPreset;
   peptoPreset_ = kPeptoPreset;
@@ -209,12 +209,12 @@ void TForm3::FormCreate() {
   FillGrid();
 }
 
-void TForm3::showEvent(QShowEvent* event) {
+void PaletteDialog::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  FormShow();
+  ShowCurrentPalette();
 }
 
-void TForm3::keyPressEvent(QKeyEvent* event) {
+void PaletteDialog::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return ||
       event->key() == Qt::Key_Enter) {
     event->accept();
@@ -223,16 +223,16 @@ void TForm3::keyPressEvent(QKeyEvent* event) {
   QDialog::keyPressEvent(event);
 }
 
-bool TForm3::TabForward(const QKeyEvent& key) {
+bool PaletteDialog::TabForward(const QKeyEvent& key) {
   return key.key() == Qt::Key_Tab && !(key.modifiers() & Qt::ShiftModifier);
 }
 
-void TForm3::LeaveGrid(bool forward) {
+void PaletteDialog::LeaveGrid(bool forward) {
   grid_->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
   focusNextPrevChild(forward);
 }
 
-bool TForm3::eventFilter(QObject* watched, QEvent* event) {
+bool PaletteDialog::eventFilter(QObject* watched, QEvent* event) {
   if (watched == grid_ && event->type() == QEvent::FocusIn) {
     // The in-place editor is always shown on the focused cell, also when
     // the grid is reached with Tab or a click on the cell already current.
@@ -257,21 +257,21 @@ bool TForm3::eventFilter(QObject* watched, QEvent* event) {
   return QDialog::eventFilter(watched, event);
 }
 
-void TForm3::FormShow() {
+void PaletteDialog::ShowCurrentPalette() {
   FillGrid();
   grid_->setCurrentCell(0, 1);
   grid_->setFocus();
 }
 
-QString TForm3::CellText(int column, int row) const {
+QString PaletteDialog::CellText(int column, int row) const {
   return grid_->item(row, column)->text();
 }
 
-void TForm3::SetCellText(int column, int row, const QString& text) {
+void PaletteDialog::SetCellText(int column, int row, const QString& text) {
   grid_->item(row, column)->setText(text);
 }
 
-void TForm3::FillGrid() {
+void PaletteDialog::FillGrid() {
   for (int row = 0; row < 16; ++row) {
     for (int channel = 1; channel <= 3; ++channel) {
       SetCellText(channel, row, QString::number(Channel(dialogPalette[row], channel)));
@@ -279,7 +279,7 @@ void TForm3::FillGrid() {
   }
 }
 
-void TForm3::StringGrid1SetEditText(int column, int row, const QString& value) {
+void PaletteDialog::CellEdited(int column, int row, const QString& value) {
   if (value.isEmpty()) {
     return;  // an empty cell is accepted while editing
   }
@@ -295,7 +295,7 @@ void TForm3::StringGrid1SetEditText(int column, int row, const QString& value) {
   SetCellText(column, row, QString::number(Channel(dialogPalette[row], column)));
 }
 
-std::optional<Palette> TForm3::GridPalette(int* badColumn, int* badRow) const {
+std::optional<Palette> PaletteDialog::GridPalette(int* badColumn, int* badRow) const {
   Palette palette{};
   for (int row = 0; row < 16; ++row) {
     int channels[3] = {};
@@ -315,7 +315,7 @@ std::optional<Palette> TForm3::GridPalette(int* badColumn, int* badRow) const {
   return palette;
 }
 
-void TForm3::Button1Click() {
+void PaletteDialog::Accept() {
   int column = 0;
   int row = 0;
   const auto palette = GridPalette(&column, &row);
@@ -331,25 +331,25 @@ void TForm3::Button1Click() {
   accept();
 }
 
-void TForm3::ApplyPreset(const Palette& preset) {
+void PaletteDialog::ApplyPreset(const Palette& preset) {
   dialogPalette = preset;
   FillGrid();
 }
 
-void TForm3::Button2Click() {
+void PaletteDialog::UseVice() {
   ApplyPreset(vicePreset_);
 }
-void TForm3::Button4Click() {
+void PaletteDialog::UseCcs() {
   ApplyPreset(ccsPreset_);
 }
-void TForm3::Button5Click() {
+void PaletteDialog::UsePepto() {
   ApplyPreset(peptoPreset_);
 }
-void TForm3::Button8Click() {
+void PaletteDialog::UseColodore() {
   ApplyPreset(colodorePreset_);
 }
 
-void TForm3::Button6Click() {
+void PaletteDialog::LoadFromFile() {
   const auto file = dialogs_.OpenFile(this, kLoadPalette);
   if (!file) {
     return;
@@ -367,7 +367,7 @@ void TForm3::Button6Click() {
   }
 }
 
-void TForm3::Button7Click() {
+void PaletteDialog::SaveToFile() {
   const auto file = dialogs_.SaveFile(this, kSavePalette);
   if (!file) {
     return;
