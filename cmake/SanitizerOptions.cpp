@@ -21,12 +21,3 @@ extern "C" const char* __asan_default_options();
 extern "C" const char* __asan_default_options() {
   return "intercept_tls_get_addr=0:detect_leaks=1";
 }
-
-// Leaks in system libraries that the program cannot free. libdbus keeps a
-// 1 KB buffer from the failed session-bus lookup that Qt's xcb platform makes
-// on a machine without a desktop session (the window tests' X server).
-extern "C" const char* __lsan_default_suppressions();
-
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libdbus-1.so\n";
-}
