@@ -51,10 +51,24 @@ AboutBox::AboutBox(QWidget* parent) : QDialog(parent) {
   description->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   description->setFont(PixelFont(11));
 
-  auto* close = Place(new QPushButton("Close", this), 82, 230, 76, 26);
+  reset_ = Place(new QPushButton("Reset settings...", this), 8, 230, 112, 26);
+  reset_->setObjectName("ResetSettings");
+  reset_->setToolTip("Forget the remembered folders, options, palette, zoom and window position");
+  reset_->setAutoDefault(false);
+  connect(reset_, &QPushButton::clicked, this, [this] {
+    if (onResetSettings) {
+      onResetSettings();
+    }
+  });
+  auto* close = Place(new QPushButton("Close", this), 156, 230, 76, 26);
   close->setObjectName("OKButton");
   close->setDefault(true);
   connect(close, &QPushButton::clicked, this, &AboutBox::Done);
+}
+
+void AboutBox::showEvent(QShowEvent* event) {
+  reset_->setVisible(static_cast<bool>(onResetSettings));
+  QDialog::showEvent(event);
 }
 
 void AboutBox::Done() {

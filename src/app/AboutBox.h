@@ -3,6 +3,9 @@
 // Save PRG writes.
 
 #include <QDialog>
+#include <functional>
+
+class QPushButton;
 
 namespace glyphmill {
 
@@ -15,6 +18,15 @@ class AboutBox : public QDialog {
  public:
   explicit AboutBox(QWidget* parent = nullptr);
   void Done();
+
+  // "Reset settings": shown only when the main window remembers settings.
+  std::function<void()> onResetSettings;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  QPushButton* reset_;
 };
 
 }  // namespace glyphmill

@@ -1,8 +1,12 @@
 #include "app/Dialogs.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QRegularExpression>
+
+#include "app/Settings.h"
 
 namespace glyphmill {
 
@@ -54,32 +58,66 @@ int ChosenFilter(const QFileDialog& dialog) {
 
 }  // namespace
 
+void QtDialogService::StartIn(QFileDialog& dialog, const FileDialogSetup& setup) const {
+  if (settings_ == nullptr || setup.folderKey.isEmpty()) {
+    return;
+  }
+  // With no folder of its own (first use, after a reset, or the folder has
+  // gone) the dialog starts where the program was started, as it did on its
+  // first use: Qt's own memory of the last folder visited by any program
+  // would otherwise survive a reset.
+  const QString folder = settings_->Folder(setup.folderKey);
+  dialog.setDirectory(!folder.isEmpty() && QFileInfo(folder).isDir() ? folder
+                                                                     : QDir::currentPath());
+}
+
+void QtDialogService::Remember(const FileDialogSetup& setup, const QString& chosen) const {
+  if (settings_ != nullptr && !setup.folderKey.isEmpty()) {
+    settings_->SetFolder(setup.folderKey, QFileInfo(chosen).absolutePath());
+  }
+}
+
 std::optional<ChosenFile> QtDialogService::OpenFile(QWidget* parent, const FileDialogSetup& setup) {
   QFileDialog dialog(parent);
   Configure(dialog, setup);
+  StartIn(dialog, setup);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::ExistingFile);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
     return std::nullopt;
   }
+  Remember(setup, dialog.selectedFiles().constFirst());
   return ChosenFile{dialog.selectedFiles().constFirst(), ChosenFilter(dialog)};
 }
 
 std::optional<ChosenFile> QtDialogService::SaveFile(QWidget* parent, const FileDialogSetup& setup) {
   QFileDialog dialog(parent);
   Configure(dialog, setup);
+  StartIn(dialog, setup);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
     return std::nullopt;
   }
+  Remember(setup, dialog.selectedFiles().constFirst());
   return ChosenFile{dialog.selectedFiles().constFirst(), ChosenFilter(dialog)};
 }
 
 void QtDialogService::ShowError(QWidget* parent, const QString& title, const QString& text) {
   QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok, parent);
   box.exec();
+}
+
+void QtDialogService::ShowWarning(QWidget* parent, const QString& title, const QString& text) {
+  QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, parent);
+  box.exec();
+}
+
+bool QtDialogService::Ask(QWidget* parent, const QString& title, const QString& text) {
+  QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, parent);
+  box.setDefaultButton(QMessageBox::No);
+  return box.exec() == QMessageBox::Yes;
 }
 
 }  // namespace glyphmill

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <optional>
 
+class QFileDialog;
 class QWidget;
 
 namespace glyphmill {
@@ -18,6 +19,8 @@ struct FileDialogSetup {
   // When given, one suffix per filter: the default follows the filter chosen.
   QStringList filterSuffixes = {};
   int selectedFilter = 0;  // the filter shown first
+  // The name under which the dialog's last folder is remembered; empty: none.
+  QString folderKey = {};
 };
 
 struct ChosenFile {
@@ -34,14 +37,30 @@ class DialogService {
   virtual std::optional<ChosenFile> SaveFile(QWidget* parent, const FileDialogSetup& setup) = 0;
   // A modal message box with an error icon and an OK button.
   virtual void ShowError(QWidget* parent, const QString& title, const QString& text) = 0;
+  // The same with a warning icon, for something the program will not do.
+  virtual void ShowWarning(QWidget* parent, const QString& title, const QString& text) = 0;
+  // A question with Yes and No (the default); true for Yes.
+  virtual bool Ask(QWidget* parent, const QString& title, const QString& text) = 0;
 };
 
-// The real dialogs: QFileDialog and QMessageBox.
+class Settings;
+
+// The real dialogs: QFileDialog and QMessageBox. With settings, each file
+// dialog opens in the folder it was last left in.
 class QtDialogService : public DialogService {
  public:
+  explicit QtDialogService(Settings* settings = nullptr) : settings_(settings) {}
   std::optional<ChosenFile> OpenFile(QWidget* parent, const FileDialogSetup& setup) override;
   std::optional<ChosenFile> SaveFile(QWidget* parent, const FileDialogSetup& setup) override;
   void ShowError(QWidget* parent, const QString& title, const QString& text) override;
+  void ShowWarning(QWidget* parent, const QString& title, const QString& text) override;
+  bool Ask(QWidget* parent, const QString& title, const QString& text) override;
+
+ private:
+  void StartIn(QFileDialog& dialog, const FileDialogSetup& setup) const;
+  void Remember(const FileDialogSetup& setup, const QString& chosen) const;
+
+  Settings* settings_;
 };
 
 // "BMP (*.bmp)|*.bmp|All files|*.*" as QFileDialog's name filters:

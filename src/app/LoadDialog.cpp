@@ -19,7 +19,8 @@
 #include "core/SmoothScaling.h"
 
 namespace glyphmill {
-LoadDialog::LoadDialog(DialogService& dialogs, QWidget* parent) : QDialog(parent), dialogs_(dialogs) {
+LoadDialog::LoadDialog(DialogService& dialogs, QWidget* parent)
+    : QDialog(parent), dialogs_(dialogs) {
   setObjectName("Form2");
   setWindowTitle("Load input picture:");
   setWindowFlags(Qt::Tool | Qt::WindowCloseButtonHint | Qt::WindowTitleHint);
@@ -101,6 +102,12 @@ LoadDialog::LoadDialog(DialogService& dialogs, QWidget* parent) : QDialog(parent
   smooth_->setToolTip("Average the pixels each preview pixel covers (best for photos)");
   connect(smooth_, &QCheckBox::clicked, this, &LoadDialog::RedrawPreview);
 
+  preview_->setAccessibleName("Placed picture");
+  xOffset_->setAccessibleName("Offset X");
+  yOffset_->setAccessibleName("Offset Y");
+  xStep_->setAccessibleName("Move the offset X");
+  yStep_->setAccessibleName("Move the offset Y");
+
   sizeGroup_ = Place(new QGroupBox("Image size", this), 166, 288, 166, 60);
   sizeGroup_->setObjectName("RadioGroup5");
   sizeGroup_->setFont(normal);
@@ -125,6 +132,20 @@ void LoadDialog::SetFile(const QString& fileName, FormatHint hint) {
 
 const Picture& LoadDialog::Preview() const {
   return preview_->GetPicture();
+}
+
+bool LoadDialog::KeepAspect() const {
+  return keepAspect_->isChecked();
+}
+
+bool LoadDialog::SmoothScaling() const {
+  return smooth_->isChecked();
+}
+
+void LoadDialog::SetScalingChoices(bool keepAspect, bool smooth) {
+  keepAspect_->setChecked(keepAspect);
+  smooth_->setChecked(smooth);
+  RedrawPreview();
 }
 
 void LoadDialog::showEvent(QShowEvent* event) {
@@ -170,14 +191,13 @@ void LoadDialog::RedrawPreview() {
   const bool original = original_->isChecked();
   keepAspect_->setEnabled(!original);
   smooth_->setEnabled(!original);
-  for (QWidget* offsetControl :
-       {static_cast<QWidget*>(xOffset_), static_cast<QWidget*>(yOffset_),
-        static_cast<QWidget*>(xStep_), static_cast<QWidget*>(yStep_)}) {
+  for (QWidget* offsetControl : {static_cast<QWidget*>(xOffset_), static_cast<QWidget*>(yOffset_),
+                                 static_cast<QWidget*>(xStep_), static_cast<QWidget*>(yStep_)}) {
     offsetControl->setEnabled(original);
   }
   const SourcePicture* source = decoded_ ? &*decoded_ : nullptr;
   preview_->SetPicture(smooth_->isChecked() ? RedrawSmooth(source, Mode(), CurrentOffsets())
-                                           : glyphmill::Redraw(source, Mode(), CurrentOffsets()));
+                                            : glyphmill::Redraw(source, Mode(), CurrentOffsets()));
 }
 
 void LoadDialog::SizeChosen() {

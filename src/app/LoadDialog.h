@@ -32,6 +32,11 @@ class LoadDialog : public QDialog {
   void SetFile(const QString& fileName, FormatHint hint);
   const Picture& Preview() const;
 
+  // "Keep aspect ratio" and "Smooth scaling", remembered between runs.
+  bool KeepAspect() const;
+  bool SmoothScaling() const;
+  void SetScalingChoices(bool keepAspect, bool smooth);
+
   // Loads the file on every showing.
   void LoadFile();
   void RedrawPreview();

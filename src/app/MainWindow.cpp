@@ -4,20 +4,32 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QShortcut>
+#include <QStandardItemModel>
 #include <QTableWidget>
+#include <QTimer>
 #include <QToolButton>
+#include <variant>
 
 #include "app/AboutBox.h"
 #include "app/Dialogs.h"
+#include "app/DroppedFile.h"
 #include "app/Fonts.h"
 #include "app/LoadDialog.h"
 #include "app/PaletteDialog.h"
@@ -25,9 +37,8 @@
 #include "app/ProgramIcon.h"
 #include "app/RadioGroup.h"
 #include "app/SaveFormats.h"
-#include "core/BestMatch.h"
+#include "app/Settings.h"
 #include "core/Bmp.h"
-#include "core/CellConversion.h"
 #include "core/ColourReduction.h"
 #include "core/Presets.h"
 
@@ -35,13 +46,22 @@ namespace glyphmill {
 namespace {
 
 const FileDialogSetup kOpenPicture{
-    "Load input picture:",
-    "BMP (*.bmp)|*.bmp|JPEG (*.jpg;*.jpeg)|*.jpg;*.jpeg|GIF (*.gif)|*.gif|All files|*.*", ""};
-const FileDialogSetup kSavePrg{"Save C64 picture:", "C64 PRG|*.prg;*.bin|All files|*.*", "prg"};
-const FileDialogSetup kSaveBmp{"Save output pictures as bitmap:", "BMP (*.bmp)|*.bmp|All files|*.*",
-                               "bmp"};
-const FileDialogSetup kExport{"Export PETSCII image:", "PETSCII images (*.c)|*.c|All files|*.*",
-                              "c"};
+    .title = "Load input picture:",
+    .filter = "BMP (*.bmp)|*.bmp|JPEG (*.jpg;*.jpeg)|*.jpg;*.jpeg|GIF (*.gif)|*.gif|All files|*.*",
+    .defaultSuffix = "",
+    .folderKey = "loadPicture"};
+const FileDialogSetup kSavePrg{.title = "Save C64 picture:",
+                               .filter = "C64 PRG|*.prg;*.bin|All files|*.*",
+                               .defaultSuffix = "prg",
+                               .folderKey = "savePrg"};
+const FileDialogSetup kSaveBmp{.title = "Save output pictures as bitmap:",
+                               .filter = "BMP (*.bmp)|*.bmp|All files|*.*",
+                               .defaultSuffix = "bmp",
+                               .folderKey = "saveBmp"};
+const FileDialogSetup kExport{.title = "Export PETSCII image:",
+                              .filter = "PETSCII images (*.c)|*.c|All files|*.*",
+                              .defaultSuffix = "c",
+                              .folderKey = "export"};
 
 constexpr int kRowHeight = 14;  // the colour list, the counts and the D021 items line up
 // The classic 688 pixels and a column for the best-match choice.
@@ -55,7 +75,12 @@ QColor ToQColor(TColor colour) {
 // in the width left before the buttons beside it. The captions are 16 pixels
 // high; a face wider than the one the layout was made for steps down a size
 // or two rather than run under a button.
-QLabel* PictureCaption(const QString& text, QWidget* parent, int x, int y, int width) {
+struct Caption {
+  QLabel* label;
+  QFrame* bevel;
+};
+
+Caption PictureCaption(const QString& text, QWidget* parent, int x, int y, int width) {
   auto* label = Place(new QLabel(text, parent), x, y, width, 22);
   QFont font = PixelFont(16);
   while (QFontMetrics(font).horizontalAdvance(text) > width && font.pixelSize() > 12) {
@@ -64,7 +89,14 @@ QLabel* PictureCaption(const QString& text, QWidget* parent, int x, int y, int w
   label->setFont(font);
   auto* bevel = Place(new QFrame(parent), x, y + 23, std::min(width, 120), 2);
   bevel->setFrameStyle(QFrame::HLine | QFrame::Sunken);
-  return label;
+  return {label, bevel};
+}
+
+// The desktop's key for a standard command, or the usual one where the
+// desktop names none.
+QKeySequence StandardKeys(QKeySequence::StandardKey standard, QKeyCombination usual) {
+  const QKeySequence keys(standard);
+  return keys.isEmpty() ? QKeySequence(usual) : keys;
 }
 
 QPushButton* CommandButton(const char* name, const QString& caption, const QString& hint,
@@ -78,52 +110,84 @@ QPushButton* CommandButton(const char* name, const QString& caption, const QStri
 
 }  // namespace
 
-MainWindow::MainWindow(DialogService& dialogs, QWidget* parent) : QWidget(parent), dialogs_(dialogs) {
+MainWindow::MainWindow(DialogService& dialogs, Settings* settings, QWidget* parent)
+    : QWidget(parent), dialogs_(dialogs), settings_(settings) {
   setObjectName("Form1");
   setWindowTitle("Glyphmill converter");
   setWindowIcon(ProgramIcon());
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
                  Qt::MSWindowsFixedSizeDialogHint);
-  setFixedSize(kWindowWidth, 526);
+  classicSize_ = QSize(kWindowWidth, 526);
+  setFixedSize(classicSize_);
   setFont(PixelFont(11));
+  setAcceptDrops(true);
   BuildControls();
+  BuildZoomBox();
+  BuildShortcuts();
   FillColourList();
+  NameForScreenReaders();
 }
 
 MainWindow::~MainWindow() {
+  RememberPosition();
   ReleaseModel();
 }
 
+void MainWindow::Keep(QWidget* widget, Across across, Down down) {
+  kept_.push_back({widget, widget->geometry(), across, down});
+}
+
 void MainWindow::BuildControls() {
+  const auto caption = [this](const QString& text, const char* name, int x, int y, int width,
+                              Across across, Down down) {
+    const Caption made = PictureCaption(text, this, x, y, width);
+    made.label->setObjectName(name);
+    Keep(made.label, across, down);
+    Keep(made.bevel, across, down);
+  };
   inputView_ = new PictureView(this);
   inputView_->setObjectName("Image1");
   inputView_->move(8, 8);
-  PictureCaption("Input Picture", this, 8, 214, 150)->setObjectName("Label1");
+  Keep(inputView_, Across::Left1, Down::Top);
+  caption("Input Picture", "Label1", 8, 214, 150, Across::Left1, Down::Below1);
   loadButton_ = CommandButton("Button1", "Load", "Load input picture", this, 250, 214, 80);
+  Keep(loadButton_, Across::Right1, Down::Below1);
 
   workView_ = new PictureView(this);
   workView_->setObjectName("Image2");
   workView_->move(8, 248);
-  PictureCaption("Work Picture", this, 8, 454, 150)->setObjectName("Label2");
+  Keep(workView_, Across::Left1, Down::Below1);
+  caption("Work Picture", "Label2", 8, 454, 150, Across::Left1, Down::Below2);
   paletteButton_ = CommandButton("Button7", "Palette", "Edit C64 palette", this, 166, 454, 80);
   processButton_ = CommandButton("Button2", "Process", "Process input picture", this, 250, 454, 80);
+  Keep(paletteButton_, Across::Right1, Down::Below2);
+  Keep(processButton_, Across::Right1, Down::Below2);
 
   outputView_ = new PictureView(this);
   outputView_->setObjectName("Image3");
   outputView_->move(358, 8);
-  PictureCaption("Output Picture", this, 358, 214, 116)->setObjectName("Label3");
-  convertButton_ = CommandButton("Button3", "Convert", "Convert to C64 charset", this, 478, 214, 64);
-  exportButton_ = CommandButton("Button6", "Export", "Export to Orlo's PETSCII", this, 546, 214, 62);
+  Keep(outputView_, Across::Left3, Down::Top);
+  caption("Output Picture", "Label3", 358, 214, 116, Across::Left3, Down::Below1);
+  convertButton_ =
+      CommandButton("Button3", "Convert", "Convert to C64 charset", this, 478, 214, 64);
+  exportButton_ =
+      CommandButton("Button6", "Export", "Export to Orlo's PETSCII", this, 546, 214, 62);
   savePrgButton_ =
       CommandButton("Button4", "Save PRG", "Save output picture in C64 format", this, 612, 214, 68);
   saveBmpButton_ =
       CommandButton("Button5", "Save BMP", "Save output picture as Win bmp", this, 612, 242, 68);
-  saveAsButton_ = CommandButton("SaveAsButton", "Save as...",
-                          "Save output picture as a runnable PRG, PNG, Petmate, SEQ or assembler "
-                          "source",
-                          this, 684, 242, 100);
-  for (QPushButton* disabled : {processButton_, convertButton_, exportButton_, savePrgButton_, saveBmpButton_, saveAsButton_}) {
+  saveAsButton_ =
+      CommandButton("SaveAsButton", "Save as...",
+                    "Save output picture as a runnable PRG, PNG, Petmate, SEQ or assembler "
+                    "source",
+                    this, 684, 242, 100);
+  for (QPushButton* command :
+       {convertButton_, exportButton_, savePrgButton_, saveBmpButton_, saveAsButton_}) {
+    Keep(command, Across::Right3, Down::Below1);
+  }
+  for (QPushButton* disabled : {processButton_, convertButton_, exportButton_, savePrgButton_,
+                                saveBmpButton_, saveAsButton_}) {
     disabled->setEnabled(false);
   }
 
@@ -142,6 +206,7 @@ void MainWindow::BuildControls() {
   // row i of each standing for colour i.
   auto* panel = Place(new QFrame(this), 358, 246, 216, 274);
   panel->setObjectName("Panel1");
+  Keep(panel, Across::Left3, Down::Below1);
   panel->setFrameStyle(QFrame::Box | QFrame::Plain);
   auto* label4 = Place(new QLabel("Pixel count", panel), 6, 2, 140, 22);
   label4->setObjectName("Label4");
@@ -173,8 +238,8 @@ void MainWindow::BuildControls() {
   for (int i = 0; i < kColourCount; ++i) {
     blanks << QString();
   }
-  backgroundGroup_ = Place(new RadioGroup("D021", blanks, kRowsTop - 22, kRowHeight, panel), 172, 22,
-                       40, 16 * kRowHeight + 26);
+  backgroundGroup_ = Place(new RadioGroup("D021", blanks, kRowsTop - 22, kRowHeight, panel), 172,
+                           22, 40, 16 * kRowHeight + 26);
   backgroundGroup_->setObjectName("RadioGroup1");
   backgroundGroup_->setToolTip("Background color $D021");
   backgroundGroup_->setFont(PixelFont(11));
@@ -190,12 +255,14 @@ void MainWindow::BuildControls() {
   aboutButton_->setIcon(ProgramIcon());
   aboutButton_->setText("About");
   aboutButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  Keep(aboutButton_, Across::Right3, Down::Below1);
 
   const auto optionGroup = [this](const char* name, const QString& caption,
                                   const QStringList& items, int y) {
     auto* group = Place(new RadioGroup(caption, items, 22, 22, this), 584, y, 96, 70);
     group->setObjectName(name);
     group->setFont(PixelFont(13));
+    Keep(group, Across::Right3, Down::Below1);
     return group;
   };
   ditheringGroup_ = optionGroup("RadioGroup4", "Dithering", {"Stev. Arce", "None"}, 302);
@@ -228,6 +295,7 @@ void MainWindow::BuildControls() {
 void MainWindow::BuildBestMatchGroup() {
   bestMatch_ = Place(new QGroupBox("Best match", this), 688, 302, 96, 144);
   bestMatch_->setObjectName("BestMatchGroup");
+  Keep(bestMatch_, Across::Right3, Down::Below1);
   bestMatch_->setFont(PixelFont(13));
   bestMatch_->setCheckable(true);
   bestMatch_->setChecked(false);
@@ -248,6 +316,149 @@ void MainWindow::BuildBestMatchGroup() {
   floydSteinberg_->setFont(PixelFont(11));
   floydSteinberg_->setToolTip("Floyd-Steinberg dithering: each cell's error goes on to the next");
   connect(bestMatch_, &QGroupBox::toggled, this, &MainWindow::BestMatchToggled);
+  connect(metric_, &QComboBox::currentIndexChanged, this, &MainWindow::RememberChoices);
+  connect(floydSteinberg_, &QCheckBox::toggled, this, &MainWindow::RememberChoices);
+}
+
+// Below the best match: how large the three pictures are shown.
+void MainWindow::BuildZoomBox() {
+  auto* label = Place(new QLabel("Zoom", this), 690, 456, 38, 24);
+  label->setFont(PixelFont(13));
+  zoomBox_ = Place(new QComboBox(this), 730, 456, 54, 24);
+  zoomBox_->setObjectName("ZoomBox");
+  zoomBox_->addItems({"1x", "2x", "3x"});
+  zoomBox_->setFont(PixelFont(11));
+  label->setBuddy(zoomBox_);
+  Keep(label, Across::Right3, Down::Below1);
+  Keep(zoomBox_, Across::Right3, Down::Below1);
+  connect(zoomBox_, &QComboBox::activated, this, [this](int index) { SetZoom(index + 1); });
+}
+
+// Each command's standard key where there is one, shown in its hint; a key
+// does what a click does, and nothing while the command is unavailable.
+void MainWindow::BuildShortcuts() {
+  AddShortcut(loadButton_, StandardKeys(QKeySequence::Open, Qt::CTRL | Qt::Key_O));
+  AddShortcut(processButton_, QKeySequence(Qt::CTRL | Qt::Key_P));
+  AddShortcut(convertButton_, QKeySequence(Qt::CTRL | Qt::Key_R));
+  AddShortcut(savePrgButton_, StandardKeys(QKeySequence::Save, Qt::CTRL | Qt::Key_S));
+  AddShortcut(saveBmpButton_, QKeySequence(Qt::CTRL | Qt::Key_B));
+  AddShortcut(saveAsButton_, StandardKeys(QKeySequence::SaveAs, Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+  AddShortcut(exportButton_, QKeySequence(Qt::CTRL | Qt::Key_E));
+  AddShortcut(paletteButton_, QKeySequence(Qt::CTRL | Qt::Key_L));
+  AddShortcut(aboutButton_, StandardKeys(QKeySequence::HelpContents, Qt::Key_F1));
+  auto* quit = new QShortcut(StandardKeys(QKeySequence::Quit, Qt::CTRL | Qt::Key_Q), this);
+  connect(quit, &QShortcut::activated, this, &QWidget::close);
+  QStringList zoomKeys;
+  for (int zoom = 1; zoom <= 3; ++zoom) {
+    const QKeySequence keys(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_0 + zoom));
+    auto* shortcut = new QShortcut(keys, this);
+    connect(shortcut, &QShortcut::activated, this, [this, zoom] { SetZoom(zoom); });
+    zoomKeys << keys.toString(QKeySequence::NativeText);
+  }
+  zoomBox_->setToolTip("Picture size: 1x, 2x or 3x (" + zoomKeys.join(", ") + ")");
+}
+
+void MainWindow::AddShortcut(QAbstractButton* button, const QKeySequence& keys) {
+  auto* shortcut = new QShortcut(keys, this);
+  connect(shortcut, &QShortcut::activated, button, [button] {
+    if (button->isEnabled()) {
+      button->click();
+    }
+  });
+  button->setToolTip(button->toolTip() + " (" + keys.toString(QKeySequence::NativeText) + ")");
+}
+
+// Names a screen reader speaks for the controls whose text does not say
+// what they are (pictures, lists, the unlabelled D021 items).
+void MainWindow::NameForScreenReaders() {
+  inputView_->setAccessibleName("Input picture");
+  workView_->setAccessibleName("Work picture");
+  outputView_->setAccessibleName("Output picture");
+  colourList_->setAccessibleName("Colours");
+  countList_->setAccessibleName("Pixel count of each colour");
+  backgroundGroup_->setAccessibleName("Background colour $D021");
+  for (int i = 0; i < kColourCount; ++i) {
+    backgroundGroup_->Item(i)->setAccessibleName(
+        QStringLiteral("Background %1 %2").arg(i).arg(colourNames_.value(i)));
+  }
+  metric_->setAccessibleName("Colour error");
+  zoomBox_->setAccessibleName("Zoom");
+  aboutButton_->setAccessibleName("About");
+  for (QAbstractButton* button : findChildren<QAbstractButton*>()) {
+    if (button->accessibleName().isEmpty()) {
+      button->setAccessibleName(button->text().remove('&'));
+    }
+  }
+  for (RadioGroup* group : findChildren<RadioGroup*>()) {
+    if (group->accessibleName().isEmpty()) {
+      group->setAccessibleName(group->title());
+    }
+  }
+}
+
+// Where a kept control lies with the pictures at `zoom`.
+QRect MainWindow::PlaceAt(const Kept& kept, int zoom) {
+  const int wider = kScreenWidth * (zoom - 1);
+  const int taller = kScreenHeight * (zoom - 1);
+  const int dx = kept.across == Across::Right1 || kept.across == Across::Left3 ? wider
+                 : kept.across == Across::Right3                               ? 2 * wider
+                                                                               : 0;
+  const int dy = kept.down == Down::Below1 ? taller : kept.down == Down::Below2 ? 2 * taller : 0;
+  QRect place = kept.classic.translated(dx, dy);
+  if (qobject_cast<PictureView*>(kept.widget) != nullptr) {
+    place.setSize(QSize(kScreenWidth * zoom + 2, kScreenHeight * zoom + 2));
+  }
+  return place;
+}
+
+// The window holds every control with the classic margins to the right and
+// below.
+QSize MainWindow::SizeAt(int zoom) const {
+  QRect all;
+  QRect classic;
+  for (const Kept& kept : kept_) {
+    all |= PlaceAt(kept, zoom);
+    classic |= kept.classic;
+  }
+  return QSize(all.right() + classicSize_.width() - classic.right(),
+               all.bottom() + classicSize_.height() - classic.bottom());
+}
+
+// The largest zoom whose window, with its title bar and frame, fits the
+// screen the window is on: a zoom remembered on a large monitor must not
+// put the window's controls out of reach on a laptop's screen.
+int MainWindow::LargestFittingZoom() const {
+  const QScreen* shownOn = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
+  if (shownOn == nullptr) {
+    return 1;
+  }
+  const QSize room = shownOn->availableGeometry().size() - QSize(16, 48);
+  int zoom = 1;
+  while (zoom < 3 && SizeAt(zoom + 1).width() <= room.width() &&
+         SizeAt(zoom + 1).height() <= room.height()) {
+    ++zoom;
+  }
+  return zoom;
+}
+
+void MainWindow::SetZoom(int zoom) {
+  const int fitting = LargestFittingZoom();
+  zoom = std::clamp(zoom, 1, fitting);
+  zoom_ = zoom;
+  if (auto* items = qobject_cast<QStandardItemModel*>(zoomBox_->model())) {
+    for (int row = 0; row < items->rowCount(); ++row) {
+      items->item(row)->setEnabled(row < fitting);
+    }
+  }
+  zoomBox_->setCurrentIndex(zoom - 1);
+  for (const Kept& kept : kept_) {
+    if (auto* view = qobject_cast<PictureView*>(kept.widget)) {
+      view->SetZoom(zoom);
+    }
+    kept.widget->setGeometry(PlaceAt(kept, zoom));
+  }
+  setFixedSize(SizeAt(zoom));
+  RememberChoices();
 }
 
 // The classic Dithering and Brightness groups have no say in the best match.
@@ -255,12 +466,24 @@ void MainWindow::BestMatchToggled() {
   const bool classic = !bestMatch_->isChecked();
   ditheringGroup_->setEnabled(classic);
   brightnessGroup_->setEnabled(classic && ditheringGroup_->ItemIndex() == 1);
+  RememberChoices();
 }
 
-BestMatchOptions MainWindow::BestMatchChoices() const {
-  BestMatchOptions options;
-  options.metric = static_cast<Metric>(metric_->currentIndex());
-  options.dither = floydSteinberg_->isChecked();
+// The conversion the controls describe, for Process and Convert.
+ConversionOptions MainWindow::ChosenOptions(ConversionMode mode) const {
+  ConversionOptions options;
+  options.mode = mode;
+  options.palette = MainPalette();
+  options.upperCharset = charsetGroup_->ItemIndex() == 0;
+  if (mode == ConversionMode::Best) {
+    options.metric = static_cast<Metric>(metric_->currentIndex());
+    options.dithering = floydSteinberg_->isChecked() ? Dithering::FloydSteinberg : Dithering::None;
+  } else {
+    options.brightness =
+        brightnessGroup_->ItemIndex() == 0 ? Brightness::Reduced : Brightness::Normal;
+    options.dithering =
+        ditheringGroup_->ItemIndex() == 0 ? Dithering::StevensonArce : Dithering::None;
+  }
   return options;
 }
 
@@ -268,6 +491,24 @@ void MainWindow::SetWindows(AboutBox* about, LoadDialog* load, PaletteDialog* pa
   aboutBox_ = about;
   loadDialog_ = load;
   paletteDialog_ = palette;
+  if (aboutBox_ != nullptr && settings_ != nullptr) {
+    aboutBox_->onResetSettings = [this] {
+      if (dialogs_.Ask(aboutBox_, "Reset settings:",
+                       "Forget the remembered folders, options, palette, zoom and window "
+                       "position?")) {
+        ResetSettings();
+      }
+    };
+  }
+  if (settings_ != nullptr) {
+    // Placed first, so that the zoom is measured against the screen the
+    // window comes up on.
+    const auto position = settings_->WindowPosition();
+    if (position && QGuiApplication::screenAt(*position + QPoint(20, 20)) != nullptr) {
+      move(*position);
+    }
+    ApplyChoices();
+  }
 }
 
 void MainWindow::FillColourList() {
@@ -296,14 +537,17 @@ void MainWindow::ShowFirstTime() {
   inputView_->SetPicture(Picture());
   workView_->SetPicture(Picture());
   outputView_->SetPicture(Picture());
-  savedBrightness_ = brightnessGroup_->ItemIndex();
+  if (ditheringGroup_->ItemIndex() != 0) {  // under Stev. Arce it is kept already
+    savedBrightness_ = brightnessGroup_->ItemIndex();
+  }
   palette_.clear();
   for (int r = 0; r < kColourCount; ++r) {
     if (paletteDialog_ != nullptr) {
       paletteDialog_->Grid()->item(r, 0)->setText(
           QStringLiteral("%1 : %2").arg(QString::number(r, 16).toUpper(), colourNames_[r]));
     }
-    palette_.push_back(paletteDialog_ != nullptr ? paletteDialog_->dialogPalette[r] : kVicePreset[r]);
+    palette_.push_back(paletteDialog_ != nullptr ? paletteDialog_->dialogPalette[r]
+                                                 : kVicePreset[r]);
   }
   RebuildSwatches();
 }
@@ -337,21 +581,137 @@ void MainWindow::RebuildSwatches() {
 
 void MainWindow::LoadPicture() {
   const auto file = dialogs_.OpenFile(this, kOpenPicture);
-  if (!file) {
-    return;
+  if (file) {
+    OpenInLoadDialog(file->path, static_cast<FormatHint>(std::clamp(file->filterIndex, 0, 3)));
   }
-  loadDialog_->SetFile(file->path, static_cast<FormatHint>(std::clamp(file->filterIndex, 0, 3)));
+}
+
+void MainWindow::LoadDroppedPicture(const QString& path) {
+  OpenInLoadDialog(path, FormatHint::Any);  // as Load with "All files"
+}
+
+void MainWindow::OpenInLoadDialog(const QString& path, FormatHint hint) {
+  loadDialog_->SetFile(path, hint);
   if (loadDialog_->exec() != QDialog::Accepted) {
     return;
   }
+  RememberChoices();  // the load dialog's scaling choices
   inputView_->SetPicture(loadDialog_->Preview());
   processButton_->setEnabled(true);
 }
 
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+  // Anything may be dropped; what is not one picture file is refused with
+  // the reason when it lands.
+  event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+  event->acceptProposedAction();
+  const auto dropped = DroppedFile(*event->mimeData(), "picture file");
+  // The drop is finished first: the dialogs open once the drag is over.
+  QTimer::singleShot(0, this, [this, dropped] {
+    if (const auto* refusal = std::get_if<DropRefusal>(&dropped)) {
+      dialogs_.ShowWarning(this, "Drop refused:", refusal->text);
+      return;
+    }
+    const QString path = std::get<QString>(dropped);
+    if (!HasPictureExtension(QFile::encodeName(QFileInfo(path).fileName()).toStdString())) {
+      dialogs_.ShowWarning(this, "Drop refused:",
+                           "'" + QFileInfo(path).fileName() +
+                               "' is not a picture (BMP, JPEG, GIF, PNG, TIFF, WebP, HEIC, ...).");
+      return;
+    }
+    LoadDroppedPicture(path);
+  });
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  RememberPosition();
+  QWidget::closeEvent(event);
+}
+
+// The remembered choices on the controls, each through the handler a click
+// would run, so that the classic rules (Stev. Arce forces Reduced, the best
+// match sets the classic groups aside) hold as they do for a user.
+void MainWindow::ApplyChoices() {
+  const WindowChoices choices = settings_ != nullptr ? settings_->Choices() : WindowChoices{};
+  applying_ = true;
+  brightnessGroup_->SetItemIndex(choices.brightness);
+  savedBrightness_ = choices.brightness;
+  ditheringGroup_->SetItemIndex(choices.dithering);
+  DitheringChosen();
+  // Under Stev. Arce the group now shows the forced Reduced (the change of
+  // the group may already have run DitheringChosen once); the user's own
+  // choice is the one to come back without it.
+  savedBrightness_ = choices.brightness;
+  BrightnessChosen();
+  charsetGroup_->SetItemIndex(choices.charset);
+  CharsetChosen();
+  metric_->setCurrentIndex(choices.metric);
+  floydSteinberg_->setChecked(choices.floydSteinberg);
+  bestMatch_->setChecked(choices.bestMatch);
+  BestMatchToggled();
+  if (loadDialog_ != nullptr) {
+    loadDialog_->SetScalingChoices(choices.keepAspect, choices.smoothScaling);
+  }
+  SetZoom(choices.zoom);
+  const Palette palette =
+      settings_ != nullptr ? settings_->SavedPalette().value_or(kVicePreset) : kVicePreset;
+  if (paletteDialog_ != nullptr) {
+    paletteDialog_->dialogPalette = palette;
+  }
+  if (shown_) {
+    std::copy(palette.begin(), palette.end(), palette_.begin());
+    RebuildSwatches();
+  }
+  applying_ = false;
+}
+
+void MainWindow::RememberChoices() {
+  if (settings_ == nullptr || applying_) {
+    return;
+  }
+  WindowChoices choices;
+  choices.dithering = ditheringGroup_->ItemIndex();
+  // Under Stev. Arce the group shows the forced Reduced; the user's own
+  // choice is the one that comes back without it.
+  choices.brightness = choices.dithering == 0 ? savedBrightness_ : brightnessGroup_->ItemIndex();
+  choices.charset = charsetGroup_->ItemIndex();
+  choices.bestMatch = bestMatch_->isChecked();
+  choices.metric = metric_->currentIndex();
+  choices.floydSteinberg = floydSteinberg_->isChecked();
+  if (loadDialog_ != nullptr) {
+    choices.keepAspect = loadDialog_->KeepAspect();
+    choices.smoothScaling = loadDialog_->SmoothScaling();
+  }
+  choices.zoom = zoom_;
+  settings_->SetChoices(choices);
+}
+
+void MainWindow::RememberPosition() {
+  if (settings_ != nullptr && shown_ && !positionForgotten_) {
+    settings_->SetWindowPosition(pos());
+  }
+}
+
+void MainWindow::ResetSettings() {
+  if (settings_ == nullptr) {
+    return;
+  }
+  settings_->Reset();
+  ApplyChoices();
+  positionForgotten_ = true;  // placed by the desktop again at the next start
+}
+
 void MainWindow::EditPalette() {
   if (paletteDialog_->exec() == QDialog::Accepted) {
-    std::copy(paletteDialog_->dialogPalette.begin(), paletteDialog_->dialogPalette.end(), palette_.begin());
+    std::copy(paletteDialog_->dialogPalette.begin(), paletteDialog_->dialogPalette.end(),
+              palette_.begin());
     RebuildSwatches();
+    if (settings_ != nullptr) {
+      settings_->SetPalette(MainPalette());
+    }
   } else {
     std::copy(palette_.begin(), palette_.end(), paletteDialog_->dialogPalette.begin());
   }
@@ -366,15 +726,18 @@ void MainWindow::DitheringChosen() {
     brightnessGroup_->SetItemIndex(savedBrightness_);
     brightnessGroup_->setEnabled(true);
   }
+  RememberChoices();
 }
 
 void MainWindow::BrightnessChosen() {
-  brightnessGroup_->setToolTip(brightnessGroup_->ItemIndex() == 0 ? "R = 0.299\nG = 0.587\nB = 0.114"
-                                                          : "R = G = B = 1");
+  brightnessGroup_->setToolTip(
+      brightnessGroup_->ItemIndex() == 0 ? "R = 0.299\nG = 0.587\nB = 0.114" : "R = G = B = 1");
+  RememberChoices();
 }
 
 void MainWindow::CharsetChosen() {
   model_->SetCharset(charsetGroup_->ItemIndex() == 0);
+  RememberChoices();
 }
 
 void MainWindow::ProcessPicture() {
@@ -382,35 +745,25 @@ void MainWindow::ProcessPicture() {
   brightnessGroup_->setEnabled(false);
   paletteButton_->setEnabled(false);
   processedBest_ = bestMatch_->isChecked();
-  ProcessResult result;
-  if (processedBest_) {
-    // The best screen itself decides the counts and the background; the
-    // picture it matches is the work picture that Convert matches again.
-    C64PetsciiImage scratch;
-    scratch.SetCharset(charsetGroup_->ItemIndex() == 0);
-    const BestMatchResult best =
-        BestMatch(inputView_->GetPicture(), MainPalette(), BestMatchChoices(), scratch);
-    result.work = inputView_->GetPicture();
-    result.counts = best.counts;
-    result.background = best.background;
-  } else {
-    const Brightness brightness =
-        brightnessGroup_->ItemIndex() == 0 ? Brightness::Reduced : Brightness::Normal;
-    const Dithering dithering =
-        ditheringGroup_->ItemIndex() == 0 ? Dithering::StevensonArce : Dithering::None;
-    result = Process(inputView_->GetPicture(), MainPalette(), brightness, dithering);
-  }
+  // Best: the best screen itself decides the counts and the background; the
+  // picture it matches is the work picture that Convert matches again.
+  const ProcessResult result =
+      ProcessStep(inputView_->GetPicture(),
+                  ChosenOptions(processedBest_ ? ConversionMode::Best : ConversionMode::Classic));
 
   workView_->SetPicture(result.work);
   workView_->repaint();
   QCoreApplication::processEvents();  // let the new work picture show before the rest
 
   countList_->clear();
-  for (const std::int32_t count : result.counts) {
+  for (int i = 0; i < kColourCount; ++i) {
+    const std::int32_t count = result.counts[static_cast<std::size_t>(i)];
     auto* row = new QListWidgetItem(QString::number(count), countList_);
     row->setSizeHint(QSize(countList_->width(), kRowHeight));
+    row->setData(Qt::AccessibleTextRole,
+                 QStringLiteral("%1: %2 pixels").arg(colourNames_[i]).arg(count));
   }
-  backgroundGroup_->SetItemIndex(processedBest_ ? result.background : ChooseBackground(result.counts));
+  backgroundGroup_->SetItemIndex(result.background);
 
   backgroundGroup_->setEnabled(true);
   convertButton_->setEnabled(true);
@@ -426,17 +779,10 @@ void MainWindow::ConvertPicture() {
   paletteButton_->setEnabled(false);
   processButton_->setEnabled(false);
 
-  const Palette palette = MainPalette();
-  if (processedBest_) {
-    BestMatchOptions options = BestMatchChoices();
-    options.background = backgroundGroup_->ItemIndex();
-    BestMatch(workView_->GetPicture(), palette, options, *model_);
-  } else {
-    Convert(workView_->GetPicture(), palette, backgroundGroup_->ItemIndex(), *model_);
-  }
-  Picture output;
-  model_->Render(output, palette);
-  outputView_->SetPicture(output);
+  outputView_->SetPicture(
+      ConvertStep(workView_->GetPicture(),
+                  ChosenOptions(processedBest_ ? ConversionMode::Best : ConversionMode::Classic),
+                  backgroundGroup_->ItemIndex(), *model_));
 
   savePrgButton_->setEnabled(true);
   saveBmpButton_->setEnabled(true);
@@ -474,7 +820,10 @@ void MainWindow::ExportCArray() {
 // filter chosen last is offered first next time.
 void MainWindow::SaveAs() {
   const std::vector<SaveFormatEntry> formats = SaveFormatsFor(model_->CharsetOffset() == 0);
-  FileDialogSetup setup{"Save output picture as:", SaveFormatFilter(formats), "", {}, 0};
+  FileDialogSetup setup{.title = "Save output picture as:",
+                        .filter = SaveFormatFilter(formats),
+                        .defaultSuffix = "",
+                        .folderKey = "saveAs"};
   for (const SaveFormatEntry& entry : formats) {
     setup.filterSuffixes << entry.suffixes.first();
   }
@@ -486,7 +835,8 @@ void MainWindow::SaveAs() {
   saveAsFilter_ = file->filterIndex;
   const SaveFormat format = FormatForName(file->path, formats, file->filterIndex);
   std::string reason;
-  if (!SaveScreenAs(format, file->path.toStdString(), *model_, outputView_->GetPicture(), &reason)) {
+  if (!SaveScreenAs(format, file->path.toStdString(), *model_, outputView_->GetPicture(),
+                    &reason)) {
     const QString message = SavesPicture(format) ? "Can't save picture!" : "Can't export picture!";
     dialogs_.ShowError(this, "Save error:",
                        reason.empty() ? message : message + "\n" + QString::fromStdString(reason));

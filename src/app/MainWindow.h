@@ -9,10 +9,13 @@
 #include <memory>
 #include <vector>
 
-#include "core/BestMatch.h"
 #include "core/C64petsciiimage.h"
+#include "core/Pipeline.h"
+#include "imageio/ImageDecoder.h"
 
+class QAbstractButton;
 class QCheckBox;
+class QKeySequence;
 class QClipboard;
 class QComboBox;
 class QGroupBox;
@@ -28,6 +31,7 @@ namespace glyphmill {
 class DialogService;
 class PictureView;
 class RadioGroup;
+class Settings;
 class AboutBox;
 class LoadDialog;
 class PaletteDialog;
@@ -36,11 +40,24 @@ class MainWindow : public QWidget {
   Q_OBJECT
 
  public:
-  explicit MainWindow(DialogService& dialogs, QWidget* parent = nullptr);
+  // With settings, the window starts with the choices of the last run and
+  // remembers every change.
+  explicit MainWindow(DialogService& dialogs, Settings* settings = nullptr,
+                      QWidget* parent = nullptr);
   ~MainWindow() override;
 
-  // The other three windows, created after this one.
+  // The other three windows, created after this one; the remembered
+  // settings are applied to all of them here.
   void SetWindows(AboutBox* about, LoadDialog* load, PaletteDialog* palette);
+
+  // The three pictures at 1x (the classic size), 2x or 3x, the window
+  // growing to hold them; a zoom whose window would not fit the screen is
+  // not offered, and asking for it gives the largest that fits.
+  void SetZoom(int zoom);
+  int Zoom() const { return zoom_; }
+  // Every remembered setting back to its first-start value, now and at the
+  // next start.
+  void ResetSettings();
 
   Palette MainPalette() const;
   const QStringList& ColourNames() const { return colourNames_; }
@@ -51,12 +68,14 @@ class MainWindow : public QWidget {
   void ShowFirstTime();
   void ReleaseModel();
   void LoadPicture();  // Load
+  // A picture file dropped on the window: the load dialog with it.
+  void LoadDroppedPicture(const QString& path);
   void ProcessPicture();  // Process
   void ConvertPicture();  // Convert
-  void SavePrg();  // Save PRG
-  void SaveBmp();  // Save BMP
-  void ExportCArray();  // Export
-  void EditPalette();  // Palette
+  void SavePrg();         // Save PRG
+  void SaveBmp();         // Save BMP
+  void ExportCArray();    // Export
+  void EditPalette();     // Palette
   void SaveAs();
   void CharsetChosen();
   void DitheringChosen();
@@ -68,14 +87,46 @@ class MainWindow : public QWidget {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
+  // Where a control goes when the pictures grow: across, with the left or
+  // right edge of the input or the output picture column; down, with the top
+  // of the window, or below the first or the second row of pictures.
+  enum class Across { Left1, Right1, Left3, Right3 };
+  enum class Down { Top, Below1, Below2 };
+  struct Kept {
+    QWidget* widget;
+    QRect classic;
+    Across across;
+    Down down;
+  };
+  void Keep(QWidget* widget, Across across, Down down);
+  static QRect PlaceAt(const Kept& kept, int zoom);
+  QSize SizeAt(int zoom) const;
+  int LargestFittingZoom() const;
   void BuildControls();
+  void BuildZoomBox();
+  void BuildShortcuts();
+  void AddShortcut(QAbstractButton* button, const QKeySequence& keys);
+  void NameForScreenReaders();
+  void OpenInLoadDialog(const QString& path, FormatHint hint);
+  void ApplyChoices();
+  void RememberChoices();
+  void RememberPosition();
   void BuildBestMatchGroup();
-  BestMatchOptions BestMatchChoices() const;
+  ConversionOptions ChosenOptions(ConversionMode mode) const;
   void RebuildSwatches();
 
   DialogService& dialogs_;
+  Settings* settings_;
+  std::vector<Kept> kept_;
+  QSize classicSize_;
+  int zoom_ = 1;
+  bool applying_ = false;           // settings are being put on the controls
+  bool positionForgotten_ = false;  // reset: the desktop places the window next time
   std::unique_ptr<C64PetsciiImage> model_;
   QClipboard* clipboard_ = nullptr;
   int savedBrightness_ = 1;
@@ -111,6 +162,7 @@ class MainWindow : public QWidget {
   QGroupBox* bestMatch_;
   QComboBox* metric_;
   QCheckBox* floydSteinberg_;
+  QComboBox* zoomBox_;
   QMenu* workMenu_;
   QMenu* outputMenu_;
   std::vector<QPixmap> swatches_;

@@ -1,5 +1,8 @@
 #include "app/PaletteDialog.h"
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -11,8 +14,10 @@
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTimer>
+#include <variant>
 
 #include "app/Dialogs.h"
+#include "app/DroppedFile.h"
 #include "app/Fonts.h"
 #include "core/Integer.h"
 #include "core/PaletteFile.h"
@@ -26,8 +31,36 @@ std::optional<int> CellInteger(const QString& text) {
 
 namespace {
 
-const FileDialogSetup kLoadPalette{"Load palette:", "BIN file|*.bin|All files|*.*", "bin"};
-const FileDialogSetup kSavePalette{"Save palette:", "BIN file|*.bin|All files|*.*", "bin"};
+const FileDialogSetup kLoadPalette{.title = "Load palette:",
+                                   .filter = "BIN file|*.bin|All files|*.*",
+                                   .defaultSuffix = "bin",
+                                   .folderKey = "palette"};
+const FileDialogSetup kSavePalette{.title = "Save palette:",
+                                   .filter = "BIN file|*.bin|All files|*.*",
+                                   .defaultSuffix = "bin",
+                                   .folderKey = "palette"};
+
+// A grid cell as a screen reader names it: the colour and the channel with
+// the number in the cell ("Light blue, green: 136"), the label column as it
+// reads.
+class SpokenCell : public QTableWidgetItem {
+ public:
+  SpokenCell(const QTableWidget& grid, int column) : grid_(grid), column_(column) {}
+  QVariant data(int role) const override {
+    if (role != Qt::AccessibleTextRole || column_ == 0) {
+      return QTableWidgetItem::data(role);
+    }
+    const QTableWidgetItem* label = grid_.item(row(), 0);
+    QString colour = label != nullptr ? label->text() : QString();
+    colour = colour.mid(colour.indexOf(':') + 1).trimmed();
+    static const char* const kSpoken[] = {"", "red", "green", "blue"};
+    return QStringLiteral("%1, %2: %3").arg(colour, kSpoken[column_], text());
+  }
+
+ private:
+  const QTableWidget& grid_;
+  int column_;
+};
 const char* const kChannelNames[] = {"", "R", "G", "B"};
 
 // The grid's in-place editor: every change of its text is stored in the cell
@@ -85,8 +118,10 @@ class CellEditor : public QStyledItemDelegate {
 
 }  // namespace
 
-PaletteDialog::PaletteDialog(DialogService& dialogs, QWidget* parent) : QDialog(parent), dialogs_(dialogs) {
+PaletteDialog::PaletteDialog(DialogService& dialogs, QWidget* parent)
+    : QDialog(parent), dialogs_(dialogs) {
   setObjectName("Form3");
+  setAcceptDrops(true);
   setWindowTitle("C64 palette");
   setWindowFlags(Qt::Tool | Qt::WindowCloseButtonHint | Qt::WindowTitleHint);
   setFont(PixelFont(11));
@@ -111,6 +146,7 @@ PaletteDialog::PaletteDialog(DialogService& dialogs, QWidget* parent) : QDialog(
 
   grid_ = Place(new QTableWidget(16, 4, this), kLeft, kGridTop, kGridWidth, kGridHeight);
   grid_->setObjectName("StringGrid1");
+  grid_->setAccessibleName("Palette: red, green and blue of each colour");
   grid_->horizontalHeader()->hide();
   grid_->verticalHeader()->hide();
   grid_->horizontalHeader()->setDefaultSectionSize(kColumnWidth);
@@ -128,7 +164,7 @@ PaletteDialog::PaletteDialog(DialogService& dialogs, QWidget* parent) : QDialog(
   grid_->setItemDelegate(new CellEditor(this));
   for (int row = 0; row < 16; ++row) {
     for (int column = 0; column < 4; ++column) {
-      auto* item = new QTableWidgetItem;
+      auto* item = new SpokenCell(*grid_, column);
       if (column == 0) {
         // The label column is drawn as a heading and never edited.
         item->setFlags(Qt::ItemIsEnabled);
@@ -158,6 +194,8 @@ PaletteDialog::PaletteDialog(DialogService& dialogs, QWidget* parent) : QDialog(
   auto* fileGroup = Place(new QGroupBox(this), kLeft, kGroupsTop, kGroupWidth, kGroupHeight);
   auto* presetGroup = Place(new QGroupBox(this), kLeft + kGridWidth - kGroupWidth, kGroupsTop,
                             kGroupWidth, kGroupHeight);
+  fileGroup->setAccessibleName("Palette and files");
+  presetGroup->setAccessibleName("Presets");
   auto* ok = button("Button1", "Ok", fileGroup, 0, 0);
   auto* load = button("Button6", "Load", fileGroup, 1, 0);
   auto* cancel = button("Button3", "Cancel", fileGroup, 0, 1);
@@ -351,10 +389,30 @@ void PaletteDialog::UseColodore() {
 
 void PaletteDialog::LoadFromFile() {
   const auto file = dialogs_.OpenFile(this, kLoadPalette);
-  if (!file) {
-    return;
+  if (file) {
+    LoadPaletteFrom(file->path);
   }
-  const auto loaded = LoadPaletteFile(file->path.toStdString());
+}
+
+void PaletteDialog::dragEnterEvent(QDragEnterEvent* event) {
+  event->acceptProposedAction();  // what is not one palette file is refused when it lands
+}
+
+void PaletteDialog::dropEvent(QDropEvent* event) {
+  event->acceptProposedAction();
+  const auto dropped = DroppedFile(*event->mimeData(), "palette file");
+  QTimer::singleShot(0, this, [this, dropped] {
+    if (const auto* refusal = std::get_if<DropRefusal>(&dropped)) {
+      dialogs_.ShowWarning(this, "Drop refused:", refusal->text);
+    } else {
+      LoadPaletteFrom(std::get<QString>(dropped));
+    }
+  });
+}
+
+// The file's colours go into the grid, waiting for Ok as typed ones do.
+void PaletteDialog::LoadPaletteFrom(const QString& path) {
+  const auto loaded = LoadPaletteFile(QFile::encodeName(path).toStdString());
   if (!loaded) {
     dialogs_.ShowError(this, "Load error:", "Can't load selected palette!");
     FillGrid();

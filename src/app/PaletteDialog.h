@@ -32,12 +32,13 @@ class PaletteDialog : public QDialog {
   void FillGrid();
   // Validates the in-place editor's text after every change of it.
   void CellEdited(int column, int row, const QString& value);
-  void Accept();  // Ok
-  void UseVice();  // VICE
-  void UseCcs();  // CCS
-  void UsePepto();  // PEPTO
-  void UseColodore();  // Colodore
+  void Accept();        // Ok
+  void UseVice();       // VICE
+  void UseCcs();        // CCS
+  void UsePepto();      // PEPTO
+  void UseColodore();   // Colodore
   void LoadFromFile();  // Load
+  void LoadPaletteFrom(const QString& path);
   void SaveToFile();  // Save
 
   QTableWidget* Grid() const { return grid_; }
@@ -55,6 +56,9 @@ class PaletteDialog : public QDialog {
   // close box end the dialog.
   void keyPressEvent(QKeyEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // A palette file dropped on the dialog is loaded as Load would.
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   void ApplyPreset(const Palette& preset);

@@ -1,6 +1,8 @@
 #pragma once
-// A picture control: one 320 x 200 picture shown at 1:1 in a raised frame,
-// with an optional popup menu that only opens once it has been switched on.
+// A picture control: one 320 x 200 picture in a raised frame, each pixel a
+// square of zoom x zoom pixels (1:1 by default) drawn without smoothing at
+// any device pixel ratio, with an optional popup menu that only opens once
+// it has been switched on.
 
 #include <QFrame>
 #include <QImage>
@@ -24,6 +26,9 @@ class PictureView : public QFrame {
   void SetPicture(const Picture& picture);
   const Picture& GetPicture() const { return picture_; }
 
+  void SetZoom(int zoom);
+  int Zoom() const { return zoom_; }
+
   void SetPopupMenu(QMenu* menu) { menu_ = menu; }
   // Off at start: a right click opens nothing until the menu is switched on.
   void SetAutoPopup(bool on) { autoPopup_ = on; }
@@ -40,6 +45,8 @@ class PictureView : public QFrame {
  private:
   Picture picture_;
   QImage image_;
+  QImage shown_;  // image_ enlarged for the zoom and the screen, made when first drawn
+  int zoom_ = 1;
   QMenu* menu_ = nullptr;
   bool autoPopup_ = false;
 };

@@ -18,6 +18,8 @@ UpDown::UpDown(Qt::Orientation orientation, QLineEdit* buddy, QWidget* parent)
   increase_ = new QToolButton(this);
   decrease_->setArrowType(horizontal ? Qt::LeftArrow : Qt::DownArrow);
   increase_->setArrowType(horizontal ? Qt::RightArrow : Qt::UpArrow);
+  decrease_->setAccessibleName(horizontal ? "Left" : "Down");
+  increase_->setAccessibleName(horizontal ? "Right" : "Up");
   decrease_->setAutoRepeat(true);
   increase_->setAutoRepeat(true);
   for (QToolButton* button : {decrease_, increase_}) {

@@ -9,16 +9,18 @@
 #include "app/LoadDialog.h"
 #include "app/MainWindow.h"
 #include "app/PaletteDialog.h"
+#include "app/Settings.h"
 #include "core/SafeFile.h"
 
 int main(int argc, char* argv[]) {
   glyphmill::Application application(argc, argv);
   glyphmill::RemoveTemporaryFilesOnInterrupt();
   try {
-    glyphmill::QtDialogService dialogs;
+    glyphmill::Settings settings;
+    glyphmill::QtDialogService dialogs(&settings);
     // The four windows, each created once, in this order; the dialogs belong
     // to the main window and go with it.
-    glyphmill::MainWindow mainWindow(dialogs);
+    glyphmill::MainWindow mainWindow(dialogs, &settings);
     auto* about = new glyphmill::AboutBox(&mainWindow);
     auto* loadDialog = new glyphmill::LoadDialog(dialogs, &mainWindow);
     auto* paletteDialog = new glyphmill::PaletteDialog(dialogs, &mainWindow);

@@ -85,7 +85,7 @@ void FindPictures(const fs::path& folder, bool recursive, std::vector<Found>& fo
       }
       continue;
     }
-    if (entry.is_regular_file(kindError) && LooksLikePicture(entry.path().filename().string())) {
+    if (entry.is_regular_file(kindError) && HasPictureExtension(entry.path().filename().string())) {
       here.push_back(
           {entry.path().string(), entry.path().lexically_relative(folder).replace_extension(), {}});
     }
@@ -177,20 +177,6 @@ std::variant<std::vector<Job>, PlanError> PlanBatch(const CliRequest& request) {
 }
 
 }  // namespace
-
-bool LooksLikePicture(const std::string& fileName) {
-  static const char* const kExtensions[] = {"bmp",  "dib",  "jpg",  "jpeg", "jpe", "jfif", "gif",
-                                            "png",  "tif",  "tiff", "webp", "ico", "tga",  "heic",
-                                            "heif", "avif", "pbm",  "pgm",  "ppm", "xbm",  "xpm"};
-  const auto dot = fileName.rfind('.');
-  if (dot == std::string::npos || dot == 0) {
-    return false;
-  }
-  std::string extension = fileName.substr(dot + 1);
-  std::ranges::transform(extension, extension.begin(),
-                         [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return std::ranges::find(kExtensions, extension) != std::end(kExtensions);
-}
 
 std::variant<std::vector<Job>, PlanError> PlanJobs(const CliRequest& request) {
   return request.Batch() ? PlanBatch(request) : PlanOnePicture(request);

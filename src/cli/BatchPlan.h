@@ -25,7 +25,4 @@ struct PlanError {
 
 std::variant<std::vector<Job>, PlanError> PlanJobs(const CliRequest& request);
 
-// Whether a folder entry is a picture by its extension (bmp, jpg, png, ...).
-bool LooksLikePicture(const std::string& fileName);
-
 }  // namespace glyphmill

@@ -12,28 +12,64 @@ Picture PlaceSource(const SourcePicture& source, const ConversionOptions& option
                                             : Redraw(&source, options.fit, offsets);
 }
 
+namespace {
+
+BestMatchOptions BestMatchChoices(const ConversionOptions& options) {
+  BestMatchOptions best;
+  best.metric = options.metric;
+  best.background = options.background;
+  best.dither = options.dithering == Dithering::FloydSteinberg;
+  best.threads = options.threads;
+  return best;
+}
+
+}  // namespace
+
+ProcessResult ProcessStep(const Picture& input, const ConversionOptions& options,
+                          C64PetsciiImage* bestScreen) {
+  if (options.mode == ConversionMode::Classic) {
+    return Process(input, options.palette, options.brightness, options.dithering);
+  }
+  C64PetsciiImage scratch;
+  C64PetsciiImage& screen = bestScreen != nullptr ? *bestScreen : scratch;
+  screen.SetCharset(options.upperCharset);
+  const BestMatchResult matched =
+      BestMatch(input, options.palette, BestMatchChoices(options), screen);
+  ProcessResult result;
+  result.work = input;
+  result.counts = matched.counts;
+  result.background = matched.background;
+  return result;
+}
+
+Picture ConvertStep(const Picture& work, const ConversionOptions& options, int background,
+                    C64PetsciiImage& model) {
+  if (options.mode == ConversionMode::Classic) {
+    Convert(work, options.palette, background, model);
+  } else {
+    BestMatchOptions best = BestMatchChoices(options);
+    best.background = background;
+    BestMatch(work, options.palette, best, model);
+  }
+  Picture output;
+  model.Render(output, options.palette);
+  return output;
+}
+
 PipelineResult RunPipeline(const SourcePicture& source, const ConversionOptions& options) {
   PipelineResult result;
   result.input = PlaceSource(source, options);
   result.model.SetCharset(options.upperCharset);
   if (options.mode == ConversionMode::Best) {
-    BestMatchOptions best;
-    best.metric = options.metric;
-    best.background = options.background;
-    best.dither = options.dithering == Dithering::FloydSteinberg;
-    best.threads = options.threads;
-    const BestMatchResult matched = BestMatch(result.input, options.palette, best, result.model);
-    result.processed.work = result.input;
-    result.processed.counts = matched.counts;
-    result.processed.background = matched.background;
-    result.background = matched.background;
+    // The search of Process already made the screen for its background.
+    result.processed = ProcessStep(result.input, options, &result.model);
+    result.background = result.processed.background;
+    result.model.Render(result.output, options.palette);
   } else {
-    result.processed =
-        Process(result.input, options.palette, options.brightness, options.dithering);
+    result.processed = ProcessStep(result.input, options);
     result.background = options.background.value_or(result.processed.background);
-    Convert(result.processed.work, options.palette, result.background, result.model);
+    result.output = ConvertStep(result.processed.work, options, result.background, result.model);
   }
-  result.model.Render(result.output, options.palette);
   return result;
 }
 

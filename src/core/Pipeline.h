@@ -47,9 +47,25 @@ struct PipelineResult {
   Picture output;
 };
 
+// The steps, as the window's commands take them one at a time.
+
 // Places the source as the load dialog does with these options.
 Picture PlaceSource(const SourcePicture& source, const ConversionOptions& options);
 
+// Process. Classic: the picture reduced to the palette, its counts and the
+// most frequent colour. Best: the picture itself, and the counts and the
+// background of the best screen (for options.background, or of least error);
+// `bestScreen`, when given, receives that screen.
+ProcessResult ProcessStep(const Picture& input, const ConversionOptions& options,
+                          C64PetsciiImage* bestScreen = nullptr);
+
+// Convert over `background` into `model` and the rendered output picture.
+// Classic: characters for the work picture; best: the work picture matched
+// again over that background.
+Picture ConvertStep(const Picture& work, const ConversionOptions& options, int background,
+                    C64PetsciiImage& model);
+
+// All of them, as the command line runs them.
 PipelineResult RunPipeline(const SourcePicture& source, const ConversionOptions& options);
 
 }  // namespace glyphmill

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <new>
@@ -320,6 +321,20 @@ std::optional<SourcePicture> DecodePicture(const QString& path, FormatHint hint,
   DecodeOptions options;
   options.atLeast = atLeast;
   return DecodePictureFile(QFile::encodeName(path).toStdString(), hint, options).picture;
+}
+
+bool HasPictureExtension(const std::string& fileName) {
+  static const char* const kExtensions[] = {"bmp",  "dib",  "jpg",  "jpeg", "jpe", "jfif", "gif",
+                                            "png",  "tif",  "tiff", "webp", "ico", "tga",  "heic",
+                                            "heif", "avif", "pbm",  "pgm",  "ppm", "xbm",  "xpm"};
+  const auto dot = fileName.rfind('.');
+  if (dot == std::string::npos || dot == 0) {
+    return false;
+  }
+  std::string extension = fileName.substr(dot + 1);
+  std::ranges::transform(extension, extension.begin(),
+                         [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return std::ranges::find(kExtensions, extension) != std::end(kExtensions);
 }
 
 QStringList ReadableFormats() {

@@ -65,4 +65,9 @@ std::optional<QSize> ReducedJpegSize(QSize full, QSize target);
 // Every format the installed image plugins read, for "All files".
 QStringList ReadableFormats();
 
+// Whether a file's name says it is a picture the program reads (bmp, jpg,
+// png, heic, tga, ...): how a folder's pictures and a dropped file are told
+// from the other files.
+bool HasPictureExtension(const std::string& fileName);
+
 }  // namespace glyphmill

@@ -10,10 +10,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <functional>
 
+#include "KnownScreen.h"
 #include "ModalDriver.h"
 #include "TestFiles.h"
 #include "app/AboutBox.h"
@@ -23,19 +25,45 @@
 #include "app/PaletteDialog.h"
 #include "app/PictureView.h"
 #include "app/RadioGroup.h"
+#include "app/Settings.h"
+#include "core/Presets.h"
 
 namespace glyphmill::testing {
 
+// Tests run as parallel processes, so each keeps its files apart.
+inline QString TempPath(const QString& name) {
+  return QDir::temp().filePath(
+      QStringLiteral("glyphmill-app-%1-").arg(QCoreApplication::applicationPid()) + name);
+}
+
 class AppFixture : public ::testing::Test {
  protected:
+  // Each test starts as on a first run: nothing remembered.
   AppFixture() {
-    mainWindow = std::make_unique<MainWindow>(dialogs);
+    Settings().Reset();
+    Start();
+  }
+
+  // The program's start: settings read from the file, the four windows.
+  void Start() {
+    settings = std::make_unique<Settings>();
+    dialogs = std::make_unique<QtDialogService>(settings.get());
+    mainWindow = std::make_unique<MainWindow>(*dialogs, settings.get());
     about = new AboutBox(mainWindow.get());
-    loadDialog = new LoadDialog(dialogs, mainWindow.get());
-    paletteDialog = new PaletteDialog(dialogs, mainWindow.get());
+    loadDialog = new LoadDialog(*dialogs, mainWindow.get());
+    paletteDialog = new PaletteDialog(*dialogs, mainWindow.get());
     mainWindow->SetWindows(about, loadDialog, paletteDialog);
     mainWindow->show();
-    EXPECT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == mainWindow.get(); }));
+    EXPECT_TRUE(
+        QTest::qWaitFor([this] { return QApplication::activeWindow() == mainWindow.get(); }));
+  }
+  // The program's end, as when its window is closed, and a new start.
+  void Restart() {
+    mainWindow->close();
+    mainWindow.reset();
+    dialogs.reset();
+    settings.reset();  // written to the file
+    Start();
   }
 
   template <typename T = QWidget>
@@ -70,6 +98,15 @@ class AppFixture : public ::testing::Test {
     Click(mainWindow.get(), "Button1");
     EXPECT_TRUE(modals.Done());
   }
+  // Loads a screen the test drew itself (in the VICE colours) as a picture.
+  void LoadKnownScreen(const KnownScreen& screen) {
+    const std::vector<std::uint32_t> pixels = screen.Draw(kVicePreset);
+    const QImage image(reinterpret_cast<const uchar*>(pixels.data()), 320, 200, 320 * 4,
+                       QImage::Format_RGB32);
+    ASSERT_TRUE(image.save(TempPath("screen.png"), "PNG"));
+    LoadPicture(TempPath("screen.png"));
+    QFile::remove(TempPath("screen.png"));
+  }
   // Save through a save dialog, confirming the replacement of an existing file.
   void SaveAs(const char* button, const QString& path) {
     const bool replacing = QFileInfo::exists(path);
@@ -81,8 +118,9 @@ class AppFixture : public ::testing::Test {
     EXPECT_TRUE(modals.Done());
   }
 
-  QtDialogService dialogs;
   ModalDriver modals;
+  std::unique_ptr<Settings> settings;
+  std::unique_ptr<QtDialogService> dialogs;
   std::unique_ptr<MainWindow> mainWindow;
   AboutBox* about;
   LoadDialog* loadDialog;
@@ -97,10 +135,17 @@ inline QString Sample() {
   return QStringLiteral(GLYPHMILL_SAMPLE);
 }
 
-// Tests run as parallel processes, so each keeps its files apart.
-inline QString TempPath(const QString& name) {
-  return QDir::temp().filePath(
-      QStringLiteral("glyphmill-app-%1-").arg(QCoreApplication::applicationPid()) + name);
+// Waits until `window` is the active one again, as a user does after a box
+// closes. The window manager hands the focus back; on a loaded machine it now
+// and then hands it to no window at all (the box came and went before it had
+// managed it), and a user then clicks the window, which is what activating it
+// does. True once it is active.
+inline bool WaitUntilActive(QWidget* window) {
+  const auto active = [window] { return QApplication::activeWindow() == window; };
+  if (!QTest::qWaitFor(active, 1500)) {
+    window->activateWindow();
+  }
+  return QTest::qWaitFor(active, 3000);
 }
 
 // Runs the tests inside an application object, as the program does. Listing
@@ -110,6 +155,9 @@ inline int RunAllTests(int argc, char** argv) {
   if (::testing::GTEST_FLAG(list_tests)) {
     return RUN_ALL_TESTS();
   }
+  // Settings go to a folder of this run's own, not the user's.
+  QTemporaryDir configuration;
+  qputenv("XDG_CONFIG_HOME", QFile::encodeName(configuration.path()));
   QApplication application(argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -32,6 +32,7 @@ struct SeenModal {
   QString defaultSuffix;
   bool saving = false;
   QString selectedFilter = {};  // the filter shown as the dialog came up
+  QString directory = {};       // the folder it showed
 };
 
 class ModalDriver : public QObject {
@@ -187,7 +188,8 @@ class ModalDriver : public QObject {
                     dialog->nameFilters(),
                     dialog->defaultSuffix(),
                     dialog->acceptMode() == QFileDialog::AcceptSave,
-                    dialog->selectedNameFilter()});
+                    dialog->selectedNameFilter(),
+                    dialog->directory().absolutePath()});
   }
 
   bool Matches(const Step& step, QWidget* modal) const {

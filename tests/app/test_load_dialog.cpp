@@ -204,7 +204,8 @@ TEST_F(LoadDialog, SmoothScalingAveragesWhatDoneHandsOver) {
   LoadPicture(TempPath("board.png"), 3, [&] {
     EXPECT_TRUE(smooth->isEnabled());
     EXPECT_FALSE(smooth->isChecked());
-    EXPECT_TRUE(loadDialog->Preview().At(100, 100) == 0 || loadDialog->Preview().At(100, 100) == 0xFFFFFF);
+    EXPECT_TRUE(loadDialog->Preview().At(100, 100) == 0 ||
+                loadDialog->Preview().At(100, 100) == 0xFFFFFF);
     ClickItem(smooth);
     EXPECT_EQ(loadDialog->Preview().At(100, 100), 0xBCBCBCu);
     ClickItem(Original());

@@ -54,21 +54,23 @@ TEST_F(TheMainWindow, StartsWithItsControlsCaptionsAndColourList) {
     const char* caption;
     const char* hint;
   };
-  for (const Control& c : {Control{"Button1", "Load", "Load input picture"},
-                           Control{"Button7", "Palette", "Edit C64 palette"},
-                           Control{"Button2", "Process", "Process input picture"},
-                           Control{"Button3", "Convert", "Convert to C64 charset"},
-                           Control{"Button6", "Export", "Export to Orlo's PETSCII"},
-                           Control{"Button4", "Save PRG", "Save output picture in C64 format"},
-                           Control{"Button5", "Save BMP", "Save output picture as Win bmp"},
-                           Control{"SaveAsButton", "Save as...",
-                                   "Save output picture as a runnable PRG, PNG, Petmate, SEQ or "
-                                   "assembler source"}}) {
+  // The classic hints, with the command's key.
+  for (const Control& c :
+       {Control{"Button1", "Load", "Load input picture (Ctrl+O)"},
+        Control{"Button7", "Palette", "Edit C64 palette (Ctrl+L)"},
+        Control{"Button2", "Process", "Process input picture (Ctrl+P)"},
+        Control{"Button3", "Convert", "Convert to C64 charset (Ctrl+R)"},
+        Control{"Button6", "Export", "Export to Orlo's PETSCII (Ctrl+E)"},
+        Control{"Button4", "Save PRG", "Save output picture in C64 format (Ctrl+S)"},
+        Control{"Button5", "Save BMP", "Save output picture as Win bmp (Ctrl+B)"},
+        Control{"SaveAsButton", "Save as...",
+                "Save output picture as a runnable PRG, PNG, Petmate, SEQ or assembler source "
+                "(Ctrl+Shift+S)"}}) {
     auto* button = Main<QPushButton>(c.name);
     EXPECT_EQ(button->text(), c.caption);
     EXPECT_EQ(button->toolTip(), c.hint);
   }
-  EXPECT_EQ(Main("SpeedButton1")->toolTip(), "About...");
+  EXPECT_EQ(Main("SpeedButton1")->toolTip(), "About... (F1)");
   EXPECT_EQ(Group("RadioGroup4")->title(), "Dithering");
   EXPECT_EQ(Group("RadioGroup4")->ItemIndex(), 1);
   EXPECT_EQ(Group("RadioGroup6")->ItemIndex(), 1);
@@ -131,7 +133,7 @@ TEST_F(TheMainWindow, CommandsBecomeAvailableAlongTheWorkFlow) {
   EXPECT_EQ(Popups(), "work,-");
 
   Group("RadioGroup2")->SetItemIndex(1);  // Lower
-  Click(mainWindow.get(), "Button3");          // Convert
+  Click(mainWindow.get(), "Button3");     // Convert
   EXPECT_EQ(Enabled(),
             "Button1 Button7 Button2 Button3 Button4 Button5 SaveAsButton RadioGroup4 RadioGroup6 "
             "RadioGroup2 RadioGroup1 SpeedButton1");
@@ -162,14 +164,6 @@ TEST_F(TheMainWindow, CommandsBecomeAvailableAlongTheWorkFlow) {
 // comes back as the same screen, counts and files.
 class KnownScreenInTheWindow : public TheMainWindow {
  protected:
-  void LoadKnownScreen(const testing::KnownScreen& screen) {
-    const std::vector<std::uint32_t> pixels = screen.Draw(kVicePreset);
-    const QImage image(reinterpret_cast<const uchar*>(pixels.data()), 320, 200, 320 * 4,
-                       QImage::Format_RGB32);
-    ASSERT_TRUE(image.save(TempPath("screen.png"), "PNG"));
-    LoadPicture(TempPath("screen.png"));
-    QFile::remove(TempPath("screen.png"));
-  }
   static Picture AsPicture(const std::vector<std::uint32_t>& pixels) {
     Picture picture;
     std::copy(pixels.begin(), pixels.end(), picture.Pixels().begin());
@@ -462,10 +456,11 @@ TEST_F(TheMainWindow, PopupMenusCopyThePicturesToTheClipboard) {
     if (copied.size() != QSize(320, 200)) {
       return false;
     }
-    const QImage rgb = copied.convertToFormat(QImage::Format_RGB32);
+    // Pasted into a program that keeps alpha, every pixel must be opaque.
+    const QImage argb = copied.convertToFormat(QImage::Format_ARGB32);
     for (int y = 0; y < 200; ++y) {
       for (int x = 0; x < 320; ++x) {
-        if ((rgb.pixel(x, y) & 0xFFFFFFu) != picture.At(x, y)) {
+        if (argb.pixel(x, y) != (0xFF000000u | picture.At(x, y))) {
           return false;
         }
       }

@@ -82,9 +82,7 @@ class PaletteDialog : public AppFixture {
     }
     return boxes;
   }
-  void WaitForTheDialog() {
-    EXPECT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == paletteDialog; }, 3000));
-  }
+  void WaitForTheDialog() { EXPECT_TRUE(testing::WaitUntilActive(paletteDialog)); }
   void Paste(QLineEdit* editor, const QString& text) {
     QApplication::clipboard()->setText(text);
     QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
@@ -154,12 +152,14 @@ TEST_F(PaletteDialog, TabLeavesTheGridInTheDialogsOrder) {
   InDialog([&] {
     // Ok, VICE, Cancel, the grid (one stop), CCS, PEPTO, Load, Save.
     ClickCell(1, 4);
-    EXPECT_EQ(TabWalk(paletteDialog, 9), QStringList({"Button4", "Button5", "Button8", "Button6", "Button7",
-                                              "Button1", "Button2", "Button3", "StringGrid1"}));
+    EXPECT_EQ(TabWalk(paletteDialog, 9),
+              QStringList({"Button4", "Button5", "Button8", "Button6", "Button7", "Button1",
+                           "Button2", "Button3", "StringGrid1"}));
     EXPECT_EQ(TabWalk(paletteDialog, 2, Qt::ShiftModifier, Qt::Key_Backtab),
               QStringList({"Button3", "Button2"}));
     ClickCell(2, 7);
-    EXPECT_EQ(TabWalk(paletteDialog, 1, Qt::ShiftModifier, Qt::Key_Backtab), QStringList({"Button3"}));
+    EXPECT_EQ(TabWalk(paletteDialog, 1, Qt::ShiftModifier, Qt::Key_Backtab),
+              QStringList({"Button3"}));
     ClickCell(2, 7);
     EXPECT_EQ(TabWalk(paletteDialog, 1, Qt::ControlModifier), QStringList({"Button4"}));
     // Typing in a cell and leaving it with Tab keeps what was typed, and the

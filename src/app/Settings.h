@@ -1,0 +1,53 @@
+#pragma once
+// What the window remembers between runs, in the user's settings file
+// (QSettings; on Linux ~/.config/Glyphmill/Glyphmill.conf): the folder each
+// file dialog was last in, the option groups, the palette, the zoom and the
+// window's position. Each value is read with the default it has on a first
+// start, and Reset brings every one of them back to it.
+
+#include <QPoint>
+#include <QSettings>
+#include <QString>
+#include <optional>
+
+#include "core/Colour.h"
+
+namespace glyphmill {
+
+struct WindowChoices {
+  int dithering = 1;   // the Dithering group: 0 Stev. Arce, 1 None
+  int brightness = 1;  // the user's Brightness choice: 0 Reduced, 1 Normal
+  int charset = 0;     // 0 Upper, 1 Lower
+  bool bestMatch = false;
+  int metric = 0;  // Oklab, RGB, Perceptual
+  bool floydSteinberg = false;
+  bool keepAspect = false;  // the load dialog
+  bool smoothScaling = false;
+  int zoom = 1;
+};
+
+class Settings {
+ public:
+  Settings();
+
+  WindowChoices Choices() const;
+  void SetChoices(const WindowChoices& choices);
+
+  std::optional<Palette> SavedPalette() const;
+  void SetPalette(const Palette& palette);
+
+  std::optional<QPoint> WindowPosition() const;
+  void SetWindowPosition(QPoint position);
+
+  // The folder a file dialog (by its key) was last in; empty at first.
+  QString Folder(const QString& dialog) const;
+  void SetFolder(const QString& dialog, const QString& folder);
+
+  // Forgets everything.
+  void Reset();
+
+ private:
+  QSettings settings_;
+};
+
+}  // namespace glyphmill
