@@ -1,6 +1,9 @@
 // glyphmill-cli: converts pictures to C64 PETSCII files without a window.
 
 #include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <QCoreApplication>
 #include <cstring>
@@ -22,9 +25,25 @@ void QuietImageReaders(QtMsgType type, const QMessageLogContext& context, const 
   std::cerr << text.toLocal8Bit().constData() << "\n";
 }
 
+// Every picture of a batch allocates and frees the same large buffers (the
+// file's bytes, the decoded picture, its conversions). glibc hands blocks
+// above its adaptive threshold back to the system at each free and trims the
+// heap's top, so the next picture faults the same memory in again, zeroed by
+// the kernel: about a fifth of a batch's time, more with two workers, whose
+// faults contend for the process's one address space. Blocks up to 32 MB
+// (a 3000 x 2000 picture's pixels) now stay in the heap for reuse; the heap
+// keeps at most what the pictures in flight needed at once.
+void KeepPictureBuffersForReuse() {
+#if defined(__GLIBC__)
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  KeepPictureBuffersForReuse();
   qInstallMessageHandler(QuietImageReaders);
   // The image plugins are found through the application object; no window
   // system is needed.
