@@ -451,6 +451,7 @@ void MainWindow::SetZoom(int zoom) {
     }
   }
   zoomBox_->setCurrentIndex(zoom - 1);
+  const QSize frame = frameGeometry().size() - size();  // title bar and borders
   for (const Kept& kept : kept_) {
     if (auto* view = qobject_cast<PictureView*>(kept.widget)) {
       view->SetZoom(zoom);
@@ -458,7 +459,25 @@ void MainWindow::SetZoom(int zoom) {
     kept.widget->setGeometry(PlaceAt(kept, zoom));
   }
   setFixedSize(SizeAt(zoom));
+  KeepOnScreen(frame);
   RememberChoices();
+}
+
+// A window grown near the screen's right or bottom edge moves back onto the
+// screen as far as it has to, so that no control ends up out of reach.
+void MainWindow::KeepOnScreen(QSize frame) {
+  if (!isVisible() || screen() == nullptr) {
+    return;
+  }
+  const QRect room = screen()->availableGeometry();
+  QRect window(frameGeometry().topLeft(), size() + frame);
+  window.moveRight(std::min(window.right(), room.right()));
+  window.moveBottom(std::min(window.bottom(), room.bottom()));
+  window.moveLeft(std::max(window.left(), room.left()));
+  window.moveTop(std::max(window.top(), room.top()));
+  if (window.topLeft() != frameGeometry().topLeft()) {
+    move(window.topLeft());
+  }
 }
 
 // The classic Dithering and Brightness groups have no say in the best match.

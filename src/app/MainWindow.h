@@ -107,6 +107,7 @@ class MainWindow : public QWidget {
   static QRect PlaceAt(const Kept& kept, int zoom);
   QSize SizeAt(int zoom) const;
   int LargestFittingZoom() const;
+  void KeepOnScreen(QSize frame);
   void BuildControls();
   void BuildZoomBox();
   void BuildShortcuts();

@@ -10,6 +10,7 @@
 #include <QGroupBox>
 #include <QListWidget>
 #include <QMimeData>
+#include <QScreen>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QUrl>
@@ -217,6 +218,17 @@ TEST_F(Desktop, ZoomEnlargesThePicturesPixelForPixel) {
     }
   }
   EXPECT_EQ(mainWindow->size(), classic);
+
+  // Grown near the screen's corner, the window moves back onto the screen.
+  const QRect room = mainWindow->screen()->availableGeometry();
+  const QPoint corner(room.right() - 900, room.bottom() - 600);
+  mainWindow->move(corner);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return mainWindow->pos() == corner; }, 3000));
+  Key(mainWindow.get(), Qt::CTRL | Qt::Key_3);
+  EXPECT_EQ(mainWindow->Zoom(), 3);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return room.contains(mainWindow->frameGeometry()); }, 3000))
+      << mainWindow->frameGeometry().x() << "," << mainWindow->frameGeometry().y() << " "
+      << mainWindow->frameGeometry().width() << "x" << mainWindow->frameGeometry().height();
 }
 
 TEST_F(Desktop, ChoicesPaletteZoomFoldersAndPositionSurviveARestartUntilReset) {
