@@ -161,6 +161,12 @@ StructureVerdict CheckGif(std::span<const std::uint8_t> bytes) {
       if (pos + 10 > bytes.size()) {
         break;
       }
+      // An image of no pixels still makes the decoder paint its whole
+      // canvas, which a frame placed far out stretches to a hundred
+      // megapixels of background from a file of seventy bytes.
+      if (Little16(bytes, pos + 5) == 0 || Little16(bytes, pos + 7) == 0) {
+        return {Kind::Damaged, "the GIF picture has no pixels"};
+      }
       const std::uint8_t flags = bytes[pos + 9];
       pos += 10;
       if (flags & 0x80) {

@@ -30,8 +30,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (decoded.picture) {
     const SourcePicture& source = *decoded.picture;
     // What follows placement takes a 320 x 200 picture whatever the file
-    // held, and is tested on its own.
-    RedrawSmooth(&source, FitMode::KeepAspect, {});
+    // held, and is tested on its own. Averaging costs the same work for
+    // every pixel whatever the bytes said, so past 16 megapixels it would
+    // only spend the fuzzer's time (an accepted 100-megapixel picture takes
+    // seconds under the coverage instrumentation).
+    if (std::int64_t{source.width} * source.height <= 16'000'000) {
+      RedrawSmooth(&source, FitMode::KeepAspect, {});
+    }
     Redraw(&source, FitMode::Original, {7, -3});
   }
   return 0;

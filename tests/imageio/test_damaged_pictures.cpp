@@ -145,6 +145,8 @@ TEST(DamagedPictures, EveryRefusalSaysWhy) {
       {folder / "text.png", "not a picture"},
       {DataFile("bad/truncated-jpeg.jpg").toStdString(), "damaged or truncated: "},
       {DataFile("bad/absurd-size.png").toStdString(), "too large: 60000 x 60000 pixels"},
+      {DataFile("bad/gif-frame-without-pixels.gif").toStdString(),
+       "damaged or truncated: the GIF picture has no pixels"},
       {folder / "jpeg.bmp", "unsupported variant: "},
   };
   for (const Case& c : cases) {
