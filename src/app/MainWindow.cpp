@@ -19,9 +19,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QShortcut>
-#include <QStandardItemModel>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -396,90 +394,6 @@ void MainWindow::NameForScreenReaders() {
   }
 }
 
-// Where a kept control lies with the pictures at `zoom`.
-QRect MainWindow::PlaceAt(const Kept& kept, int zoom) {
-  const int wider = kScreenWidth * (zoom - 1);
-  const int taller = kScreenHeight * (zoom - 1);
-  const int dx = kept.across == Across::Right1 || kept.across == Across::Left3 ? wider
-                 : kept.across == Across::Right3                               ? 2 * wider
-                                                                               : 0;
-  const int dy = kept.down == Down::Below1 ? taller : kept.down == Down::Below2 ? 2 * taller : 0;
-  QRect place = kept.classic.translated(dx, dy);
-  if (qobject_cast<PictureView*>(kept.widget) != nullptr) {
-    place.setSize(QSize(kScreenWidth * zoom + 2, kScreenHeight * zoom + 2));
-  }
-  return place;
-}
-
-// The window holds every control with the classic margins to the right and
-// below.
-QSize MainWindow::SizeAt(int zoom) const {
-  QRect all;
-  QRect classic;
-  for (const Kept& kept : kept_) {
-    all |= PlaceAt(kept, zoom);
-    classic |= kept.classic;
-  }
-  return QSize(all.right() + classicSize_.width() - classic.right(),
-               all.bottom() + classicSize_.height() - classic.bottom());
-}
-
-// The largest zoom whose window, with its title bar and frame, fits the
-// screen the window is on: a zoom remembered on a large monitor must not
-// put the window's controls out of reach on a laptop's screen.
-int MainWindow::LargestFittingZoom() const {
-  const QScreen* shownOn = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
-  if (shownOn == nullptr) {
-    return 1;
-  }
-  const QSize room = shownOn->availableGeometry().size() - QSize(16, 48);
-  int zoom = 1;
-  while (zoom < 3 && SizeAt(zoom + 1).width() <= room.width() &&
-         SizeAt(zoom + 1).height() <= room.height()) {
-    ++zoom;
-  }
-  return zoom;
-}
-
-void MainWindow::SetZoom(int zoom) {
-  const int fitting = LargestFittingZoom();
-  zoom = std::clamp(zoom, 1, fitting);
-  zoom_ = zoom;
-  if (auto* items = qobject_cast<QStandardItemModel*>(zoomBox_->model())) {
-    for (int row = 0; row < items->rowCount(); ++row) {
-      items->item(row)->setEnabled(row < fitting);
-    }
-  }
-  zoomBox_->setCurrentIndex(zoom - 1);
-  const QSize frame = frameGeometry().size() - size();  // title bar and borders
-  for (const Kept& kept : kept_) {
-    if (auto* view = qobject_cast<PictureView*>(kept.widget)) {
-      view->SetZoom(zoom);
-    }
-    kept.widget->setGeometry(PlaceAt(kept, zoom));
-  }
-  setFixedSize(SizeAt(zoom));
-  KeepOnScreen(frame);
-  RememberChoices();
-}
-
-// A window grown near the screen's right or bottom edge moves back onto the
-// screen as far as it has to, so that no control ends up out of reach.
-void MainWindow::KeepOnScreen(QSize frame) {
-  if (!isVisible() || screen() == nullptr) {
-    return;
-  }
-  const QRect room = screen()->availableGeometry();
-  QRect window(frameGeometry().topLeft(), size() + frame);
-  window.moveRight(std::min(window.right(), room.right()));
-  window.moveBottom(std::min(window.bottom(), room.bottom()));
-  window.moveLeft(std::max(window.left(), room.left()));
-  window.moveTop(std::max(window.top(), room.top()));
-  if (window.topLeft() != frameGeometry().topLeft()) {
-    move(window.topLeft());
-  }
-}
-
 // The classic Dithering and Brightness groups have no say in the best match.
 void MainWindow::BestMatchToggled() {
   const bool classic = !bestMatch_->isChecked();
@@ -648,79 +562,6 @@ void MainWindow::dropEvent(QDropEvent* event) {
 void MainWindow::closeEvent(QCloseEvent* event) {
   RememberPosition();
   QWidget::closeEvent(event);
-}
-
-// The remembered choices on the controls, each through the handler a click
-// would run, so that the classic rules (Stev. Arce forces Reduced, the best
-// match sets the classic groups aside) hold as they do for a user.
-void MainWindow::ApplyChoices() {
-  const WindowChoices choices = settings_ != nullptr ? settings_->Choices() : WindowChoices{};
-  applying_ = true;
-  brightnessGroup_->SetItemIndex(choices.brightness);
-  savedBrightness_ = choices.brightness;
-  ditheringGroup_->SetItemIndex(choices.dithering);
-  DitheringChosen();
-  // Under Stev. Arce the group now shows the forced Reduced (the change of
-  // the group may already have run DitheringChosen once); the user's own
-  // choice is the one to come back without it.
-  savedBrightness_ = choices.brightness;
-  BrightnessChosen();
-  charsetGroup_->SetItemIndex(choices.charset);
-  CharsetChosen();
-  metric_->setCurrentIndex(choices.metric);
-  floydSteinberg_->setChecked(choices.floydSteinberg);
-  bestMatch_->setChecked(choices.bestMatch);
-  BestMatchToggled();
-  if (loadDialog_ != nullptr) {
-    loadDialog_->SetScalingChoices(choices.keepAspect, choices.smoothScaling);
-  }
-  SetZoom(choices.zoom);
-  const Palette palette =
-      settings_ != nullptr ? settings_->SavedPalette().value_or(kVicePreset) : kVicePreset;
-  if (paletteDialog_ != nullptr) {
-    paletteDialog_->dialogPalette = palette;
-  }
-  if (shown_) {
-    std::copy(palette.begin(), palette.end(), palette_.begin());
-    RebuildSwatches();
-  }
-  applying_ = false;
-}
-
-void MainWindow::RememberChoices() {
-  if (settings_ == nullptr || applying_) {
-    return;
-  }
-  WindowChoices choices;
-  choices.dithering = ditheringGroup_->ItemIndex();
-  // Under Stev. Arce the group shows the forced Reduced; the user's own
-  // choice is the one that comes back without it.
-  choices.brightness = choices.dithering == 0 ? savedBrightness_ : brightnessGroup_->ItemIndex();
-  choices.charset = charsetGroup_->ItemIndex();
-  choices.bestMatch = bestMatch_->isChecked();
-  choices.metric = metric_->currentIndex();
-  choices.floydSteinberg = floydSteinberg_->isChecked();
-  if (loadDialog_ != nullptr) {
-    choices.keepAspect = loadDialog_->KeepAspect();
-    choices.smoothScaling = loadDialog_->SmoothScaling();
-  }
-  choices.zoom = zoom_;
-  settings_->SetChoices(choices);
-}
-
-void MainWindow::RememberPosition() {
-  if (settings_ != nullptr && shown_ && !positionForgotten_) {
-    settings_->SetWindowPosition(pos());
-  }
-}
-
-void MainWindow::ResetSettings() {
-  if (settings_ == nullptr) {
-    return;
-  }
-  settings_->Reset();
-  ApplyChoices();
-  positionForgotten_ = true;  // placed by the desktop again at the next start
 }
 
 void MainWindow::EditPalette() {
