@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include "TestFiles.h"
 
-#include <QCoreApplication>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -463,9 +462,3 @@ TEST(CliProgram, ExitStatusesOfTheRealBinary) {
 
 }  // namespace
 }  // namespace glyphmill
-
-int main(int argc, char** argv) {
-  QCoreApplication application(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

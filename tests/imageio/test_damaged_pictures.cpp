@@ -5,7 +5,6 @@
 
 #include <unistd.h>
 #include <QBuffer>
-#include <QCoreApplication>
 #include <QDir>
 #include <QImage>
 #include <QImageWriter>
@@ -159,9 +158,3 @@ TEST(DamagedPictures, EveryRefusalSaysWhy) {
 
 }  // namespace
 }  // namespace glyphmill
-
-int main(int argc, char** argv) {
-  QCoreApplication application(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

@@ -5,7 +5,6 @@
 
 #include <stb_image.h>
 #include <unistd.h>
-#include <QCoreApplication>
 #include <filesystem>
 #include <memory>
 
@@ -85,9 +84,3 @@ TEST(PngFile, SavesWholeOrReportsWhy) {
 
 }  // namespace
 }  // namespace glyphmill
-
-int main(int argc, char** argv) {
-  QCoreApplication application(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}
