@@ -287,7 +287,7 @@ std::optional<std::string> ParseJobs(const std::string& value, CliRequest& reque
   return std::nullopt;
 }
 
-struct OptionSpec {
+struct ValueOption {
   const char* group;
   const char* names;
   const char* value;  // the value's shape in the help
@@ -296,7 +296,7 @@ struct OptionSpec {
 };
 
 // Every option with a value, grouped as the help shows them.
-std::vector<OptionSpec> OptionSpecs() {
+std::vector<ValueOption> ValueOptions() {
   return {
       {"Conversion", "--mode", "classic|best",
        "classic: reduce to the palette, then pick characters (the window's conversion, the "
@@ -500,20 +500,20 @@ std::variant<CliRequest, CliHelp, CliUsageError> ParseCommandLine(
                        "Print the version and exit");
   app.set_help_flag("-h,--help", "Print this help and exit");
   app.add_option("INPUT", request.inputs, "pictures, folders, - for standard input")->type_name("");
-  for (OptionSpec& spec : OptionSpecs()) {
-    const std::string names = spec.names;
+  for (ValueOption& option : ValueOptions()) {
+    const std::string names = option.names;
     const std::string name =
         names.substr(names.find(',') == std::string::npos ? 0 : names.find(',') + 1);
     app.add_option_function<std::string>(
-           spec.names,
-           [&request, name, parse = std::move(spec.parse)](const std::string& value) {
+           option.names,
+           [&request, name, parse = std::move(option.parse)](const std::string& value) {
              if (const auto problem = parse(value, request)) {
                throw CLI::ValidationError(name, *problem);
              }
            },
-           Wrap(spec.help, kHelpWidth - kHelpColumn))
-        ->type_name(spec.value)
-        ->group(spec.group);
+           Wrap(option.help, kHelpWidth - kHelpColumn))
+        ->type_name(option.value)
+        ->group(option.group);
   }
   const auto help = [](const char* text) { return Wrap(text, kHelpWidth - kHelpColumn); };
   app.add_flag_callback(
