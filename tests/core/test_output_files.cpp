@@ -409,7 +409,13 @@ TEST(SafeWrites, AnInterruptRemovesTheTemporaryFile) {
   }
   ASSERT_TRUE(WIFSIGNALED(status)) << "exit " << WEXITSTATUS(status);
   EXPECT_EQ(WTERMSIG(status), SIGINT);
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 0);
+  // No temporary file is left. The signal may still land just after the
+  // rename (the temporary file was seen, then the write finished): the
+  // target is then there, and whole.
+  for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
+    EXPECT_EQ(entry.path().filename(), "big.bin");
+    EXPECT_EQ(entry.file_size(), 128u * 1024 * 1024);
+  }
 }
 
 TEST(SafeWrites, AWriteThatRunsOutOfSpaceIsAFailure) {
