@@ -18,6 +18,8 @@ constexpr std::uint8_t kReverseOn = 0x12;
 constexpr std::uint8_t kReverseOff = 0x92;
 constexpr std::uint8_t kCursorLeft = 0x9D;
 constexpr std::uint8_t kInsert = 0x94;
+constexpr std::uint8_t kDelete = 0x14;
+constexpr std::uint8_t kQuote = 0x22;
 
 // Prints cells, emitting colour and reverse codes only where they change.
 class Printer {
@@ -41,9 +43,20 @@ class Printer {
       reverse_ = reverse;
     }
   }
-  // The printable code alone.
-  void Character(const C64PetsciiImage& model, int index) {
-    out_.push_back(PetsciiForScreenCode(model.ScreenCode(index) & 0x7F));
+  // The printable code alone. A quote mark switches the screen editor into
+  // quote mode, where colour codes, RVS, cursor keys and INST are shown as
+  // symbols instead of being carried out; unless the stream ends with it, it
+  // is closed at once: DEL (which quote mode still carries out) takes the
+  // mark back off the screen, and a second quote prints it again and leaves
+  // quote mode. DEL only pulls the blank rest of the line left, so nothing
+  // already printed moves.
+  void Character(const C64PetsciiImage& model, int index, bool last = false) {
+    const std::uint8_t code = PetsciiForScreenCode(model.ScreenCode(index) & 0x7F);
+    out_.push_back(code);
+    if (code == kQuote && !last) {
+      out_.push_back(kDelete);
+      out_.push_back(kQuote);
+    }
   }
   void Raw(std::uint8_t code) { out_.push_back(code); }
 
@@ -85,7 +98,7 @@ std::vector<std::uint8_t> BuildSeq(const C64PetsciiImage& model) {
   printer.Prepare(model, kScreenCells - 2);
   printer.Raw(kCursorLeft);
   printer.Raw(kInsert);
-  printer.Character(model, kScreenCells - 2);
+  printer.Character(model, kScreenCells - 2, /*last=*/true);
   return out;
 }
 

@@ -105,16 +105,22 @@ TEST(RunnablePrg, TheBasicLineStartsTheRoutineWhichShowsTheScreenAndReturns) {
   }
 }
 
-// A C64 screen editor, as far as printing a SEQ file needs: clear screen,
-// home, the sixteen colour codes, reverse on and off, the character set
-// switches, cursor left, INST, and the printable codes with their screen
-// codes; written from the C64's tables, not from the program's.
+// A C64 screen editor, as far as printing a SEQ file needs, written from the
+// KERNAL's CHROUT for the screen rather than from the program's tables:
+// clear screen, home, the sixteen colour codes, reverse on and off, the
+// character set switches and lock, cursor left, DEL and INST, and the
+// printable codes with their screen codes. As on the C64, a quote mark turns
+// quote mode on and off, and in quote mode (and while INST has opened gaps)
+// control codes are not carried out but shown as reversed symbols; DEL is
+// carried out in quote mode, not in insert mode; a pending insert ends quote
+// mode.
 struct PrintedScreen {
   std::array<int, 1000> codes;
   std::array<int, 1000> colours;
   bool upper = true;
   bool scrolled = false;
   bool controlShown = false;  // a control code printed as a symbol
+  bool unknown = false;       // a code this editor does not expect in a SEQ
 };
 
 PrintedScreen Print(const std::vector<std::uint8_t>& seq) {
@@ -125,45 +131,61 @@ PrintedScreen Print(const std::vector<std::uint8_t>& seq) {
   screen.codes.fill(32);
   screen.colours.fill(14);
   int cursor = 0, colour = 14, inserts = 0;
-  bool reverse = false;
+  bool reverse = false, quote = false;
   const auto put = [&](int code) {
+    inserts = inserts > 0 ? inserts - 1 : 0;
     if (cursor >= 1000) {
       screen.scrolled = true;
       return;
     }
-    screen.codes[cursor] = reverse ? code | 0x80 : code;
+    screen.codes[cursor] = code;
     screen.colours[cursor] = colour;
     ++cursor;
     if (cursor == 1000) {
       screen.scrolled = true;  // the cursor left the last line
     }
   };
+  const auto symbol = [&](int code) {
+    screen.controlShown = true;
+    put(code | 0x80);
+  };
+  const auto rowEnd = [&cursor] { return std::min(cursor, 999) / 40 * 40 + 39; };
   for (const std::uint8_t c : seq) {
-    const bool printable = (c >= 0x20 && c < 0x80) || c >= 0xA0;
-    if (!printable && inserts > 0) {
-      screen.controlShown = true;  // shown as a reverse symbol, not done
-      --inserts;
-      continue;
-    }
-    if (printable) {
-      int code;
-      if (c < 0x40) {
-        code = c;
-      } else if (c < 0x60) {
-        code = c - 0x40;
-      } else if (c < 0x80) {
-        code = c - 0x20;
-      } else if (c < 0xC0) {
-        code = c - 0x40;
-      } else if (c < 0xE0) {
-        code = c - 0x80;
-      } else if (c < 0xFF) {
-        code = c - 0x80;
-      } else {
-        code = 0x5E;
+    if (c < 0x80 && c >= 0x20) {
+      const int code = c < 0x60 ? c & 0x3F : c & 0xDF;
+      quote = code == 0x22 ? !quote : quote;
+      put(reverse ? code | 0x80 : code);
+    } else if (c >= 0xA0) {
+      const int code = ((c & 0x7F) == 0x7F ? 0x5E : c & 0x7F) | 0x40;
+      put(reverse ? code | 0x80 : code);
+    } else if (c < 0x80 && inserts > 0) {
+      symbol(c);
+    } else if (c == 0x14) {
+      // DEL: back one place, the rest of the line moves left over it.
+      if (cursor > 0) {
+        --cursor;
+        for (int i = cursor; i < rowEnd(); ++i) {
+          screen.codes[i] = screen.codes[i + 1];
+          screen.colours[i] = screen.colours[i + 1];
+        }
+        screen.codes[rowEnd()] = 32;
       }
-      put(code);
-      inserts = inserts > 0 ? inserts - 1 : 0;
+    } else if (quote) {
+      symbol(c < 0x80 ? c : (c & 0x7F) | 0x40);
+    } else if (c == 0x94) {
+      // INST: the rest of the line moves right, a space opens at the cursor;
+      // a line already full would push a new line in and scroll.
+      const int end = rowEnd();
+      screen.scrolled = screen.scrolled || screen.codes[end] != 32;
+      for (int i = end; i > cursor; --i) {
+        screen.codes[i] = screen.codes[i - 1];
+        screen.colours[i] = screen.colours[i - 1];
+      }
+      screen.codes[cursor] = 32;
+      screen.colours[cursor] = colour;
+      ++inserts;
+    } else if (c >= 0x80 && inserts > 0) {
+      symbol((c & 0x7F) | 0x40);
     } else if (c == 0x93) {
       screen.codes.fill(32);
       screen.colours.fill(colour);
@@ -182,19 +204,24 @@ PrintedScreen Print(const std::vector<std::uint8_t>& seq) {
       screen.upper = true;
     } else if (c == 0x9D) {
       cursor = cursor > 0 ? cursor - 1 : 0;
-    } else if (c == 0x94) {
-      // INST: the rest of the line moves right, a space opens at the cursor.
-      const int end = cursor / 40 * 40 + 39;
-      for (int i = end; i > cursor; --i) {
-        screen.codes[i] = screen.codes[i - 1];
-        screen.colours[i] = screen.colours[i - 1];
-      }
-      screen.codes[cursor] = 32;
-      screen.colours[cursor] = colour;
-      ++inserts;
+    } else if (c != 0x08) {  // the lock changes nothing on the screen
+      screen.unknown = true;
     }
+    quote = quote && inserts == 0;
   }
   return screen;
+}
+
+void ExpectPrintedAsTheScreen(const C64PetsciiImage& model) {
+  const PrintedScreen screen = Print(BuildSeq(model));
+  EXPECT_FALSE(screen.scrolled);
+  EXPECT_FALSE(screen.controlShown);
+  EXPECT_FALSE(screen.unknown);
+  EXPECT_EQ(screen.upper, model.CharsetOffset() == 0);
+  for (int i = 0; i < kScreenCells; ++i) {
+    ASSERT_EQ(screen.codes[i], model.ScreenCode(i)) << "cell " << i;
+    ASSERT_EQ(screen.colours[i], model.Colour(i)) << "cell " << i;
+  }
 }
 
 TEST(SeqFile, PrintedOnAC64ItDrawsTheScreenWithoutScrolling) {
@@ -202,16 +229,8 @@ TEST(SeqFile, PrintedOnAC64ItDrawsTheScreenWithoutScrolling) {
     SCOPED_TRACE(upper ? "upper" : "lower");
     for (const unsigned seed : {1u, 2u}) {
       const C64PetsciiImage model = AnyScreen(upper, seed);
-      const std::vector<std::uint8_t> seq = BuildSeq(model);
-      EXPECT_EQ(seq[0], 0x93);  // clear screen first
-      const PrintedScreen screen = Print(seq);
-      EXPECT_FALSE(screen.scrolled);
-      EXPECT_FALSE(screen.controlShown);
-      EXPECT_EQ(screen.upper, upper);
-      for (int i = 0; i < kScreenCells; ++i) {
-        ASSERT_EQ(screen.codes[i], model.ScreenCode(i)) << "cell " << i;
-        ASSERT_EQ(screen.colours[i], model.Colour(i)) << "cell " << i;
-      }
+      EXPECT_EQ(BuildSeq(model)[0], 0x93);  // clear screen first
+      ExpectPrintedAsTheScreen(model);
     }
   }
   // A plain screen costs little: one colour code, no reverse codes.
@@ -220,7 +239,43 @@ TEST(SeqFile, PrintedOnAC64ItDrawsTheScreenWithoutScrolling) {
   for (int i = 0; i < kScreenCells; ++i) {
     plain.PutCell(1, 1, i);  // a white "A"
   }
-  EXPECT_EQ(BuildSeq(plain).size(), 3u + 1u + 1000u + 2u);
+  const std::vector<std::uint8_t> seq = BuildSeq(plain);
+  EXPECT_EQ(seq.size(), 3u + 1u + 1000u + 2u);
+  EXPECT_EQ(seq[2], 0x08);  // the set stays locked while it prints
+}
+
+TEST(SeqFile, QuoteMarksDoNotTurnTheRestIntoSymbols) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<int, std::pair<int, int>>> cells;  // index, colour and code
+    int fill = 1;                                            // every other cell's code
+  };
+  const std::vector<Case> cases = {
+      {"quote then a colour change", {{10, {1, 0x22}}, {11, {2, 1}}}},
+      {"quote then reverse on and off", {{10, {1, 0x22}}, {11, {1, 0x81}}, {12, {1, 1}}}},
+      {"reversed quote then a colour", {{40, {3, 0xA2}}, {41, {4, 2}}}},
+      {"quote at a line's end", {{79, {5, 0x22}}, {80, {6, 3}}, {959, {7, 0x22}}, {960, {8, 4}}}},
+      {"quote in the cell printed early", {{999, {2, 0x22}}, {998, {5, 1}}}},
+      {"quote in the cell pushed in", {{998, {2, 0x22}}, {999, {5, 0x82}}}},
+      {"quotes in both last cells", {{998, {2, 0x22}}, {999, {3, 0xA2}}}},
+      {"every cell a quote", {}, 0x22},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const bool upper : {true, false}) {
+      C64PetsciiImage model;
+      model.SetCharset(upper);
+      for (int i = 0; i < kScreenCells; ++i) {
+        model.PutCell(static_cast<std::uint8_t>(i % 3 == 0 ? 7 : 1),
+                      static_cast<std::uint8_t>(c.fill), i);
+      }
+      for (const auto& [index, cell] : c.cells) {
+        model.PutCell(static_cast<std::uint8_t>(cell.first), static_cast<std::uint8_t>(cell.second),
+                      index);
+      }
+      ExpectPrintedAsTheScreen(model);
+    }
+  }
 }
 
 std::vector<std::uint8_t> ExpectedData(const C64PetsciiImage& model, int border) {
