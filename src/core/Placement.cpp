@@ -79,6 +79,9 @@ Offsets DragOffsets(const Offsets& offsets, int lastX, int lastY, int x, int y,
 }
 
 PlacementRect KeepAspectRect(int width, int height) {
+  if (width <= 0 || height <= 0) {
+    return {};  // no picture: nothing to place, and no ratio to take
+  }
   const double ratio =
       static_cast<double>(static_cast<long double>(width) / static_cast<long double>(height));
   const long double r = ratio;

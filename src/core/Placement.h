@@ -77,7 +77,8 @@ struct PlacementRect {
 
 // Where "Keep aspect ratio" puts a picture of this size: the ratio in 80-bit
 // extended precision stored as a double; above 1.6 full width, otherwise
-// full height; the band is computed from the unrounded size.
+// full height; the band is computed from the unrounded size. A picture
+// without pixels gets an empty rectangle.
 PlacementRect KeepAspectRect(int width, int height);
 
 // The preview before a picture is drawn: the fill colour everywhere but a

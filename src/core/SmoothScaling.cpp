@@ -122,7 +122,8 @@ void DrawAveraged(const SourcePicture& source, const PlacementRect& rect, Pictur
 }
 
 Picture RedrawSmooth(const SourcePicture* source, FitMode mode, const Offsets& offsets) {
-  if (source == nullptr || mode == FitMode::Original) {
+  if (source == nullptr || mode == FitMode::Original || source->width <= 0 ||
+      source->height <= 0) {
     return Redraw(source, mode, offsets);
   }
   Picture preview = PreviewGround(source->transparentColour);

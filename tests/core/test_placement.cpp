@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/Placement.h"
+#include "core/SmoothScaling.h"
 
 namespace glyphmill {
 namespace {
@@ -114,6 +115,16 @@ TEST(Redraw, TransparentPixelsLeaveTheFillAndPartialAlphaBlends) {
 TEST(Redraw, WithoutAPictureOnlyClears) {
   const Picture preview = Redraw(nullptr, FitMode::Stretch, {});
   EXPECT_EQ(preview, Picture(0));
+  // A picture of no pixels has no aspect ratio: nothing is placed, in any
+  // mode, smooth or not.
+  EXPECT_EQ(KeepAspectRect(0, 0), (PlacementRect{0, 0, 0, 0}));
+  EXPECT_EQ(KeepAspectRect(0, 100), (PlacementRect{0, 0, 0, 0}));
+  EXPECT_EQ(KeepAspectRect(100, 0), (PlacementRect{0, 0, 0, 0}));
+  const SourcePicture empty = SourcePicture::FromPixels(0, 0, {}, 0x123456);
+  for (const FitMode mode : {FitMode::Original, FitMode::Stretch, FitMode::KeepAspect}) {
+    EXPECT_EQ(Redraw(&empty, mode, {}), PreviewGround(0x123456));
+    EXPECT_EQ(RedrawSmooth(&empty, mode, {}), PreviewGround(0x123456));
+  }
 }
 
 TEST(Offsets, RangesClampingAndDragging) {
