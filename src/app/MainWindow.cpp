@@ -329,7 +329,13 @@ void MainWindow::BuildZoomBox() {
   label->setBuddy(zoomBox_);
   Keep(label, Across::Right3, Down::Below1);
   Keep(zoomBox_, Across::Right3, Down::Below1);
-  connect(zoomBox_, &QComboBox::activated, this, [this](int index) { SetZoom(index + 1); });
+  // Every way the box's choice changes counts: a click, the keys, and a
+  // screen reader's "select", which sets the index without a click.
+  connect(zoomBox_, &QComboBox::currentIndexChanged, this, [this](int index) {
+    if (index >= 0 && index + 1 != zoom_) {
+      SetZoom(index + 1);
+    }
+  });
 }
 
 // Each command's standard key where there is one, shown in its hint; a key

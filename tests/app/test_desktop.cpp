@@ -219,6 +219,14 @@ TEST_F(Desktop, ZoomEnlargesThePicturesPixelForPixel) {
   }
   EXPECT_EQ(mainWindow->size(), classic);
 
+  // A choice made in the box without a click (a screen reader selects the
+  // item) zooms too.
+  Main<QComboBox>("ZoomBox")->setCurrentIndex(1);
+  EXPECT_EQ(mainWindow->Zoom(), 2);
+  EXPECT_EQ(Main("Image1")->size(), QSize(642, 402));
+  Main<QComboBox>("ZoomBox")->setCurrentIndex(0);
+  EXPECT_EQ(mainWindow->size(), classic);
+
   // Grown near the screen's corner, the window moves back onto the screen.
   const QRect room = mainWindow->screen()->availableGeometry();
   const QPoint corner(room.right() - 900, room.bottom() - 600);
