@@ -13,7 +13,7 @@ WERROR    := $(if $(CI),ON,OFF)
 
 PACKAGES := cmake ninja-build g++ pkg-config libgtest-dev libbenchmark-dev \
             qt6-base-dev qt6-image-formats-plugins libgl-dev fonts-dejavu-core \
-            imagemagick xvfb xauth openbox x11-utils libheif-dev libstb-dev \
+            imagemagick xvfb xauth openbox x11-utils xdotool libheif-dev libstb-dev \
             clang-14 libclang-rt-14-dev acme cc65 64tass \
             libcli11-dev help2man desktop-file-utils
 

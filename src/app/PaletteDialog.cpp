@@ -14,6 +14,7 @@
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTimer>
+#include <algorithm>
 #include <variant>
 
 #include "app/Dialogs.h"
@@ -74,6 +75,9 @@ class CellEditor : public QStyledItemDelegate {
     auto* editor = new QLineEdit(parent);
     editor->setObjectName("InplaceEdit");
     editor->setFrame(false);
+    // The editor is part of the grid's one stop, not a stop of its own: the
+    // grid passes the focus on to it, and Tab never lands on it.
+    editor->setFocusPolicy(Qt::ClickFocus);
     const int column = index.column();
     const int row = index.row();
     // The validation may show a message box, which runs its own event loop:
@@ -272,27 +276,37 @@ void PaletteDialog::LeaveGrid(bool forward) {
 
 bool PaletteDialog::eventFilter(QObject* watched, QEvent* event) {
   if (watched == grid_ && event->type() == QEvent::FocusIn) {
-    // The in-place editor is always shown on the focused cell, also when
-    // the grid is reached with Tab or a click on the cell already current.
-    const QModelIndex current = grid_->currentIndex();
-    if (current.isValid() && current.column() > 0 && grid_->indexWidget(current) == nullptr) {
-      QTimer::singleShot(0, grid_, [this] {
-        if (grid_->hasFocus() && grid_->indexWidget(grid_->currentIndex()) == nullptr) {
-          grid_->edit(grid_->currentIndex());
-        }
-      });
-    }
+    // The in-place editor is always shown on the focused cell and takes the
+    // keys, also when the grid is reached with Tab or a click on the cell
+    // already current, and when an editor opened before the dialog had the
+    // focus is still there.
+    QTimer::singleShot(0, grid_, [this] { FocusCurrentCell(); });
   }
   if (watched == grid_ && event->type() == QEvent::KeyPress) {
     const auto* key = static_cast<QKeyEvent*>(event);
-    // Ctrl+Tab leaves the grid as Tab does; the grid has no use for either.
-    if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
-        (key->modifiers() & Qt::ControlModifier)) {
+    // Tab, Shift+Tab and Ctrl+Tab leave the grid; the grid has no use for them.
+    if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
       LeaveGrid(TabForward(*key));
       return true;
     }
   }
   return QDialog::eventFilter(watched, event);
+}
+
+void PaletteDialog::FocusCurrentCell() {
+  if (!grid_->hasFocus()) {
+    return;
+  }
+  QModelIndex current = grid_->currentIndex();
+  if (!current.isValid() || current.column() == 0) {
+    grid_->setCurrentCell(std::max(current.row(), 0), 1);
+    current = grid_->currentIndex();
+  }
+  if (QWidget* editor = grid_->indexWidget(current)) {
+    editor->setFocus(Qt::OtherFocusReason);
+  } else {
+    grid_->edit(current);
+  }
 }
 
 void PaletteDialog::ShowCurrentPalette() {

@@ -47,6 +47,8 @@ class PaletteDialog : public QDialog {
   bool ShowingInputError() const { return showingInputError_; }
   // Moves the focus from the grid to the next (or previous) control.
   void LeaveGrid(bool forward);
+  // The grid has the focus: its current value cell's editor takes it.
+  void FocusCurrentCell();
   // Tab moves forward, Shift+Tab (Backtab) backward, with or without Ctrl.
   static bool TabForward(const QKeyEvent& key);
 

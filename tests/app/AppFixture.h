@@ -7,7 +7,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -29,6 +31,52 @@
 #include "core/Presets.h"
 
 namespace glyphmill::testing {
+
+// How long a test waits for what the window manager does (activating a
+// window, moving it): on a busy machine it takes seconds. A wait ends as soon
+// as the thing is done, so a long patience costs nothing when all is well.
+inline constexpr int kWindowManagerPatience = 30000;
+
+// Waits until `window` is the active one, as a user does after a window
+// comes up or a box closes. The window manager hands the focus over; on a
+// loaded machine it takes its time, and now and then it hands it to no window
+// at all (the box came and went before it had managed it). A user then clicks
+// the window, which is what activating it does; that is repeated every two
+// seconds while the patience lasts. True once it is active.
+inline bool WaitUntilActive(QWidget* window) {
+  const auto active = [window] { return QApplication::activeWindow() == window; };
+  QElapsedTimer clock;
+  clock.start();
+  qint64 nudge = 1500;
+  while (!active() && clock.elapsed() < kWindowManagerPatience) {
+    QTest::qWait(10);
+    if (clock.elapsed() > nudge) {
+      window->raise();
+      window->activateWindow();
+      nudge += 2000;
+    }
+  }
+  return active();
+}
+
+// Presses keys on the real keyboard, through the X server (xdotool's XTEST
+// events), so they reach the window with the focus as a user's keys do, with
+// every press and release in between. `keys` as xdotool names them: "Tab",
+// "shift+Tab", "ctrl+Tab". The events are handled before it returns.
+inline void PressRealKeys(const QString& keys) {
+  QWidget* before = QApplication::focusWidget();
+  QProcess xdotool;
+  xdotool.start("xdotool", {"key", "--delay", "30", keys});
+  EXPECT_TRUE(xdotool.waitForStarted(kWindowManagerPatience)) << "xdotool did not start";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return xdotool.state() == QProcess::NotRunning; },
+                              kWindowManagerPatience));
+  EXPECT_EQ(xdotool.exitCode(), 0) << xdotool.readAllStandardError().toStdString();
+  // The X server has the events; the program takes them on its next turns.
+  // A change of focus is awaited; without one, a short while is enough.
+  [[maybe_unused]] const bool moved =
+      QTest::qWaitFor([before] { return QApplication::focusWidget() != before; }, 500);
+  QTest::qWait(100);
+}
 
 // Tests run as parallel processes, so each keeps its files apart.
 inline QString TempPath(const QString& name) {
@@ -54,8 +102,7 @@ class AppFixture : public ::testing::Test {
     paletteDialog = new PaletteDialog(*dialogs, mainWindow.get());
     mainWindow->SetWindows(about, loadDialog, paletteDialog);
     mainWindow->show();
-    EXPECT_TRUE(
-        QTest::qWaitFor([this] { return QApplication::activeWindow() == mainWindow.get(); }));
+    EXPECT_TRUE(WaitUntilActive(mainWindow.get()));
   }
   // The program's end, as when its window is closed, and a new start.
   void Restart() {
@@ -133,19 +180,6 @@ inline std::vector<std::uint8_t> ReadAll(const QString& path) {
 
 inline QString Sample() {
   return QStringLiteral(GLYPHMILL_SAMPLE);
-}
-
-// Waits until `window` is the active one again, as a user does after a box
-// closes. The window manager hands the focus back; on a loaded machine it now
-// and then hands it to no window at all (the box came and went before it had
-// managed it), and a user then clicks the window, which is what activating it
-// does. True once it is active.
-inline bool WaitUntilActive(QWidget* window) {
-  const auto active = [window] { return QApplication::activeWindow() == window; };
-  if (!QTest::qWaitFor(active, 1500)) {
-    window->activateWindow();
-  }
-  return QTest::qWaitFor(active, 3000);
 }
 
 // Runs the tests inside an application object, as the program does. Listing

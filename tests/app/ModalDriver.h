@@ -115,7 +115,7 @@ class ModalDriver : public QObject {
   }
 
   // Keeps the event loop turning until every expected window has been answered.
-  bool WaitUntilDone(int milliseconds = 10000) {
+  bool WaitUntilDone(int milliseconds = 30000) {
     QElapsedTimer clock;
     clock.start();
     while (!steps_.empty() && clock.elapsed() < milliseconds) {

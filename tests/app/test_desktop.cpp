@@ -106,7 +106,8 @@ TEST_F(Desktop, APaletteFileDroppedOnThePaletteDialogLoadsIt) {
     QTest::qWait(50);  // the drop is taken after the drag ends
     modals.AnswerBox();
     Drop(paletteDialog, *Files({QDir::tempPath()}));
-    EXPECT_TRUE(QTest::qWaitFor([this] { return modals.BoxCount() == 1; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return modals.BoxCount() == 1; },
+                                testing::kWindowManagerPatience));
     Click(paletteDialog, "Button1");  // Ok
   });
   Click(mainWindow.get(), "Button7");
@@ -162,7 +163,8 @@ TEST_F(Desktop, EveryCommandHasItsKeyWhichDoesNothingWhileItIsUnavailable) {
   EXPECT_EQ(modals.seen.back().kind, "AboutBox");
 
   Key(mainWindow.get(), Qt::CTRL | Qt::Key_Q);
-  EXPECT_TRUE(QTest::qWaitFor([this] { return !mainWindow->isVisible(); }, 3000));
+  EXPECT_TRUE(QTest::qWaitFor([this] { return !mainWindow->isVisible(); },
+                              testing::kWindowManagerPatience));
 }
 
 // Each picture pixel is a zoom x zoom square of the same colour, the window
@@ -231,10 +233,12 @@ TEST_F(Desktop, ZoomEnlargesThePicturesPixelForPixel) {
   const QRect room = mainWindow->screen()->availableGeometry();
   const QPoint corner(room.right() - 900, room.bottom() - 600);
   mainWindow->move(corner);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return mainWindow->pos() == corner; }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return mainWindow->pos() == corner; },
+                              testing::kWindowManagerPatience));
   Key(mainWindow.get(), Qt::CTRL | Qt::Key_3);
   EXPECT_EQ(mainWindow->Zoom(), 3);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return room.contains(mainWindow->frameGeometry()); }, 3000))
+  EXPECT_TRUE(QTest::qWaitFor([&] { return room.contains(mainWindow->frameGeometry()); },
+                              testing::kWindowManagerPatience))
       << mainWindow->frameGeometry().x() << "," << mainWindow->frameGeometry().y() << " "
       << mainWindow->frameGeometry().width() << "x" << mainWindow->frameGeometry().height();
 }
@@ -262,7 +266,8 @@ TEST_F(Desktop, ChoicesPaletteZoomFoldersAndPositionSurviveARestartUntilReset) {
   Click(mainWindow.get(), "Button7");
   ASSERT_TRUE(modals.WaitUntilDone());
   mainWindow->move(140, 90);
-  ASSERT_TRUE(QTest::qWaitFor([this] { return mainWindow->pos() == QPoint(140, 90); }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return mainWindow->pos() == QPoint(140, 90); },
+                              testing::kWindowManagerPatience));
 
   Restart();
   EXPECT_EQ(Group("RadioGroup4")->ItemIndex(), 0);
@@ -279,7 +284,8 @@ TEST_F(Desktop, ChoicesPaletteZoomFoldersAndPositionSurviveARestartUntilReset) {
   EXPECT_EQ(paletteDialog->dialogPalette, kCcsPreset);
   EXPECT_TRUE(loadDialog->SmoothScaling());
   EXPECT_FALSE(loadDialog->KeepAspect());
-  EXPECT_TRUE(QTest::qWaitFor([this] { return mainWindow->pos() == QPoint(140, 90); }, 3000))
+  EXPECT_TRUE(QTest::qWaitFor([this] { return mainWindow->pos() == QPoint(140, 90); },
+                              testing::kWindowManagerPatience))
       << mainWindow->pos().x() << "," << mainWindow->pos().y();
   modals.CancelFile();
   Click(mainWindow.get(), "Button1");

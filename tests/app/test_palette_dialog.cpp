@@ -25,7 +25,8 @@ using testing::TempPath;
 // What has the keyboard focus once the window manager has handed it back
 // (after a box closes, that takes a moment, as it does for a user).
 QWidget* FocusedControl() {
-  EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::focusWidget() != nullptr; }, 3000));
+  EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::focusWidget() != nullptr; },
+                              testing::kWindowManagerPatience));
   return QApplication::focusWidget() != nullptr ? QApplication::focusWidget()
                                                 : QApplication::activeWindow();
 }
@@ -95,19 +96,27 @@ class PaletteDialog : public AppFixture {
   std::string Messages() { return modals.Boxes(); }
 };
 
-// Where the focus goes at each press of the key: the objectName of the
-// control, the grid standing for its in-place editor too.
+// The control that has the focus by its objectName, the grid standing for
+// everything inside it (its in-place editor too).
+QString FocusedName(QWidget* window) {
+  QWidget* focus = QApplication::focusWidget();
+  auto* grid = window->findChild<QTableWidget*>("StringGrid1");
+  if (focus != nullptr && grid != nullptr && (focus == grid || grid->isAncestorOf(focus))) {
+    return grid->objectName();
+  }
+  while (focus != nullptr && focus != window && focus->objectName().isEmpty()) {
+    focus = focus->parentWidget();
+  }
+  return focus != nullptr ? focus->objectName() : QString("-");
+}
+
+// Where the focus goes at each press of the key.
 QStringList TabWalk(QWidget* window, int steps, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
                     Qt::Key key = Qt::Key_Tab) {
   QStringList names;
   for (int i = 0; i < steps; ++i) {
     QTest::keyClick(FocusedControl(), key, modifiers);
-    QWidget* focus = QApplication::focusWidget();
-    while (focus != nullptr && focus != window &&
-           (focus->objectName().isEmpty() || focus->objectName() == "InplaceEdit")) {
-      focus = focus->parentWidget();
-    }
-    names << (focus != nullptr ? focus->objectName() : QString("-"));
+    names << FocusedName(window);
   }
   return names;
 }
@@ -170,6 +179,37 @@ TEST_F(PaletteDialog, TabLeavesTheGridInTheDialogsOrder) {
     EXPECT_EQ(Cell(3, 9), "17");
     Grid()->setCurrentCell(5, 0);
     EXPECT_EQ(Grid()->currentColumn(), 1);
+  });
+}
+
+// The same walk with the real keyboard, through the X server: the grid is one
+// stop, entered with a visible current cell and its editor open, and left
+// with one Tab (to CCS) or one Shift+Tab (to Cancel).
+TEST_F(PaletteDialog, ARealKeyboardTabsThroughTheGridInOneStop) {
+  InDialog([&] {
+    ASSERT_TRUE(testing::WaitUntilActive(paletteDialog));
+    Find<QPushButton>(paletteDialog, "Button3")->setFocus(Qt::TabFocusReason);
+    QStringList walk;
+    for (const char* key : {"Tab", "Tab", "shift+Tab", "shift+Tab", "Tab", "ctrl+Tab"}) {
+      testing::PressRealKeys(key);
+      walk << FocusedName(paletteDialog);
+      if (walk.back() == "StringGrid1") {
+        // A value cell is current, its editor open and taking the keys.
+        const QModelIndex current = Grid()->currentIndex();
+        EXPECT_GT(current.column(), 0) << key;
+        EXPECT_NE(Grid()->indexWidget(current), nullptr) << key;
+        EXPECT_EQ(QApplication::focusWidget(), Grid()->indexWidget(current)) << key;
+      }
+    }
+    EXPECT_EQ(walk, QStringList({"StringGrid1", "Button4", "StringGrid1", "Button3", "StringGrid1",
+                                 "Button4"}));
+    // What the keyboard types after a Tab into the grid lands in the cell.
+    testing::PressRealKeys("shift+Tab");
+    testing::PressRealKeys("ctrl+a");
+    testing::PressRealKeys("4");
+    testing::PressRealKeys("2");
+    const QModelIndex current = Grid()->currentIndex();
+    EXPECT_EQ(Cell(current.column(), current.row()), "42");
   });
 }
 
