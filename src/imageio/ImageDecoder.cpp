@@ -9,12 +9,14 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QTransform>
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <new>
 #include <system_error>
 
+#include "imageio/ExifOrientation.h"
 #include "imageio/FileColours.h"
 #include "imageio/LargeImage.h"
 #include "imageio/OtherReaders.h"
@@ -46,6 +48,38 @@ bool TooLarge(QSize size) {
          std::int64_t{size.width()} * size.height() > kMaxPixels;
 }
 
+// The EXIF orientations as QtGui names the turns: mirror (left-right) and
+// flip (top-bottom) first, then a quarter turn clockwise.
+QImageIOHandler::Transformations TransformationOf(std::optional<int> orientation) {
+  switch (orientation.value_or(1)) {
+    case 2:
+      return QImageIOHandler::TransformationMirror;
+    case 3:
+      return QImageIOHandler::TransformationRotate180;
+    case 4:
+      return QImageIOHandler::TransformationFlip;
+    case 5:
+      return QImageIOHandler::TransformationFlipAndRotate90;
+    case 6:
+      return QImageIOHandler::TransformationRotate90;
+    case 7:
+      return QImageIOHandler::TransformationMirrorAndRotate90;
+    case 8:
+      return QImageIOHandler::TransformationRotate270;
+    default:
+      return QImageIOHandler::TransformationNone;
+  }
+}
+
+QImage Transformed(QImage image, QImageIOHandler::Transformations turn) {
+  image = std::move(image).mirrored(turn & QImageIOHandler::TransformationMirror,
+                                    turn & QImageIOHandler::TransformationFlip);
+  if (turn & QImageIOHandler::TransformationRotate90) {
+    image = image.transformed(QTransform().rotate(90));
+  }
+  return image;
+}
+
 struct Attempt {
   QImage image;
   QSize fullSize;  // as shown, after turning
@@ -70,8 +104,21 @@ Attempt ReadWithQt(const QByteArray& bytes, const QByteArray& format,
   if (stored.isValid() && TooLarge(stored)) {
     return {{}, {}, "too large: " + SizeText(stored)};
   }
-  const bool turned =
-      options.autoOrient && (reader.transformation() & QImageIOHandler::TransformationRotate90);
+  // The turn the file asks for: QtGui's reader applies what it finds itself;
+  // an orientation it does not read (a LONG or SLONG EXIF tag) is applied
+  // here after reading.
+  QImageIOHandler::Transformations turn = QImageIOHandler::TransformationNone;
+  QImageIOHandler::Transformations ownTurn = QImageIOHandler::TransformationNone;
+  if (options.autoOrient) {
+    turn = reader.transformation();
+    if (turn == QImageIOHandler::TransformationNone && reader.format() == "jpeg") {
+      ownTurn = TransformationOf(
+          JpegExifOrientation({reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                               static_cast<std::size_t>(bytes.size())}));
+      turn = ownTurn;
+    }
+  }
+  const bool turned = turn & QImageIOHandler::TransformationRotate90;
   if (options.atLeast && stored.isValid() && reader.format() == "jpeg") {
     // The reduction is asked for in the file's own orientation.
     const QSize target = turned ? options.atLeast->transposed() : *options.atLeast;
@@ -93,6 +140,12 @@ Attempt ReadWithQt(const QByteArray& bytes, const QByteArray& format,
         return {{}, {}, "damaged or truncated: " + reader.errorString().toStdString()};
       default:
         return {{}, {}, "unsupported variant: " + reader.errorString().toStdString()};
+    }
+  }
+  if (ownTurn != QImageIOHandler::TransformationNone) {
+    image = Transformed(std::move(image), ownTurn);
+    if (image.isNull()) {
+      return {{}, {}, "too large: out of memory"};
     }
   }
   const QSize full = stored.isValid() ? (turned ? stored.transposed() : stored) : image.size();

@@ -239,27 +239,63 @@ TEST(PictureVariants, HeicAndAvifPhotosAndCmykJpegs) {
   }
 }
 
-// A JPEG whose EXIF data says "turn 90 degrees clockwise" (orientation 6),
-// as phones write portrait photos.
-Bytes TurnedJpeg() {
+// A 40 x 20 JPEG, red in its stored top-left 6 x 6 corner and blue
+// elsewhere, whose EXIF data gives the orientation as a SHORT (type 3), as
+// phones write it, or as a LONG (4) or SLONG (9), as some cameras and editors
+// do, in little-endian ("II") or big-endian ("MM") TIFF order.
+Bytes TurnedJpeg(int orientation = 6, int type = 3, bool bigEndian = false) {
   QImage stored(40, 20, QImage::Format_RGB32);
   stored.fill(qRgb(0, 0, 255));
   for (int y = 0; y < 6; ++y) {
     for (int x = 0; x < 6; ++x) {
-      stored.setPixel(x, y, qRgb(255, 0, 0));  // red in the stored top-left corner
+      stored.setPixel(x, y, qRgb(255, 0, 0));
     }
   }
   QByteArray jpeg;
   QBuffer buffer(&jpeg);
   buffer.open(QIODevice::WriteOnly);
   stored.save(&buffer, "JPEG", 95);
-  const Bytes exif = {0xFF, 0xE1, 0x00, 0x22, 'E',  'x',  'i',  'f',  0,    0,    'I',  'I',
-                      0x2A, 0x00, 0x08, 0x00, 0x00, 0x00, 0x01, 0x00, 0x12, 0x01, 0x03, 0x00,
-                      0x01, 0x00, 0x00, 0x00, 0x06, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+  const auto put = [bigEndian](Bytes& b, std::uint32_t v, int size) {
+    for (int i = 0; i < size; ++i) {
+      const int shift = bigEndian ? 8 * (size - 1 - i) : 8 * i;
+      b.push_back(static_cast<std::uint8_t>(v >> shift));
+    }
+  };
+  Bytes tiff = bigEndian ? Bytes{'M', 'M'} : Bytes{'I', 'I'};
+  put(tiff, 42, 2);
+  put(tiff, 8, 4);  // IFD0 right after the header
+  put(tiff, 1, 2);  // one entry
+  put(tiff, 0x0112, 2);
+  put(tiff, static_cast<std::uint32_t>(type), 2);
+  put(tiff, 1, 4);  // one value
+  if (type == 3) {
+    put(tiff, static_cast<std::uint32_t>(orientation), 2);
+    put(tiff, 0, 2);
+  } else {
+    put(tiff, static_cast<std::uint32_t>(orientation), 4);
+  }
+  put(tiff, 0, 4);  // no further IFD
+  Bytes segment = {0xFF, 0xE1, 0, 0, 'E', 'x', 'i', 'f', 0, 0};
+  segment.insert(segment.end(), tiff.begin(), tiff.end());
+  segment[2] = static_cast<std::uint8_t>((segment.size() - 2) >> 8);
+  segment[3] = static_cast<std::uint8_t>(segment.size() - 2);
   Bytes bytes(jpeg.begin(), jpeg.begin() + 2);  // the start marker
-  bytes.insert(bytes.end(), exif.begin(), exif.end());
+  bytes.insert(bytes.end(), segment.begin(), segment.end());
   bytes.insert(bytes.end(), jpeg.begin() + 2, jpeg.end());
   return bytes;
+}
+
+// Where the red corner of TurnedJpeg's picture ended up.
+std::string RedCorner(const SourcePicture& picture) {
+  const auto red = [&](int x, int y) { return ((picture.At(x, y) >> 16) & 0xFF) > 200; };
+  const int right = picture.width - 3;
+  const int bottom = picture.height - 3;
+  std::string corners;
+  corners += red(2, 2) ? "top-left " : "";
+  corners += red(right, 2) ? "top-right " : "";
+  corners += red(2, bottom) ? "bottom-left " : "";
+  corners += red(right, bottom) ? "bottom-right " : "";
+  return corners;
 }
 
 TEST(PictureVariants, PhonePhotosAreTurnedAsTheirExifSays) {
@@ -269,14 +305,47 @@ TEST(PictureVariants, PhonePhotosAreTurnedAsTheirExifSays) {
   EXPECT_EQ(turned.picture->height, 40);
   EXPECT_EQ(turned.picture->originalWidth, 20);
   // Turned clockwise, the stored top-left corner is now the top-right one.
-  EXPECT_GT((turned.picture->At(17, 2) >> 16) & 0xFF, 200u);
-  EXPECT_LT((turned.picture->At(2, 2) >> 16) & 0xFF, 50u);
+  EXPECT_EQ(RedCorner(*turned.picture), "top-right ");
 
   const DecodeResult stored = Decode(TurnedJpeg(), {}, /*autoOrient=*/false);
   ASSERT_TRUE(stored.picture) << stored.reason;
   EXPECT_EQ(stored.picture->width, 40);
   EXPECT_EQ(stored.picture->height, 20);
-  EXPECT_GT((stored.picture->At(2, 2) >> 16) & 0xFF, 200u);
+  EXPECT_EQ(RedCorner(*stored.picture), "top-left ");
+}
+
+TEST(PictureVariants, ExifOrientationOfEveryIntegerTypeAndByteOrder) {
+  struct Turn {
+    int orientation;
+    int width;
+    const char* corner;
+  };
+  const Turn turns[] = {{1, 40, "top-left "},     {2, 40, "top-right "},  {3, 40, "bottom-right "},
+                        {4, 40, "bottom-left "},  {5, 20, "top-left "},   {6, 20, "top-right "},
+                        {7, 20, "bottom-right "}, {8, 20, "bottom-left "}};
+  for (const int type : {3, 4, 9}) {
+    for (const bool bigEndian : {false, true}) {
+      for (const Turn& turn : turns) {
+        SCOPED_TRACE("type " + std::to_string(type) + (bigEndian ? " MM" : " II") +
+                     " orientation " + std::to_string(turn.orientation));
+        const DecodeResult decoded = Decode(TurnedJpeg(turn.orientation, type, bigEndian));
+        ASSERT_TRUE(decoded.picture) << decoded.reason;
+        EXPECT_EQ(decoded.picture->width, turn.width);
+        EXPECT_EQ(decoded.picture->originalWidth, turn.width);
+        EXPECT_EQ(RedCorner(*decoded.picture), turn.corner);
+        const DecodeResult kept =
+            Decode(TurnedJpeg(turn.orientation, type, bigEndian), {}, /*autoOrient=*/false);
+        ASSERT_TRUE(kept.picture) << kept.reason;
+        EXPECT_EQ(RedCorner(*kept.picture), "top-left ");
+      }
+    }
+  }
+  // Values no orientation has, and other types, leave the picture as stored.
+  for (const auto& [orientation, type] : {std::pair{0, 4}, {9, 4}, {-6, 9}, {6, 5}, {70000, 4}}) {
+    const DecodeResult decoded = Decode(TurnedJpeg(orientation, type));
+    ASSERT_TRUE(decoded.picture) << decoded.reason;
+    EXPECT_EQ(RedCorner(*decoded.picture), "top-left ") << orientation << " " << type;
+  }
 }
 
 TEST(PictureVariants, AColourProfileIsConvertedToSrgb) {
