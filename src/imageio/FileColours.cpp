@@ -1,6 +1,7 @@
 #include "imageio/FileColours.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace glyphmill {
 namespace {
@@ -127,6 +128,44 @@ std::optional<std::uint32_t> PngFillColour(const QByteArray& file) {
 }
 
 }  // namespace
+
+bool PngMarksSrgbByGamma(const QByteArray& file) {
+  if (!file.startsWith("\x89PNG\r\n\x1a\n")) {
+    return false;
+  }
+  // gAMA and cHRM hold their values times 100000.
+  constexpr double kSrgbGamma = 100000 / 2.2;
+  constexpr std::uint32_t kSrgbPoints[8] = {31270, 32900, 64000, 33000, 30000, 60000, 15000, 6000};
+  constexpr std::uint32_t kPointTolerance = 200;  // 0.002 in x or y
+  std::optional<std::uint32_t> gamma;
+  bool srgbPoints = true;
+  qsizetype pos = 8;
+  while (pos + 8 <= file.size()) {
+    const std::uint32_t length = BigEndian32(file, pos);
+    const QByteArray type = file.mid(pos + 4, 4);
+    const qsizetype data = pos + 8;
+    if (length > static_cast<std::uint64_t>(file.size() - data)) {
+      return false;
+    }
+    if (type == "iCCP" || type == "sRGB") {
+      return false;  // the file says it itself; the reader follows that
+    }
+    if (type == "gAMA" && length == 4) {
+      gamma = BigEndian32(file, data);
+    } else if (type == "cHRM" && length == 32) {
+      for (int i = 0; i < 8; ++i) {
+        const std::uint32_t value = BigEndian32(file, data + 4 * i);
+        const std::uint32_t expected = kSrgbPoints[i];
+        srgbPoints = srgbPoints && value + kPointTolerance >= expected &&
+                     value <= expected + kPointTolerance;
+      }
+    } else if (type == "IDAT" || type == "IEND") {
+      break;
+    }
+    pos = data + length + 4;
+  }
+  return gamma && std::abs(*gamma - kSrgbGamma) <= kSrgbGamma * 0.01 && srgbPoints;
+}
 
 std::optional<std::uint32_t> RecordedFillColour(const QByteArray& file) {
   if (file.startsWith("GIF87a") || file.startsWith("GIF89a")) {

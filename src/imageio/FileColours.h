@@ -15,4 +15,11 @@ namespace glyphmill {
 // background colour it records; nullopt when it records neither.
 std::optional<std::uint32_t> RecordedFillColour(const QByteArray& file);
 
+// True for a PNG without a colour profile (iCCP) or sRGB chunk whose gAMA is
+// within 1% of 1/2.2 and whose cHRM (if any) holds the sRGB primaries and
+// white point: ImageMagick and many other writers mark ordinary sRGB
+// pictures so, and QtGui's reader would take them for a pure 2.2 gamma and
+// shift exact colours by a step or three. Viewers treat them as sRGB.
+bool PngMarksSrgbByGamma(const QByteArray& file);
+
 }  // namespace glyphmill

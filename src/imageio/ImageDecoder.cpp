@@ -290,6 +290,11 @@ DecodeResult DecodePictureBytes(const QByteArray& file, FormatHint hint,
     }
     // Colours as the file means them: a picture with another colour profile
     // (Display P3, Adobe RGB, ...) is converted to the sRGB the palette is in.
+    // A PNG marked with the gamma and primaries of sRGB is sRGB, whatever
+    // curve the reader made of it.
+    if (PngMarksSrgbByGamma(bytes)) {
+      image.setColorSpace(QColorSpace(QColorSpace::SRgb));
+    }
     if (image.colorSpace().isValid() && image.colorSpace() != QColorSpace(QColorSpace::SRgb)) {
       image.convertToColorSpace(QColorSpace::SRgb);
     }

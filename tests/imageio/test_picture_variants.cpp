@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "core/Pipeline.h"
+#include "core/Presets.h"
 #include "imageio/ImageDecoder.h"
 
 namespace glyphmill {
@@ -364,6 +366,103 @@ TEST(PictureVariants, AColourProfileIsConvertedToSrgb) {
   EXPECT_NEAR(static_cast<int>((pixel >> 16) & 0xFF), 215, 2);
   EXPECT_NEAR(static_cast<int>((pixel >> 8) & 0xFF), 93, 2);
   EXPECT_NEAR(static_cast<int>(pixel & 0xFF), 31, 2);
+}
+
+Bytes BigEndianValues(std::initializer_list<std::uint32_t> values) {
+  Bytes bytes;
+  for (const std::uint32_t v : values) {
+    for (int shift = 24; shift >= 0; shift -= 8) {
+      bytes.push_back(static_cast<std::uint8_t>(v >> shift));
+    }
+  }
+  return bytes;
+}
+
+// PNG chunks as the format lays them out: length, type, data, CRC-32 of
+// type and data (the polynomial of ISO 3309, worked out bit by bit here).
+Bytes Chunk(const char* type, const Bytes& data) {
+  Bytes body(type, type + 4);
+  body.insert(body.end(), data.begin(), data.end());
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (const std::uint8_t byte : body) {
+    crc ^= byte;
+    for (int bit = 0; bit < 8; ++bit) {
+      crc = (crc >> 1) ^ (crc & 1 ? 0xEDB88320u : 0u);
+    }
+  }
+  crc ^= 0xFFFFFFFFu;
+  Bytes chunk = BigEndianValues({static_cast<std::uint32_t>(data.size())});
+  chunk.insert(chunk.end(), body.begin(), body.end());
+  const Bytes check = BigEndianValues({crc});
+  chunk.insert(chunk.end(), check.begin(), check.end());
+  return chunk;
+}
+
+// A PNG of 16 stripes in the exact VICE colours, with the given chunks put
+// after its header (IHDR).
+Bytes PalettePng(const std::vector<Bytes>& chunks) {
+  QImage image(320, 200, QImage::Format_RGB32);
+  for (int x = 0; x < 320; ++x) {
+    const TColor colour = kVicePreset[static_cast<std::size_t>(x / 20)];
+    for (int y = 0; y < 200; ++y) {
+      image.setPixel(x, y, qRgb(Channel(colour, 1), Channel(colour, 2), Channel(colour, 3)));
+    }
+  }
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  EXPECT_TRUE(image.save(&buffer, "PNG"));
+  Bytes bytes(png.begin(), png.begin() + 8 + 25);  // signature and IHDR
+  for (const Bytes& chunk : chunks) {
+    bytes.insert(bytes.end(), chunk.begin(), chunk.end());
+  }
+  bytes.insert(bytes.end(), png.begin() + 8 + 25, png.end());
+  return bytes;
+}
+
+TEST(PictureVariants, AGammaOfOneOverTwoPointTwoWithSrgbPrimariesIsSrgb) {
+  const Bytes srgbPoints = BigEndianValues({31270, 32900, 64000, 33000, 30000, 60000, 15000, 6000});
+  const Bytes plain = PalettePng({});
+  struct Marks {
+    const char* name;
+    std::vector<Bytes> chunks;
+    bool exact;
+  };
+  const std::vector<Marks> cases = {
+      {"ImageMagick's gAMA and cHRM",
+       {Chunk("gAMA", BigEndianValues({45455})), Chunk("cHRM", srgbPoints)},
+       true},
+      {"gAMA alone", {Chunk("gAMA", BigEndianValues({45455}))}, true},
+      {"gAMA 1% off", {Chunk("gAMA", BigEndianValues({45000}))}, true},
+      {"gAMA 1.0", {Chunk("gAMA", BigEndianValues({100000}))}, false},
+      {"gAMA 1/1.8", {Chunk("gAMA", BigEndianValues({55556}))}, false},
+      {"other primaries",
+       {Chunk("gAMA", BigEndianValues({45455})),
+        Chunk("cHRM", BigEndianValues({31270, 32900, 68000, 32000, 26500, 69000, 15000, 6000}))},
+       false},
+  };
+  const DecodeResult reference = Decode(plain);
+  ASSERT_TRUE(reference.picture) << reference.reason;
+  ConversionOptions options;
+  options.mode = ConversionMode::Best;
+  const PipelineResult referenceScreen = RunPipeline(*reference.picture, options);
+  for (const Marks& marks : cases) {
+    SCOPED_TRACE(marks.name);
+    const DecodeResult decoded = Decode(PalettePng(marks.chunks));
+    ASSERT_TRUE(decoded.picture) << decoded.reason;
+    bool same = true;
+    for (int x = 10; x < 320; x += 20) {
+      const TColor colour = kVicePreset[static_cast<std::size_t>(x / 20)];
+      const std::uint32_t expected = static_cast<std::uint32_t>(Channel(colour, 1)) << 16 |
+                                     Channel(colour, 2) << 8 | Channel(colour, 3);
+      same = same && (decoded.picture->At(x, 100) & 0xFFFFFFu) == expected;
+    }
+    EXPECT_EQ(same, marks.exact);
+    if (marks.exact) {
+      const PipelineResult screen = RunPipeline(*decoded.picture, options);
+      EXPECT_EQ(screen.output, referenceScreen.output);
+    }
+  }
 }
 
 }  // namespace
