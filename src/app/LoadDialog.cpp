@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QEvent>
+#include <QFile>
 #include <QFrame>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -154,7 +155,11 @@ void LoadDialog::showEvent(QShowEvent* event) {
 }
 
 void LoadDialog::LoadFile() {
-  auto picture = DecodePicture(fileName_, formatHint_);
+  DecodeResult decoded =
+      fileName_.isEmpty()
+          ? DecodeResult{}
+          : DecodePictureFile(QFile::encodeName(fileName_).toStdString(), formatHint_);
+  auto& picture = decoded.picture;
   if (!picture) {
     // Everything keeps what it showed before. The message waits until the
     // dialog is on the screen, so the box stands over it, not before it.
@@ -173,6 +178,13 @@ void LoadDialog::LoadFile() {
   RedrawPreview();
   widthLabel_->setText(QStringLiteral("Width: %1").arg(decoded_->width));
   heightLabel_->setText(QStringLiteral("Height: %1").arg(decoded_->height));
+  // The picture is there; what is odd about it is said, and the work goes on.
+  for (const std::string& warning : decoded.warnings) {
+    QString text = QString::fromStdString(warning);
+    text[0] = text[0].toUpper();
+    QTimer::singleShot(0, this,
+                       [this, text] { dialogs_.ShowWarning(this, "Load warning:", text + "."); });
+  }
 }
 
 FitMode LoadDialog::Mode() const {

@@ -77,8 +77,12 @@ int RunCli(const std::vector<std::string>& arguments, std::ostream& out, std::os
   const auto start = std::chrono::steady_clock::now();
   const std::vector<JobOutcome> outcomes = RunJobs(
       jobs, workers, [&request](const Job& job) { return ConvertJob(job, request); },
-      [&](std::size_t, const JobOutcome& outcome) {
+      [&](std::size_t index, const JobOutcome& outcome) {
         ++finished;
+        for (const std::string& warning : outcome.warnings) {
+          progress.Clear();
+          err << "warning: " << jobs[index].input << ": " << warning << "\n";
+        }
         if (outcome.status == JobStatus::Failed) {
           progress.Clear();
           Report(err, outcome.message, outcome.file, outcome.reason);

@@ -110,6 +110,7 @@ JobOutcome ConvertJob(const Job& job, const CliRequest& request) {
     outcome.reason = decoded.reason;
     return finish();
   }
+  outcome.warnings = decoded.warnings;
   PipelineResult result = RunPipeline(*decoded.picture, request.options);
   outcome.converted = true;
   outcome.background = result.background;

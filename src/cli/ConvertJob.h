@@ -23,6 +23,8 @@ struct JobOutcome {
   int background = 0;
   ColourCounts counts{};
   std::vector<std::string> written;
+  // What the user should know about a picture that did convert.
+  std::vector<std::string> warnings;
   double seconds = 0;
 };
 

@@ -51,6 +51,13 @@ QJsonObject PictureEntry(const Job& job, const JobOutcome& outcome) {
     files.append(Text(file));
   }
   entry["files"] = files;
+  if (!outcome.warnings.empty()) {
+    QJsonArray warnings;
+    for (const std::string& warning : outcome.warnings) {
+      warnings.append(Text(warning));
+    }
+    entry["warnings"] = warnings;
+  }
   entry["seconds"] = Rounded(outcome.seconds);
   return entry;
 }

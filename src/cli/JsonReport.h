@@ -10,6 +10,9 @@
 //    {"input": "b.gif", "status": "failed", "message": "Can't load selected picture!",
 //     "file": "b.gif", "reason": "damaged or truncated: ...", "files": [], "seconds": 0.01}]}
 //
+// A picture that converted with something to know about it has "warnings":
+// ["progressive JPEG lacks its last scans; the picture is blurred"].
+//
 // Names are given as UTF-8; bytes of a name that are not UTF-8 become U+FFFD.
 
 #include <string>

@@ -122,8 +122,7 @@ void DrawAveraged(const SourcePicture& source, const PlacementRect& rect, Pictur
 }
 
 Picture RedrawSmooth(const SourcePicture* source, FitMode mode, const Offsets& offsets) {
-  if (source == nullptr || mode == FitMode::Original || source->width <= 0 ||
-      source->height <= 0) {
+  if (source == nullptr || mode == FitMode::Original || source->width <= 0 || source->height <= 0) {
     return Redraw(source, mode, offsets);
   }
   Picture preview = PreviewGround(source->transparentColour);

@@ -238,6 +238,10 @@ DecodeResult DecodePictureBytes(const QByteArray& file, FormatHint hint,
       case StructureVerdict::Kind::Fine:
         break;
     }
+    std::vector<std::string> warnings;
+    if (!structure.warning.empty()) {
+      warnings.push_back(structure.warning);
+    }
 
     Attempt attempt;
     if (LooksLikeHeif(data)) {
@@ -316,7 +320,7 @@ DecodeResult DecodePictureBytes(const QByteArray& file, FormatHint hint,
     picture.originalWidth = attempt.fullSize.width();
     picture.originalHeight = attempt.fullSize.height();
     picture.transparentColour = RecordedFillColour(bytes).value_or(0);  // black when none
-    return {picture, {}};
+    return {picture, {}, warnings};
   } catch (const std::bad_alloc&) {
     return Fail("too large: out of memory");
   }

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/Placement.h"
 
@@ -40,6 +41,9 @@ struct DecodeResult {
   // "not a picture", "damaged or truncated: ...", "too large: ...",
   // "unsupported variant: ...".
   std::string reason;
+  // What the user should know about a picture that did decode, in the
+  // command line's words ("progressive JPEG lacks its last scans; ...").
+  std::vector<std::string> warnings = {};
 };
 
 // The hinted format is tried first, then the format is recognised from the

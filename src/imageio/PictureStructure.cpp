@@ -1,6 +1,9 @@
 #include "imageio/PictureStructure.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
+#include <vector>
 
 #include "core/Placement.h"
 
@@ -58,11 +61,78 @@ std::size_t SkipSubBlocks(std::span<const std::uint8_t> bytes, std::size_t pos) 
   return 0;
 }
 
+// How far the scans of a progressive JPEG bring each coefficient of each
+// component: a first scan of a band codes it down to bit Al, each
+// refinement one bit further; a picture is whole when every coefficient of
+// every component reaches bit 0.
+class ScanCoverage {
+ public:
+  // The frame header (SOF) data: precision, size, then the components.
+  void Frame(std::uint8_t marker, std::span<const std::uint8_t> data) {
+    progressive_ = marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
+    components_.clear();
+    if (data.size() < 6) {
+      return;
+    }
+    const std::size_t count = data[5];
+    for (std::size_t i = 0; i < count && 6 + 3 * i < data.size(); ++i) {
+      components_.push_back({data[6 + 3 * i], {}});
+      components_.back().bit.fill(kNotCoded);
+    }
+  }
+  // A scan header (SOS) data: its components, then Ss, Se and Ah/Al.
+  void Scan(std::span<const std::uint8_t> data) {
+    if (data.empty()) {
+      return;
+    }
+    const std::size_t count = data[0];
+    if (data.size() < 1 + 2 * count + 3) {
+      return;
+    }
+    const std::size_t first = data[1 + 2 * count];
+    const std::size_t last = std::min<std::size_t>(data[2 + 2 * count], 63);
+    const int low = data[3 + 2 * count] & 0x0F;
+    for (std::size_t i = 0; i < count; ++i) {
+      for (Component& component : components_) {
+        if (component.id != data[1 + 2 * i]) {
+          continue;
+        }
+        for (std::size_t k = first; k <= last; ++k) {
+          component.bit[k] = std::min<int>(component.bit[k], low);
+        }
+      }
+    }
+  }
+  bool Blurred() const {
+    if (!progressive_) {
+      return false;
+    }
+    for (const Component& component : components_) {
+      for (const int bit : component.bit) {
+        if (bit != 0) {
+          return true;
+        }
+      }
+    }
+    return false;
+  }
+
+ private:
+  static constexpr int kNotCoded = 99;
+  struct Component {
+    std::uint8_t id;
+    std::array<int, 64> bit;
+  };
+  bool progressive_ = false;
+  std::vector<Component> components_;
+};
+
 }  // namespace
 
 StructureVerdict CheckJpeg(std::span<const std::uint8_t> bytes) {
   std::size_t pos = 2;  // after the start marker
   std::uint64_t pixels = 0;
+  ScanCoverage coverage;
   // The segments before the first scan, each with its length.
   for (;;) {
     while (pos < bytes.size() && bytes[pos] == 0xFF && pos + 1 < bytes.size() &&
@@ -97,6 +167,10 @@ StructureVerdict CheckJpeg(std::span<const std::uint8_t> bytes) {
         return TooLargeVerdict(width, height);
       }
       pixels = width * height;
+      coverage.Frame(marker, bytes.subspan(pos + 2, length - 2));
+    }
+    if (marker == 0xDA) {
+      coverage.Scan(bytes.subspan(pos + 2, length - 2));
     }
     pos += length;
     if (marker == 0xDA) {
@@ -117,7 +191,8 @@ StructureVerdict CheckJpeg(std::span<const std::uint8_t> bytes) {
       continue;
     }
     if (marker == 0xD9) {
-      return {};
+      return coverage.Blurred() ? StructureVerdict{Kind::Fine, {}, kBlurredJpegWarning}
+                                : StructureVerdict{};
     }
     pos += 2;
     if (pos + 2 > bytes.size()) {
@@ -128,6 +203,9 @@ StructureVerdict CheckJpeg(std::span<const std::uint8_t> bytes) {
       return {Kind::Damaged, "the JPEG data is damaged"};
     }
     if (marker == 0xDA) {
+      if (pos + length <= bytes.size()) {
+        coverage.Scan(bytes.subspan(pos + 2, length - 2));
+      }
       ++scans;
       if (static_cast<double>(scans) * static_cast<double>(pixels) > kMaxJpegPixelScans) {
         return {Kind::TooMuchWork, "more than " + std::to_string(scans - 1) + " scans over " +

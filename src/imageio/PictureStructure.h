@@ -15,7 +15,13 @@ struct StructureVerdict {
   enum class Kind { Fine, Truncated, Damaged, TooMuchWork, Unsupported };
   Kind kind = Kind::Fine;
   std::string detail;  // for the command line, e.g. "the JPEG data ends early"
+  // A file that decodes, but not as its maker meant (a progressive JPEG
+  // whose encoder stopped before the last scans comes out blurred).
+  std::string warning = {};
 };
+
+inline constexpr const char* kBlurredJpegWarning =
+    "progressive JPEG lacks its last scans; the picture is blurred";
 
 // The most pixel-scans (pixels times progressive scans) a JPEG may ask for:
 // a 100-megapixel photo in a dozen scans stays far below it, a file of ten

@@ -251,6 +251,18 @@ TEST_F(LoadDialog, BrokenFilesKeepTheDialogAsItWasAndTheMainWindowUnchanged) {
   QFile::remove(TempPath("half.jpg"));
 }
 
+// A progressive JPEG without its last scans loads, blurred, and the user is
+// told so in a box that does not stop the load.
+TEST_F(LoadDialog, ABlurredProgressiveJpegLoadsWithAWarning) {
+  modals.AnswerBox();
+  LoadPicture(QString(GLYPHMILL_TEST_DATA) + "/blurred-progressive.jpg");
+  EXPECT_EQ(modals.Boxes(),
+            "Load warning:|Progressive JPEG lacks its last scans; the picture is blurred.;");
+  EXPECT_EQ(Find<QLabel>(loadDialog, "Label3")->text(), "Width: 96");
+  EXPECT_TRUE(Main("Button2")->isEnabled());
+  EXPECT_FALSE(Main<PictureView>("Image1")->GetPicture() == Picture());
+}
+
 TEST_F(LoadDialog, OpenDialogOffersTheFourFiltersAndPassesTheHint) {
   LoadPicture(Sample(), 2);  // GIF filter; the content decides for the PNG
   ASSERT_EQ(modals.seen.size(), 2u);

@@ -148,6 +148,24 @@ TEST(CliFiles, RefusedPicturesSayWhyOnTheCommandLine) {
   }
 }
 
+// A progressive JPEG whose encoder stopped before its last scans: converted,
+// with a warning on standard error and in the report.
+TEST(CliFiles, ABlurredProgressiveJpegConvertsWithAWarning) {
+  ScratchFolder folder;
+  const std::string input = kData + "/blurred-progressive.jpg";
+  const ShellRun run =
+      Shell(folder, "$CLI " + Q(input) + " --prg " + Q(folder / "out.prg") + " --json");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "warning: " + input +
+                         ": progressive JPEG lacks its last scans; the picture is blurred\n");
+  const std::string report(run.out.begin(), run.out.end());
+  EXPECT_NE(report.find("\"warnings\": [\n                \"progressive JPEG lacks its last "
+                        "scans; the picture is blurred\"\n            ]"),
+            std::string::npos)
+      << report;
+  EXPECT_EQ(ReadAll(folder / "out.prg").size(), 2026u);
+}
+
 TEST(CliFiles, AnInterruptDuringASaveLeavesNoTemporaryFile) {
   ScratchFolder folder;
   // The shim marks the start of every flush to disk and makes it take three

@@ -75,6 +75,53 @@ TEST(DamagedPictures, CutFilesAreRefusedAsTruncated) {
   }
 }
 
+// The positions of a JPEG's scan headers (SOS markers): inside the coded
+// data a 0xFF byte is always followed by 0x00 or a restart marker.
+std::vector<qsizetype> ScanStarts(const QByteArray& jpeg) {
+  std::vector<qsizetype> starts;
+  for (qsizetype i = 2; i + 1 < jpeg.size(); ++i) {
+    if (static_cast<std::uint8_t>(jpeg[i]) == 0xFF &&
+        static_cast<std::uint8_t>(jpeg[i + 1]) == 0xDA) {
+      starts.push_back(i);
+    }
+  }
+  return starts;
+}
+
+// A progressive JPEG whose encoder stopped before its last scans (every
+// marker there up to the end marker) decodes blurred: it is converted, and
+// the decoder says so. Whole files and baseline files say nothing.
+TEST(DamagedPictures, AProgressiveJpegWithoutItsLastScansDecodesWithAWarning) {
+  const QByteArray whole = Photo("jpeg", true);
+  const std::vector<qsizetype> scans = ScanStarts(whole);
+  ASSERT_GE(scans.size(), 6u);  // the DC scans, the AC bands and their refinements
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    bool blurred;
+  };
+  // Everything up to a scan, then the end marker (a table segment left
+  // before the end marker is harmless).
+  const auto withoutScansFrom = [&](std::size_t first) {
+    return whole.left(scans[first]) + QByteArray("\xFF\xD9", 2);
+  };
+  const Case cases[] = {
+      {"WholeProgressive", whole, false},
+      {"Baseline", Photo("jpeg", false), false},
+      {"WithoutTheLastScan", withoutScansFrom(scans.size() - 1), true},
+      {"WithOnlyTheFirstScans", withoutScansFrom(2), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const DecodeResult result = DecodePictureBytes(c.bytes, FormatHint::Any, {});
+    ASSERT_TRUE(result.picture) << result.reason;
+    EXPECT_EQ(result.warnings,
+              c.blurred ? std::vector<std::string>{"progressive JPEG lacks its last scans; the "
+                                                   "picture is blurred"}
+                        : std::vector<std::string>{});
+  }
+}
+
 // A progressive JPEG that declares 11000 x 11000 pixels and then ten
 // thousand scans: every scan would cost a pass over 121 million pixels.
 QByteArray ScanBomb() {
