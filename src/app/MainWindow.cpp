@@ -19,6 +19,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopedValueRollback>
 #include <QShortcut>
 #include <QTableWidget>
 #include <QTimer>
@@ -272,15 +273,19 @@ void MainWindow::BuildControls() {
   charsetGroup_->SetItemIndex(0);
   BuildBestMatchGroup();
 
-  connect(loadButton_, &QPushButton::clicked, this, &MainWindow::LoadPicture);
-  connect(processButton_, &QPushButton::clicked, this, &MainWindow::ProcessPicture);
-  connect(convertButton_, &QPushButton::clicked, this, &MainWindow::ConvertPicture);
-  connect(savePrgButton_, &QPushButton::clicked, this, &MainWindow::SavePrg);
-  connect(saveBmpButton_, &QPushButton::clicked, this, &MainWindow::SaveBmp);
-  connect(exportButton_, &QPushButton::clicked, this, &MainWindow::ExportCArray);
-  connect(saveAsButton_, &QPushButton::clicked, this, &MainWindow::SaveAs);
-  connect(paletteButton_, &QPushButton::clicked, this, &MainWindow::EditPalette);
-  connect(aboutButton_, &QToolButton::clicked, this, &MainWindow::ShowAbout);
+  const auto command = [this](QAbstractButton* button, void (MainWindow::*handler)()) {
+    connect(button, &QAbstractButton::clicked, this,
+            [this, handler] { RunCommand([this, handler] { (this->*handler)(); }); });
+  };
+  command(loadButton_, &MainWindow::LoadPicture);
+  command(processButton_, &MainWindow::ProcessPicture);
+  command(convertButton_, &MainWindow::ConvertPicture);
+  command(savePrgButton_, &MainWindow::SavePrg);
+  command(saveBmpButton_, &MainWindow::SaveBmp);
+  command(exportButton_, &MainWindow::ExportCArray);
+  command(saveAsButton_, &MainWindow::SaveAs);
+  command(paletteButton_, &MainWindow::EditPalette);
+  command(aboutButton_, &MainWindow::ShowAbout);
   connect(copyWork, &QAction::triggered, this, &MainWindow::CopyWorkPicture);
   connect(copyOutput, &QAction::triggered, this, &MainWindow::CopyOutputPicture);
   charsetGroup_->onClick = [this] { CharsetChosen(); };
@@ -539,6 +544,17 @@ void MainWindow::OpenInLoadDialog(const QString& path, FormatHint hint) {
   processButton_->setEnabled(true);
 }
 
+// One command at a time: Process lets the window's events run once while it
+// works, and a click that comes in then (Convert, say) must not run on the
+// half-made state.
+void MainWindow::RunCommand(const std::function<void()>& command) {
+  if (busy_) {
+    return;
+  }
+  const QScopedValueRollback running(busy_, true);
+  command();
+}
+
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
   // Anything may be dropped; what is not one picture file is refused with
   // the reason when it lands.
@@ -561,7 +577,7 @@ void MainWindow::dropEvent(QDropEvent* event) {
                                "' is not a picture (BMP, JPEG, GIF, PNG, TIFF, WebP, HEIC, ...).");
       return;
     }
-    LoadDroppedPicture(path);
+    RunCommand([this, path] { LoadDroppedPicture(path); });
   });
 }
 

@@ -6,6 +6,7 @@
 // Load -> Process -> Convert -> Save.
 
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -84,6 +85,10 @@ class MainWindow : public QWidget {
   void CopyOutputPicture();
   void ShowAbout();
   void BestMatchToggled();
+  // Runs a command unless another one is running (its events may run in
+  // the middle of it); a command that comes then is dropped.
+  void RunCommand(const std::function<void()>& command);
+  bool Busy() const { return busy_; }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -134,6 +139,7 @@ class MainWindow : public QWidget {
   std::vector<TColor> palette_;
   QStringList colourNames_;
   bool shown_ = false;
+  bool busy_ = false;  // a command is running
   // Whether the last Process ran the best match; Convert follows it.
   bool processedBest_ = false;
   int saveAsFilter_ = 0;  // the format chosen last in "Save as..."

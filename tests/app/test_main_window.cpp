@@ -12,6 +12,8 @@
 #include <fstream>
 #include <iterator>
 
+#include <QMouseEvent>
+
 #include "AppFixture.h"
 #include "KnownScreen.h"
 #include "core/Presets.h"
@@ -200,6 +202,34 @@ TEST_F(KnownScreenInTheWindow, ProcessCountsAndConvertRebuildsTheScreen) {
   EXPECT_EQ(mainWindow->Model().Background(), 11);
   Click(mainWindow.get(), "Button2");
   EXPECT_EQ(Group("RadioGroup1")->ItemIndex(), 6);
+}
+
+// A click on Convert that comes while Process runs (Process lets the
+// window's events run once, to show the work picture) is not carried out on
+// the half-made state: the screen stays that of the last Convert.
+TEST_F(KnownScreenInTheWindow, ConvertClickedWhileProcessRunsIsRefused) {
+  const testing::KnownScreen screen = testing::MakeKnownScreen(3, 6);
+  LoadKnownScreen(screen);
+  Click(mainWindow.get(), "Button2");
+  Click(mainWindow.get(), "Button3");
+  const Picture converted = Main<PictureView>("Image3")->GetPicture();
+  Group("RadioGroup1")->SetItemIndex(11);  // the user's choice, replaced by Process
+
+  // The click waits in the event queue; Process hands it the turn.
+  auto* convert = Main<QPushButton>("Button3");
+  const QPointF centre = QPointF(convert->rect().center());
+  QCoreApplication::postEvent(
+      convert, new QMouseEvent(QEvent::MouseButtonPress, centre, convert->mapToGlobal(centre),
+                               Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+  QCoreApplication::postEvent(
+      convert, new QMouseEvent(QEvent::MouseButtonRelease, centre, convert->mapToGlobal(centre),
+                               Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+  Click(mainWindow.get(), "Button2");
+  QTest::qWait(50);
+  EXPECT_EQ(Group("RadioGroup1")->ItemIndex(), 6);
+  EXPECT_EQ(mainWindow->Model().Background(), 6);  // not 11: no Convert ran meanwhile
+  EXPECT_EQ(Main<PictureView>("Image3")->GetPicture(), converted);
+  EXPECT_FALSE(mainWindow->Busy());
 }
 
 TEST_F(KnownScreenInTheWindow, SavesTheFilesOfTheScreenAndReportsFailures) {
