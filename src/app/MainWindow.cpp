@@ -534,6 +534,10 @@ void MainWindow::LoadDroppedPicture(const QString& path) {
   OpenInLoadDialog(path, FormatHint::Any);  // as Load with "All files"
 }
 
+void MainWindow::LoadPictureNamed(const QString& path) {
+  RunCommand([this, path] { OpenInLoadDialog(path, FormatHint::Any); });
+}
+
 void MainWindow::OpenInLoadDialog(const QString& path, FormatHint hint) {
   loadDialog_->SetFile(path, hint);
   if (loadDialog_->exec() != QDialog::Accepted) {

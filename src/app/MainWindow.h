@@ -71,6 +71,9 @@ class MainWindow : public QWidget {
   void LoadPicture();  // Load
   // A picture file dropped on the window: the load dialog with it.
   void LoadDroppedPicture(const QString& path);
+  // A picture named on the command line: the load dialog with it, as Load
+  // with "All files" (a file that cannot be read gets the load dialog's box).
+  void LoadPictureNamed(const QString& path);
   void ProcessPicture();  // Process
   void ConvertPicture();  // Convert
   void SavePrg();         // Save PRG

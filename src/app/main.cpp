@@ -1,6 +1,7 @@
 // Glyphmill: turns a picture into a Commodore 64 PETSCII screen.
 
 #include <QMessageBox>
+#include <QTimer>
 #include <exception>
 
 #include "app/AboutBox.h"
@@ -26,6 +27,14 @@ int main(int argc, char* argv[]) {
     auto* paletteDialog = new glyphmill::PaletteDialog(dialogs, &mainWindow);
     mainWindow.SetWindows(about, loadDialog, paletteDialog);
     mainWindow.show();
+    // `glyphmill photo.jpg`, as a file manager's "Open with" starts it: the
+    // picture opens in the load dialog once the window is up.
+    const QStringList files = glyphmill::Application::arguments().mid(1);
+    if (!files.isEmpty()) {
+      QTimer::singleShot(0, &mainWindow, [&mainWindow, file = files.first()] {
+        mainWindow.LoadPictureNamed(file);
+      });
+    }
     return glyphmill::Application::exec();
   } catch (const std::exception& error) {
     QMessageBox::critical(nullptr, "Glyphmill", QString::fromLocal8Bit(error.what()));

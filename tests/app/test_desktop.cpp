@@ -10,6 +10,7 @@
 #include <QGroupBox>
 #include <QListWidget>
 #include <QMimeData>
+#include <QProcess>
 #include <QScreen>
 #include <QTableWidget>
 #include <QToolButton>
@@ -97,6 +98,79 @@ TEST_F(Desktop, APictureDroppedOnTheWindowOpensTheLoadDialogWithIt) {
   }
   EXPECT_EQ(Shown("Image1"), before);
   QFile::remove(TempPath("notes.txt"));
+}
+
+// `glyphmill photo.jpg`, as a file manager's "Open with" starts it: the
+// picture opens in the load dialog as Load would open it, and a file that
+// cannot be read gets the usual box.
+TEST_F(Desktop, APictureNamedOnTheCommandLineOpensInTheLoadDialog) {
+  modals.When(loadDialog, [this] { Click(loadDialog, "Button2"); });
+  mainWindow->LoadPictureNamed(Sample());
+  ASSERT_TRUE(modals.WaitUntilDone());
+  EXPECT_EQ(Shown("Image1"), loadDialog->Preview());
+  EXPECT_FALSE(Shown("Image1") == Picture());
+  EXPECT_TRUE(Main("Button2")->isEnabled());
+
+  modals.AnswerBox();
+  modals.When(loadDialog, [this] { Click(loadDialog, "Button1"); });
+  mainWindow->LoadPictureNamed(TempPath("missing.png"));
+  ASSERT_TRUE(modals.WaitUntilDone());
+  EXPECT_EQ(modals.Boxes(), "Load error:|Can't load selected picture!;");
+
+  // The program itself, started with a picture's name, comes up with the
+  // load dialog showing it.
+  QProcess program;
+  program.start(GLYPHMILL_PROGRAM, {Sample()});
+  ASSERT_TRUE(program.waitForStarted(testing::kWindowManagerPatience));
+  QProcess search;
+  search.start("timeout",
+               {"30", "xdotool", "search", "--sync", "--all", "--onlyvisible", "--pid",
+                QString::number(program.processId()), "--name", "^Load input picture:$"});
+  EXPECT_TRUE(QTest::qWaitFor([&] { return search.state() == QProcess::NotRunning; },
+                              testing::kWindowManagerPatience + 5000));
+  EXPECT_EQ(search.exitCode(), 0) << "no load dialog came up";
+  program.kill();
+  program.waitForFinished();
+}
+
+// The desktop entry hands the file to the program and names the kinds of
+// picture it reads, so a file manager offers it for them.
+TEST_F(Desktop, TheDesktopEntryOpensEveryKindOfPictureTheProgramReads) {
+  QFile entry(GLYPHMILL_DESKTOP_ENTRY);
+  ASSERT_TRUE(entry.open(QIODevice::ReadOnly | QIODevice::Text));
+  const QStringList lines = QString::fromUtf8(entry.readAll()).split('\n');
+  EXPECT_TRUE(lines.contains("Exec=glyphmill %f"));
+  QStringList types;
+  for (const QString& line : lines) {
+    if (line.startsWith("MimeType=")) {
+      types = line.mid(9).split(';', Qt::SkipEmptyParts);
+    }
+  }
+  const std::pair<const char*, const char*> kinds[] = {{"bmp", "image/bmp"},
+                                                       {"dib", "image/bmp"},
+                                                       {"jpg", "image/jpeg"},
+                                                       {"jpeg", "image/jpeg"},
+                                                       {"jpe", "image/jpeg"},
+                                                       {"jfif", "image/jpeg"},
+                                                       {"gif", "image/gif"},
+                                                       {"png", "image/png"},
+                                                       {"tif", "image/tiff"},
+                                                       {"tiff", "image/tiff"},
+                                                       {"webp", "image/webp"},
+                                                       {"ico", "image/vnd.microsoft.icon"},
+                                                       {"tga", "image/x-tga"},
+                                                       {"heic", "image/heic"},
+                                                       {"heif", "image/heif"},
+                                                       {"avif", "image/avif"},
+                                                       {"pbm", "image/x-portable-bitmap"},
+                                                       {"pgm", "image/x-portable-graymap"},
+                                                       {"ppm", "image/x-portable-pixmap"},
+                                                       {"xbm", "image/x-xbitmap"},
+                                                       {"xpm", "image/x-xpixmap"}};
+  for (const auto& [extension, type] : kinds) {
+    EXPECT_TRUE(HasPictureExtension(std::string("photo.") + extension)) << extension;
+    EXPECT_TRUE(types.contains(type)) << type;
+  }
 }
 
 TEST_F(Desktop, APaletteFileDroppedOnThePaletteDialogLoadsIt) {
