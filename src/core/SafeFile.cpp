@@ -8,7 +8,9 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <fstream>
 #include <random>
+#include <string>
 #include <system_error>
 
 namespace glyphmill {
@@ -18,22 +20,27 @@ std::string Reason(int error) {
   return std::system_category().message(error);
 }
 
-// Temporary files of the saves in progress. An interrupt handler can reach
-// nothing but static storage, so this table is the program's one piece of
-// state outside its objects: slots hold a path once they are marked ready.
+// Names of the temporary files of the saves in progress, each with its
+// folder's descriptor, so that an interrupt can remove them (also from a
+// folder that was moved meanwhile). An interrupt handler can reach nothing
+// but static storage, so this table is the program's one piece of state
+// outside its objects: a slot holds a name once it is marked ready, and the
+// name is ready before the file gets it.
 constexpr int kPendingSlots = 32;
-constexpr std::size_t kPendingPathBytes = 4096;
+constexpr std::size_t kPendingNameBytes = 64;
 std::atomic<int> pendingState[kPendingSlots];  // 0 free, 1 filling, 2 ready
-char pendingPath[kPendingSlots][kPendingPathBytes];
+int pendingFolder[kPendingSlots];
+char pendingName[kPendingSlots][kPendingNameBytes];
 
-int RememberPending(const std::string& path) {
-  if (path.size() >= kPendingPathBytes) {
+int RememberPending(int folder, const std::string& name) {
+  if (name.size() >= kPendingNameBytes) {
     return -1;
   }
   for (int slot = 0; slot < kPendingSlots; ++slot) {
     int expected = 0;
     if (pendingState[slot].compare_exchange_strong(expected, 1)) {
-      std::memcpy(pendingPath[slot], path.c_str(), path.size() + 1);
+      pendingFolder[slot] = folder;
+      std::memcpy(pendingName[slot], name.c_str(), name.size() + 1);
       pendingState[slot].store(2);
       return slot;
     }
@@ -50,7 +57,7 @@ void ForgetPending(int slot) {
 extern "C" void RemovePendingAndEnd(int signal) {
   for (int slot = 0; slot < kPendingSlots; ++slot) {
     if (pendingState[slot].load() == 2) {
-      ::unlink(pendingPath[slot]);
+      ::unlinkat(pendingFolder[slot], pendingName[slot], 0);
     }
   }
   struct sigaction original {};
@@ -95,29 +102,84 @@ std::optional<int> StreamOf(const std::filesystem::path& target) {
   return std::nullopt;
 }
 
-// A new, empty file beside the target with a short name of its own, so a
-// target name of any legal length still leaves room for it.
+// The permission bits the process gives new files: read from the kernel's
+// account of it rather than set and set back, which another thread's new
+// file could catch in between.
+mode_t CurrentUmask() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("Umask:", 0) == 0) {
+      return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8) & 0777);
+    }
+  }
+  return 022;
+}
+
+// A folder, held open so that its files are made, named and removed in it
+// even if it is renamed while a save runs.
+class Folder {
+ public:
+  explicit Folder(const std::filesystem::path& path)
+      : fd_(::open(path.empty() ? "." : path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)),
+        error_(fd_ < 0 ? errno : 0) {}
+  Folder(const Folder&) = delete;
+  Folder& operator=(const Folder&) = delete;
+  ~Folder() {
+    if (fd_ >= 0) {
+      ::close(fd_);
+    }
+  }
+  int Descriptor() const { return fd_; }
+  int Error() const { return error_; }
+
+ private:
+  int fd_;
+  int error_;
+};
+
+std::string RandomName() {
+  std::random_device entropy;
+  constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::string name = ".glyphmill-";
+  for (int i = 0; i < 8; ++i) {
+    name += kLetters[entropy() % (sizeof(kLetters) - 1)];
+  }
+  return name + ".tmp";
+}
+
+// The new content of a file, written beside it before it takes the file's
+// place. It is made without a name where the file system allows (nothing is
+// left behind whatever ends the program meanwhile) and private to its owner
+// (the new content of a private file is never readable by others); it gets
+// a short random name of its own only for the moment it is renamed over the
+// target, and that name is known to the interrupt handler before the file
+// has it.
 class TemporaryFile {
  public:
-  explicit TemporaryFile(const std::filesystem::path& folder) {
-    std::random_device entropy;
-    constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    for (int attempt = 0; attempt < 16 && fd_ < 0; ++attempt) {
-      std::string name = ".glyphmill-";
-      for (int i = 0; i < 8; ++i) {
-        name += kLetters[entropy() % (sizeof(kLetters) - 1)];
-      }
-      path_ = folder / (name + ".tmp");
-      // 0666 less the umask, as any new file; O_EXCL never reuses a file.
-      fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-      if (fd_ < 0 && errno != EEXIST) {
-        error_ = errno;
-        break;
-      }
-    }
+  TemporaryFile(const Folder& folder, mode_t createMode) : folder_(folder) {
+    fd_ = ::openat(folder.Descriptor(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, createMode);
     if (fd_ >= 0) {
-      slot_ = RememberPending(path_.string());
+      return;
     }
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+      error_ = errno;
+      return;
+    }
+    // A file system without unnamed files: a named one from the start.
+    for (int attempt = 0; attempt < 16 && fd_ < 0; ++attempt) {
+      Name(RandomName());
+      fd_ = ::openat(folder.Descriptor(), name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                     createMode);
+      if (fd_ < 0) {
+        error_ = errno;
+        Unname();
+        if (error_ != EEXIST) {
+          return;
+        }
+      }
+    }
+    named_ = fd_ >= 0;
   }
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;
@@ -125,45 +187,100 @@ class TemporaryFile {
     if (fd_ >= 0) {
       ::close(fd_);
     }
-    if (!kept_ && !path_.empty()) {
-      ::unlink(path_.c_str());
+    if (named_) {
+      ::unlinkat(folder_.Descriptor(), name_.c_str(), 0);
     }
-    ForgetPending(slot_);
+    Unname();
   }
 
   bool Opened() const { return fd_ >= 0; }
   int Error() const { return error_; }
   int Descriptor() const { return fd_; }
-  const std::filesystem::path& Path() const { return path_; }
 
-  // Syncs and closes; false (with the reason) when either fails.
-  bool Close(std::string* reason) {
-    const bool synced = ::fsync(fd_) == 0;
-    const int syncError = errno;
-    const bool closed = ::close(fd_) == 0;
-    const int closeError = errno;
-    fd_ = -1;
-    if (!synced || !closed) {
-      *reason = Reason(synced ? closeError : syncError);
-    }
-    return synced && closed;
-  }
-
-  bool MoveTo(const std::filesystem::path& target, std::string* reason) {
-    if (::rename(path_.c_str(), target.c_str()) != 0) {
+  // Syncs; false (with the reason) when it fails.
+  bool Sync(std::string* reason) {
+    if (::fsync(fd_) != 0) {
       *reason = Reason(errno);
       return false;
     }
-    kept_ = true;
+    return true;
+  }
+
+  // Gives up the content: its space is free again.
+  void Discard() {
+    if (fd_ >= 0) {
+      ::close(fd_);
+      fd_ = -1;
+    }
+    if (named_) {
+      ::unlinkat(folder_.Descriptor(), name_.c_str(), 0);
+      named_ = false;
+    }
+  }
+
+  // Puts the file in the target's place, in the folder.
+  bool MoveTo(const std::string& target, std::string* reason) {
+    if (!named_ && !GiveName(reason)) {
+      return false;
+    }
+    if (::renameat(folder_.Descriptor(), name_.c_str(), folder_.Descriptor(), target.c_str()) !=
+        0) {
+      *reason = Reason(errno);
+      return false;
+    }
+    named_ = false;
+    Unname();
+    if (::close(fd_) != 0) {
+      fd_ = -1;
+      *reason = Reason(errno);
+      return false;
+    }
+    fd_ = -1;
     return true;
   }
 
  private:
-  std::filesystem::path path_;
+  void Name(std::string name) {
+    Unname();
+    name_ = std::move(name);
+    slot_ = RememberPending(folder_.Descriptor(), name_);
+  }
+  void Unname() {
+    ForgetPending(slot_);
+    slot_ = -1;
+  }
+  // Links the unnamed file into the folder under a fresh name.
+  bool GiveName(std::string* reason) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+    for (int attempt = 0; attempt < 16; ++attempt) {
+      Name(RandomName());
+      int linked =
+          ::linkat(AT_FDCWD, self.c_str(), folder_.Descriptor(), name_.c_str(), AT_SYMLINK_FOLLOW);
+      if (linked != 0 && errno == ENOENT) {
+        // Without /proc: the descriptor itself, for those allowed to.
+        linked = ::linkat(fd_, "", folder_.Descriptor(), name_.c_str(), AT_EMPTY_PATH);
+      }
+      if (linked == 0) {
+        named_ = true;
+        return true;
+      }
+      const int error = errno;
+      Unname();
+      if (error != EEXIST) {
+        *reason = Reason(error);
+        return false;
+      }
+    }
+    *reason = Reason(EEXIST);
+    return false;
+  }
+
+  const Folder& folder_;
   int fd_ = -1;
   int error_ = 0;
+  std::string name_;
+  bool named_ = false;
   int slot_ = -1;
-  bool kept_ = false;
 };
 
 WriteOutcome Failed(std::string reason) {
@@ -189,22 +306,58 @@ WriteOutcome WriteThrough(const std::filesystem::path& target, std::span<const s
   return {ok, reason};
 }
 
+// Rewrites an ordinary file where it is (its other names must see the new
+// content): the space the new content needs is reserved first, so that a
+// full disk refuses the save and leaves the old content; then the new
+// content goes over the old and the file is cut to its length.
+WriteOutcome RewriteInPlace(const std::filesystem::path& target,
+                            std::span<const std::uint8_t> bytes) {
+  const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) {
+    return Failed(Reason(errno));
+  }
+  std::string reason;
+  bool ok = true;
+  if (!bytes.empty() &&
+      ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes.size())) != 0 &&
+      (errno == ENOSPC || errno == EDQUOT || errno == EFBIG)) {
+    ok = false;  // where the file system cannot reserve, the write finds out
+    reason = Reason(errno);
+  }
+  ok = ok && WriteAll(fd, bytes, &reason);
+  if (ok && ::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) {
+    ok = false;
+    reason = Reason(errno);
+  }
+  if (ok && ::fsync(fd) != 0) {
+    ok = false;
+    reason = Reason(errno);
+  }
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    reason = Reason(errno);
+  }
+  return {ok, reason};
+}
+
 // Replaces an ordinary file (or creates a new one) through a temporary file
 // beside it. `old` is the replaced file's status, when there is one.
 WriteOutcome Replace(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
                      const struct stat* old) {
-  std::filesystem::path folder = target.parent_path();
-  if (folder.empty()) {
-    folder = ".";
+  const Folder folder(target.parent_path());
+  if (folder.Descriptor() < 0) {
+    return Failed(Reason(folder.Error()));
   }
-  TemporaryFile temporary(folder);
-  const bool inPlace = old != nullptr && old->st_nlink > 1;
+  // Never more open than the owner alone while the content is written, nor
+  // more open than the file it replaces.
+  const mode_t createMode = old != nullptr ? (old->st_mode & 0600) : 0600;
+  TemporaryFile temporary(folder, createMode);
   if (!temporary.Opened()) {
     if (old != nullptr &&
         (temporary.Error() == EACCES || temporary.Error() == EPERM || temporary.Error() == EROFS)) {
       // A folder that takes no new files: the file itself is writable, so
       // write it where it is, as a shell redirect would.
-      return WriteThrough(target, bytes, O_TRUNC);
+      return RewriteInPlace(target, bytes);
     }
     return Failed(Reason(temporary.Error() != 0 ? temporary.Error() : EEXIST));
   }
@@ -212,13 +365,12 @@ WriteOutcome Replace(const std::filesystem::path& target, std::span<const std::u
   if (!WriteAll(temporary.Descriptor(), bytes, &reason)) {
     return Failed(reason);
   }
-  if (inPlace) {
-    // Other names share this file: rewrite it in place now that the whole
-    // content is known to fit beside it, so every name sees the new content.
-    if (!temporary.Close(&reason)) {
-      return Failed(reason);
-    }
-    return WriteThrough(target, bytes, O_TRUNC);
+  if (old != nullptr && old->st_nlink > 1) {
+    // Other names share this file: the whole content is known to fit beside
+    // it; the space is handed back, and the file rewritten in place, so
+    // every name sees the new content.
+    temporary.Discard();
+    return RewriteInPlace(target, bytes);
   }
   if (old != nullptr) {
     // The owner first (changing it may clear the mode's special bits), and
@@ -227,14 +379,54 @@ WriteOutcome Replace(const std::filesystem::path& target, std::span<const std::u
       [[maybe_unused]] const int ignored =
           ::fchown(temporary.Descriptor(), static_cast<uid_t>(-1), old->st_gid);
     }
-    if (::fchmod(temporary.Descriptor(), old->st_mode & 07777) != 0) {
-      return Failed(Reason(errno));
-    }
   }
-  if (!temporary.Close(&reason) || !temporary.MoveTo(target, &reason)) {
+  const mode_t finalMode = old != nullptr ? (old->st_mode & 07777) : (0666 & ~CurrentUmask());
+  if (::fchmod(temporary.Descriptor(), finalMode) != 0) {
+    return Failed(Reason(errno));
+  }
+  if (!temporary.Sync(&reason) || !temporary.MoveTo(target.filename().string(), &reason)) {
     return Failed(reason);
   }
   return {true, {}};
+}
+
+// In a folder anyone may add files to but only owners remove them from (the
+// sticky bit, as /tmp has), a symbolic link another user planted can send a
+// save anywhere its victim may write. As the kernel does with
+// fs.protected_symlinks, such a link is followed only when it belongs to the
+// user saving or to the folder's owner.
+std::optional<std::string> PlantedLink(const std::filesystem::path& link) {
+  struct stat linkStatus {};
+  struct stat folderStatus {};
+  const std::filesystem::path folder = link.parent_path().empty() ? "." : link.parent_path();
+  if (::lstat(link.c_str(), &linkStatus) != 0 || !S_ISLNK(linkStatus.st_mode) ||
+      ::stat(folder.c_str(), &folderStatus) != 0) {
+    return std::nullopt;
+  }
+  const bool shared = (folderStatus.st_mode & S_ISVTX) && (folderStatus.st_mode & S_IWOTH);
+  if (shared && linkStatus.st_uid != ::geteuid() && linkStatus.st_uid != folderStatus.st_uid) {
+    return "a symbolic link of another user in a shared folder: not followed";
+  }
+  return std::nullopt;
+}
+
+// Each link on the way from the name to the file it names, checked.
+std::optional<std::string> PlantedLinkOnTheWay(const std::filesystem::path& target) {
+  std::error_code error;
+  std::filesystem::path hop = target;
+  for (int depth = 0;
+       depth < 40 && std::filesystem::is_symlink(std::filesystem::symlink_status(hop, error));
+       ++depth) {
+    if (auto refused = PlantedLink(hop)) {
+      return refused;
+    }
+    const std::filesystem::path next = std::filesystem::read_symlink(hop, error);
+    if (error) {
+      break;
+    }
+    hop = next.is_absolute() ? next : hop.parent_path() / next;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -249,6 +441,9 @@ WriteOutcome WriteFileSafely(const std::filesystem::path& target,
     const bool ok = WriteAll(*stream, bytes, &reason);
     return {ok, reason};
   }
+  if (auto refused = PlantedLinkOnTheWay(target)) {
+    return Failed(*refused);
+  }
 
   struct stat status {};
   if (::stat(target.c_str(), &status) != 0) {
@@ -256,18 +451,7 @@ WriteOutcome WriteFileSafely(const std::filesystem::path& target,
       return Failed(Reason(errno));
     }
     // A new file, or one a dangling link names: made where the link points.
-    std::error_code error;
-    std::filesystem::path made = target;
-    for (int depth = 0;
-         depth < 16 && std::filesystem::is_symlink(std::filesystem::symlink_status(made, error));
-         ++depth) {
-      const std::filesystem::path next = std::filesystem::read_symlink(made, error);
-      if (error) {
-        break;
-      }
-      made = next.is_absolute() ? next : made.parent_path() / next;
-    }
-    return Replace(made, bytes, nullptr);
+    return Replace(ResolvedPath(target), bytes, nullptr);
   }
   if (S_ISDIR(status.st_mode)) {
     return Failed("is a folder");
@@ -285,6 +469,21 @@ WriteOutcome WriteFileSafely(const std::filesystem::path& target,
   std::error_code error;
   const std::filesystem::path file = std::filesystem::canonical(target, error);
   return Replace(error ? target : file, bytes, &status);
+}
+
+std::filesystem::path ResolvedPath(const std::filesystem::path& target) {
+  std::error_code error;
+  std::filesystem::path made = target;
+  for (int depth = 0;
+       depth < 40 && std::filesystem::is_symlink(std::filesystem::symlink_status(made, error));
+       ++depth) {
+    const std::filesystem::path next = std::filesystem::read_symlink(made, error);
+    if (error) {
+      break;
+    }
+    made = next.is_absolute() ? next : made.parent_path() / next;
+  }
+  return made;
 }
 
 bool WriteFileAtomically(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,

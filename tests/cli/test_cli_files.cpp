@@ -21,6 +21,7 @@ namespace {
 
 using testing::Q;
 using testing::ReadAll;
+using testing::ReadText;
 using testing::ScratchFolder;
 using testing::Shell;
 using testing::ShellRun;
@@ -166,28 +167,106 @@ TEST(CliFiles, ABlurredProgressiveJpegConvertsWithAWarning) {
   EXPECT_EQ(ReadAll(folder / "out.prg").size(), 2026u);
 }
 
-TEST(CliFiles, AnInterruptDuringASaveLeavesNoTemporaryFile) {
+// The new content of a private file is never readable by others while it
+// is written: at every write into the target's folder the file written is
+// open to its owner alone (the umask would allow 644), and the saved file
+// keeps its mode 600. A new file gets 644, as the umask says.
+TEST(CliFiles, ThePrivateContentOfASaveIsNeverOpenToOthers) {
   ScratchFolder folder;
-  // The shim marks the start of every flush to disk and makes it take three
-  // seconds: the interrupt lands while the temporary file exists.
+  std::filesystem::create_directory(folder / "out");
+  std::ofstream(folder / "out" / "private.prg") << "old";
+  ASSERT_EQ(::chmod((folder / "out" / "private.prg").c_str(), 0600), 0);
+  const std::string log = (folder / "modes").string();
+  const ShellRun run =
+      Shell(folder, "umask 022\nexport LD_PRELOAD='" + std::string(GLYPHMILL_WATCH_WRITES) +
+                        "' GLYPHMILL_WATCH_FOLDER=" + Q(folder / "out") + " GLYPHMILL_WATCH_LOG='" +
+                        log + "' ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0\n$CLI " +
+                        Q(kSample) + " --prg " + Q(folder / "out" / "private.prg") + " --bmp " +
+                        Q(folder / "out" / "new.bmp"));
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string modes = ReadText(log);
+  EXPECT_FALSE(modes.empty()) << "no write was seen";
+  EXPECT_EQ(modes.find_first_not_of("600\n"), std::string::npos) << modes;
+  struct stat saved {};
+  ASSERT_EQ(::stat((folder / "out" / "private.prg").c_str(), &saved), 0);
+  EXPECT_EQ(saved.st_mode & 07777, 0600u);
+  ASSERT_EQ(::stat((folder / "out" / "new.bmp").c_str(), &saved), 0);
+  EXPECT_EQ(saved.st_mode & 07777, 0644u);
+  EXPECT_EQ(ReadAll(folder / "out" / "private.prg").size(), 2026u);
+}
+
+// A folder renamed while a save into it runs keeps no temporary file: the
+// save goes on in the folder it started in, under its new name, or fails.
+// A hang-up that the caller chose to ignore (nohup, a shell's trap '' HUP)
+// stays ignored: the save goes on and finishes.
+TEST(CliFiles, AnIgnoredHangUpStaysIgnored) {
+  ScratchFolder folder;
+  const std::string mark = (folder / "flushing").string();
+  const ShellRun run =
+      Shell(folder, "trap '' HUP\nexport LD_PRELOAD='" + std::string(GLYPHMILL_SLOW_FSYNC) +
+                        "' GLYPHMILL_FSYNC_MARK='" + mark +
+                        "' ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0\n"
+                        "$CLI " +
+                        Q(kSample) + " --prg " + Q(folder / "out.prg") +
+                        " & pid=$!\n"
+                        "for i in $(seq 400); do [ -e '" +
+                        mark +
+                        "' ] && break; sleep 0.05; done\n"
+                        "kill -HUP $pid; wait $pid; echo \"status $?\" >&2");
+  EXPECT_NE(run.err.find("status 0"), std::string::npos) << run.err;
+  EXPECT_EQ(ReadAll(folder / "out.prg").size(), 2026u);
+}
+
+TEST(CliFiles, AFolderRenamedDuringASaveKeepsNoTemporaryFile) {
+  ScratchFolder folder;
+  std::filesystem::create_directory(folder / "out");
   const std::string mark = (folder / "flushing").string();
   const ShellRun run = Shell(folder, "export LD_PRELOAD='" + std::string(GLYPHMILL_SLOW_FSYNC) +
                                          "' GLYPHMILL_FSYNC_MARK='" + mark +
                                          "' ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0\n"
                                          "$CLI " +
-                                         Q(kSample) + " --prg " + Q(folder / "out.prg") +
+                                         Q(kSample) + " --prg " + Q(folder / "out" / "out.prg") +
                                          " & pid=$!\n"
                                          "for i in $(seq 400); do [ -e '" +
                                          mark +
                                          "' ] && break; sleep 0.05; done\n"
-                                         "kill -TERM $pid; wait $pid; echo \"status $?\" >&2");
-  // Ended by the signal (a background job of a script ignores SIGINT, so
-  // the test sends SIGTERM, which takes the same path).
-  EXPECT_NE(run.err.find("status 143"), std::string::npos) << run.err;
-  for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
-    const std::string name = entry.path().filename().string();
-    EXPECT_TRUE(name == "stdout" || name == "stderr" || name == "run.sh" || name == "flushing")
-        << name;
+                                         "mv " +
+                                         Q(folder / "out") + " " + Q(folder / "moved") +
+                                         "\nwait $pid; echo \"status $?\" >&2");
+  EXPECT_NE(run.err.find("status "), std::string::npos) << run.err;
+  for (const auto& entry : std::filesystem::directory_iterator(folder / "moved")) {
+    EXPECT_EQ(entry.path().filename(), "out.prg");
+    EXPECT_EQ(entry.file_size(), 2026u);
+  }
+}
+
+TEST(CliFiles, AnInterruptDuringASaveLeavesNoTemporaryFile) {
+  // The shim marks the start of every flush to disk (or rename) and makes it
+  // take three seconds: the interrupt lands while the temporary file is
+  // being written, or while it has its name, just before it is renamed.
+  for (const char* step : {"GLYPHMILL_FSYNC_MARK", "GLYPHMILL_RENAME_MARK"}) {
+    SCOPED_TRACE(step);
+    ScratchFolder folder;
+    const std::string mark = (folder / "mark").string();
+    const ShellRun run =
+        Shell(folder, "export LD_PRELOAD='" + std::string(GLYPHMILL_SLOW_FSYNC) + "' " + step +
+                          "='" + mark +
+                          "' ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0\n"
+                          "$CLI " +
+                          Q(kSample) + " --prg " + Q(folder / "out.prg") +
+                          " & pid=$!\n"
+                          "for i in $(seq 400); do [ -e '" +
+                          mark +
+                          "' ] && break; sleep 0.05; done\n"
+                          "kill -TERM $pid; wait $pid; echo \"status $?\" >&2");
+    // Ended by the signal (a background job of a script ignores SIGINT, so
+    // the test sends SIGTERM, which takes the same path).
+    EXPECT_NE(run.err.find("status 143"), std::string::npos) << run.err;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
+      const std::string name = entry.path().filename().string();
+      EXPECT_TRUE(name == "stdout" || name == "stderr" || name == "run.sh" || name == "mark")
+          << name;
+    }
   }
 }
 

@@ -29,13 +29,9 @@ namespace glyphmill {
 namespace {
 
 using testing::ReadAll;
+using testing::ReadText;
 
 using testing::ScratchFolder;
-
-std::string ReadText(const std::filesystem::path& path) {
-  const auto bytes = ReadAll(path);
-  return {bytes.begin(), bytes.end()};
-}
 
 // A screen whose every cell has its own colour and code, so misplaced bytes show.
 C64PetsciiImage PatternedScreen() {
@@ -348,6 +344,151 @@ TEST(SafeWrites, WriteProtectedFilesAreRefusedAndReadOnlyFoldersWrittenInPlace) 
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+// A small disk of its own for the test: a tmpfs mounted on a folder (root
+// may mount), unmounted when the test ends.
+class SmallDisk {
+ public:
+  SmallDisk(const std::filesystem::path& where, const char* size) : where_(where) {
+    std::filesystem::create_directories(where);
+    const std::string command = "mount -t tmpfs -o size=" + std::string(size) + " tmpfs '" +
+                                where.string() + "' 2>/dev/null";
+    mounted_ = std::system(command.c_str()) == 0;
+  }
+  ~SmallDisk() {
+    if (mounted_) {
+      const std::string command = "umount '" + where_.string() + "'";
+      [[maybe_unused]] const int status = std::system(command.c_str());
+    }
+  }
+  bool Mounted() const { return mounted_; }
+  // Fills the disk up to `left` bytes of free space with a file of its own.
+  void LeaveFree(std::uintmax_t left) {
+    const std::uintmax_t available = std::filesystem::space(where_).available;
+    ASSERT_GT(available, left);
+    std::ofstream(where_ / "filler", std::ios::binary) << std::string(available - left, 'f');
+    ASSERT_EQ(std::filesystem::space(where_).available, left);
+  }
+
+ private:
+  std::filesystem::path where_;
+  bool mounted_ = false;
+};
+
+// A file with a second name is rewritten in place. On a nearly full disk
+// the save either writes the whole new content or fails and leaves the old
+// one; never a file cut short. With room for the new content once, it fits:
+// the copy that proved it fits is given back before the file is rewritten.
+TEST(SafeWrites, AFullDiskLeavesTheOldContentOfAFileWithOtherNames) {
+  ScratchFolder folder;
+  const std::string old(4096, 'o');
+  const std::vector<std::uint8_t> bytes(64 * 1024, 'n');
+  struct Case {
+    const char* name;
+    std::uintmax_t free;
+    bool fits;
+  };
+  for (const Case& c :
+       {Case{"RoomForItOnce", 100 * 1024, true}, Case{"NoRoom", 32 * 1024, false}}) {
+    SCOPED_TRACE(c.name);
+    SmallDisk disk(folder / c.name, "512k");
+    if (!disk.Mounted()) {
+      GTEST_SKIP() << "a tmpfs cannot be mounted here (not root)";
+    }
+    const auto target = folder / c.name / "shared.prg";
+    std::ofstream(target) << old;
+    std::filesystem::create_hard_link(target, folder / c.name / "other-name.prg");
+    disk.LeaveFree(c.free);
+    const WriteOutcome outcome = WriteFileSafely(target, bytes);
+    EXPECT_EQ(outcome.ok, c.fits) << outcome.reason;
+    const std::vector<std::uint8_t> expected =
+        c.fits ? bytes : std::vector<std::uint8_t>(old.begin(), old.end());
+    const std::vector<std::uint8_t> content = ReadAll(folder / c.name / "other-name.prg");
+    EXPECT_EQ(content.size(), expected.size());
+    EXPECT_TRUE(content == expected);
+    if (!c.fits) {
+      EXPECT_EQ(outcome.reason, "No space left on device");
+    }
+  }
+}
+
+// A save rewritten in place (a folder that takes no new files, or a file
+// with other names) leaves nothing of the old content when the new one is
+// shorter.
+TEST(SafeWrites, InPlaceRewritesCutTheOldTail) {
+  ScratchFolder folder;
+  const std::vector<std::uint8_t> bytes = {'n', 'e', 'w'};
+  std::ofstream(folder / "shared") << "a much longer old content";
+  std::filesystem::create_hard_link(folder / "shared", folder / "other-name");
+  ASSERT_TRUE(WriteFileSafely(folder / "shared", bytes).ok);
+  EXPECT_EQ(ReadText(folder / "other-name"), "new");
+
+  // A read-only folder: root may still make files in it, so the save runs as
+  // another user where the test runs as root.
+  std::filesystem::create_directory(folder / "locked");
+  std::ofstream(folder / "locked" / "open") << "a much longer old content";
+  ::chmod((folder / "locked" / "open").c_str(), 0666);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::geteuid() == 0 && (::chown((folder / "locked").c_str(), 65534, 65534) != 0 ||
+                             ::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+      ::_exit(10);
+    }
+    ::chmod((folder / "locked").c_str(), 0555);
+    const bool ok = WriteFileSafely(folder / "locked" / "open", bytes).ok &&
+                    ReadText(folder / "locked" / "open") == "new";
+    ::chmod((folder / "locked").c_str(), 0755);
+    ::_exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// In a shared folder anyone may add to (sticky and world-writable, as /tmp
+// is), a symbolic link another user planted is not followed, existing
+// target or not; the saving user's own links, and the folder owner's, are.
+TEST(SafeWrites, LinksPlantedByOthersInSharedFoldersAreNotFollowed) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "needs a second user: run as root";
+  }
+  ScratchFolder folder;
+  const auto shared = folder / "shared";
+  std::filesystem::create_directory(shared);
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  std::ofstream(folder / "secret") << "root's own";
+  ASSERT_EQ(::chmod((folder / "secret").c_str(), 0600), 0);
+  // Another user plants links to root's file and to where root would make one.
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const bool planted =
+        ::setgid(65534) == 0 && ::setuid(65534) == 0 &&
+        ::symlink((folder / "secret").c_str(), (shared / "planted").c_str()) == 0 &&
+        ::symlink((folder / "made").c_str(), (shared / "dangling").c_str()) == 0;
+    ::_exit(planted ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+  const std::vector<std::uint8_t> bytes = {'n', 'e', 'w'};
+  for (const char* link : {"planted", "dangling"}) {
+    const WriteOutcome outcome = WriteFileSafely(shared / link, bytes);
+    EXPECT_FALSE(outcome.ok) << link;
+    EXPECT_EQ(outcome.reason, "a symbolic link of another user in a shared folder: not followed");
+  }
+  EXPECT_EQ(ReadText(folder / "secret"), "root's own");
+  EXPECT_FALSE(std::filesystem::exists(folder / "made"));
+  EXPECT_TRUE(std::filesystem::is_symlink(shared / "planted"));
+
+  // Root's own link there is followed.
+  std::filesystem::create_symlink(folder / "secret", shared / "mine");
+  EXPECT_TRUE(WriteFileSafely(shared / "mine", bytes).ok);
+  EXPECT_EQ(ReadText(folder / "secret"), "new");
+}
+
 TEST(SafeWrites, DevicesAndPipesAreWrittenThroughNotReplaced) {
   ScratchFolder folder;
   const std::vector<std::uint8_t> bytes(kPrgSize, 7);
@@ -370,51 +511,42 @@ TEST(SafeWrites, DevicesAndPipesAreWrittenThroughNotReplaced) {
   EXPECT_EQ(folderOutcome.reason, "is a folder");
 }
 
-// An interrupted save leaves no temporary file: a child process starts a
-// save whose flush to disk it interrupts itself, from another thread, while
-// the temporary file exists.
-// The interrupt has to land while the temporary file exists; on a busy
-// machine the write may win the race, and then the attempt is repeated.
-TEST(SafeWrites, AnInterruptRemovesTheTemporaryFile) {
+// An interrupted save leaves no temporary file, whenever the interrupt comes:
+// a child process saves over and over and interrupts itself after a delay,
+// from another thread. Small files spend most of their save making,
+// naming and renaming the temporary file, large ones writing and flushing
+// it; the delays spread the interrupt over every step.
+TEST(SafeWrites, AnInterruptAtAnyMomentLeavesNoTemporaryFile) {
   ScratchFolder folder;
-  int status = 0;
-  for (int attempt = 0; attempt < 5; ++attempt) {
-    std::filesystem::remove(folder / "big.bin");
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      RemoveTemporaryFilesOnInterrupt();
-      // Large enough that the interrupt usually arrives while it is being written.
-      const std::vector<std::uint8_t> bytes(128 * 1024 * 1024, 1);
-      std::thread interrupter([&] {
-        // Wait until the temporary file is there, then interrupt.
-        for (int i = 0; i < 100000; ++i) {
-          for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
-            if (entry.path().filename().string().rfind(".glyphmill-", 0) == 0) {
-              ::kill(::getpid(), SIGINT);
-              std::this_thread::sleep_for(std::chrono::seconds(5));
-            }
-          }
-          std::this_thread::sleep_for(std::chrono::microseconds(100));
+  for (const std::size_t size : {std::size_t{16}, std::size_t{4} << 20}) {
+    for (int attempt = 0; attempt < 24; ++attempt) {
+      const int delay = attempt * attempt * 97;  // microseconds, 0 to 50 ms
+      SCOPED_TRACE(std::to_string(size) + " bytes after " + std::to_string(delay) + " us");
+      std::filesystem::remove(folder / "saved.bin");
+      const pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        RemoveTemporaryFilesOnInterrupt();
+        const std::vector<std::uint8_t> bytes(size, 1);
+        std::thread interrupter([delay] {
+          std::this_thread::sleep_for(std::chrono::microseconds(delay));
+          ::kill(::getpid(), SIGINT);
+        });
+        interrupter.detach();
+        for (;;) {
+          WriteFileSafely(folder / "saved.bin", bytes);
         }
-        ::_exit(3);
-      });
-      WriteFileSafely(folder / "big.bin", bytes);
-      ::_exit(4);  // the write was done before the interrupt came
+      }
+      int status = 0;
+      ::waitpid(child, &status, 0);
+      ASSERT_TRUE(WIFSIGNALED(status));
+      EXPECT_EQ(WTERMSIG(status), SIGINT);
+      // Nothing but the target, and that whole.
+      for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
+        EXPECT_EQ(entry.path().filename(), "saved.bin");
+        EXPECT_EQ(entry.file_size(), size);
+      }
     }
-    ::waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 4) {
-      break;
-    }
-  }
-  ASSERT_TRUE(WIFSIGNALED(status)) << "exit " << WEXITSTATUS(status);
-  EXPECT_EQ(WTERMSIG(status), SIGINT);
-  // No temporary file is left. The signal may still land just after the
-  // rename (the temporary file was seen, then the write finished): the
-  // target is then there, and whole.
-  for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
-    EXPECT_EQ(entry.path().filename(), "big.bin");
-    EXPECT_EQ(entry.file_size(), 128u * 1024 * 1024);
   }
 }
 
