@@ -1,11 +1,14 @@
 #include "cli/BatchPlan.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <map>
 #include <optional>
+
+#include "core/SafeFile.h"
 
 namespace glyphmill {
 namespace {
@@ -13,17 +16,22 @@ namespace {
 namespace fs = std::filesystem;
 
 // What a name stands for, so that two names of one file are found out:
-// the standard output, an existing file (device and inode), or a new path.
+// the standard output (or the file it is redirected to), an existing file
+// (device and inode), or the path a new file would be made at, through
+// any symbolic links, a dangling one too.
 std::string Identity(const std::string& name) {
+  struct stat status {};
   if (name == "-" || name == "/dev/stdout") {
+    if (::fstat(STDOUT_FILENO, &status) == 0 && S_ISREG(status.st_mode)) {
+      return "file " + std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino);
+    }
     return "standard output";
   }
-  struct stat status {};
   if (::stat(name.c_str(), &status) == 0) {
     return "file " + std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino);
   }
   std::error_code error;
-  const auto path = fs::weakly_canonical(fs::absolute(name, error), error);
+  const auto path = fs::weakly_canonical(fs::absolute(ResolvedPath(name), error), error);
   return "path " + (error ? name : path.string());
 }
 
@@ -65,37 +73,68 @@ bool Hidden(const fs::path& path) {
   return !name.empty() && name[0] == '.';
 }
 
-// The pictures in a folder, in name order; a folder that cannot be read is
-// one failed entry.
-void FindPictures(const fs::path& folder, bool recursive, std::vector<Found>& found) {
-  std::vector<Found> here;
+// Where a name leads in the end, for telling whether it lies in a folder.
+fs::path Final(const fs::path& path) {
   std::error_code error;
-  fs::recursive_directory_iterator walk(folder, fs::directory_options::skip_permission_denied,
-                                        error);
-  for (; !error && walk != fs::recursive_directory_iterator(); walk.increment(error)) {
-    const fs::directory_entry& entry = *walk;
-    if (Hidden(entry.path())) {
-      walk.disable_recursion_pending();
-      continue;
-    }
-    std::error_code kindError;
-    if (entry.is_directory(kindError)) {
-      if (!recursive) {
-        walk.disable_recursion_pending();
-      }
-      continue;
-    }
-    if (entry.is_regular_file(kindError) && HasPictureExtension(entry.path().filename().string())) {
-      here.push_back(
-          {entry.path().string(), entry.path().lexically_relative(folder).replace_extension(), {}});
-    }
-  }
-  if (error) {
-    found.push_back({folder.string(), folder.filename(), "cannot read folder: " + error.message()});
-  }
-  std::ranges::sort(here, {}, &Found::input);
-  found.insert(found.end(), here.begin(), here.end());
+  const fs::path final = fs::weakly_canonical(fs::absolute(path, error), error);
+  return error ? path : final;
 }
+
+bool Inside(const fs::path& path, const fs::path& folder) {
+  const auto [stop, rest] = std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
+  return stop == folder.end();
+}
+
+// The pictures below a folder, in name order; a folder that cannot be read
+// is one failed entry, before them. The output folder (and whatever leads
+// into it) is left out: a batch never takes its own files for pictures, so
+// an interrupted batch can be run again.
+class PictureWalk {
+ public:
+  PictureWalk(bool recursive, const fs::path& outDir, std::vector<Found>& found)
+      : recursive_(recursive), outDir_(Final(outDir)), found_(found) {}
+
+  void Walk(const fs::path& top) {
+    std::vector<Found> pictures;
+    Folder(top, top, pictures);
+    std::ranges::sort(pictures, {}, &Found::input);
+    found_.insert(found_.end(), pictures.begin(), pictures.end());
+  }
+
+ private:
+  void Folder(const fs::path& top, const fs::path& folder, std::vector<Found>& pictures) {
+    std::error_code error;
+    fs::directory_iterator entries(folder, error);
+    std::vector<fs::path> folders;
+    for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
+      const fs::path& path = entries->path();
+      if (Hidden(path) || Inside(Final(path), outDir_)) {
+        continue;
+      }
+      std::error_code kindError;
+      if (entries->is_directory(kindError)) {
+        if (recursive_ && !entries->is_symlink(kindError)) {
+          folders.push_back(path);
+        }
+      } else if (entries->is_regular_file(kindError) &&
+                 HasPictureExtension(path.filename().string())) {
+        pictures.push_back({path.string(), path.lexically_relative(top).replace_extension(), {}});
+      }
+    }
+    if (error) {
+      found_.push_back({folder.string(), folder.lexically_relative(top),
+                        "cannot read folder: " + error.message()});
+      return;
+    }
+    for (const fs::path& sub : folders) {
+      Folder(top, sub, pictures);
+    }
+  }
+
+  bool recursive_;
+  fs::path outDir_;
+  std::vector<Found>& found_;
+};
 
 std::variant<std::vector<Job>, PlanError> PlanOnePicture(const CliRequest& request) {
   const std::string& input = request.inputs.front();
@@ -127,7 +166,12 @@ std::variant<std::vector<Job>, PlanError> PlanOnePicture(const CliRequest& reque
 }
 
 std::variant<std::vector<Job>, PlanError> PlanBatch(const CliRequest& request) {
+  std::error_code error;
+  if (fs::exists(request.outDir, error) && !fs::is_directory(request.outDir, error)) {
+    return PlanError{"--out-dir '" + request.outDir + "' is a file, not a folder"};
+  }
   std::vector<Found> found;
+  PictureWalk walk(request.recursive, request.outDir, found);
   bool standardInput = false;
   for (const std::string& input : request.inputs) {
     std::error_code error;
@@ -138,7 +182,7 @@ std::variant<std::vector<Job>, PlanError> PlanBatch(const CliRequest& request) {
       standardInput = true;
       found.push_back({input, "stdin", {}});
     } else if (fs::is_directory(input, error)) {
-      FindPictures(input, request.recursive, found);
+      walk.Walk(input);
     } else {
       found.push_back({input, fs::path(input).filename().replace_extension(), {}});
     }
@@ -179,7 +223,18 @@ std::variant<std::vector<Job>, PlanError> PlanBatch(const CliRequest& request) {
 }  // namespace
 
 std::variant<std::vector<Job>, PlanError> PlanJobs(const CliRequest& request) {
-  return request.Batch() ? PlanBatch(request) : PlanOnePicture(request);
+  auto planned = request.Batch() ? PlanBatch(request) : PlanOnePicture(request);
+  // The report goes to standard output: never into a picture being read.
+  if (const auto* jobs = std::get_if<std::vector<Job>>(&planned); jobs != nullptr && request.json) {
+    const std::string output = Identity("-");
+    for (const Job& job : *jobs) {
+      if (job.input != "-" && Identity(job.input) == output) {
+        return PlanError{"--json would write its report into the picture '" + job.input +
+                         "', which standard output names"};
+      }
+    }
+  }
+  return planned;
 }
 
 }  // namespace glyphmill

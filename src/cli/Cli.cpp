@@ -2,7 +2,11 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <system_error>
 #include <thread>
 
 #include "cli/BatchPlan.h"
@@ -12,6 +16,7 @@
 #include "cli/JsonReport.h"
 #include "cli/Progress.h"
 #include "core/PaletteFile.h"
+#include "core/SafeFile.h"
 
 namespace glyphmill {
 namespace {
@@ -36,6 +41,20 @@ int Workers(const CliRequest& request) {
 }
 
 }  // namespace
+
+bool DeliverStandardOutput(const std::string& text, std::ostream& err) {
+  const WriteOutcome written = WriteFileSafely(
+      "-", std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  std::string reason = written.reason;
+  if (::close(STDOUT_FILENO) != 0 && errno != EBADF && written.ok) {
+    reason = std::system_category().message(errno);
+  }
+  if (written.ok && reason.empty()) {
+    return true;
+  }
+  err << "glyphmill-cli: standard output could not be written: " << reason << "\n";
+  return false;
+}
 
 int RunCli(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
            const CliTerminal& terminal) {
@@ -98,12 +117,13 @@ int RunCli(const std::vector<std::string>& arguments, std::ostream& out, std::os
   if (jobs.empty() && !request.quiet) {
     err << "glyphmill-cli: no pictures found\n";
   }
-  if (request.json) {
-    out << JsonReport(jobs, outcomes, seconds) << std::flush;
-  }
   const bool anyFailed = std::ranges::any_of(
       outcomes, [](const JobOutcome& outcome) { return outcome.status == JobStatus::Failed; });
-  return anyFailed ? kExitFileError : kExitOk;
+  const int status = anyFailed ? kExitFileError : kExitOk;
+  if (request.json) {
+    out << JsonReport(jobs, outcomes, seconds);
+  }
+  return status;
 }
 
 }  // namespace glyphmill

@@ -23,4 +23,10 @@ struct CliTerminal {
 int RunCli(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
            const CliTerminal& terminal = {});
 
+// Writes what the program has for its standard output (help, version, the
+// report) and closes it; false (with the reason on `err`) when it did not
+// all get there: a full disk or a closed pipe is a failure, not a success
+// with nothing written.
+bool DeliverStandardOutput(const std::string& text, std::ostream& err);
+
 }  // namespace glyphmill

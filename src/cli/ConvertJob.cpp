@@ -1,12 +1,15 @@
 #include "cli/ConvertJob.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <string_view>
 
 #include "core/AsmSource.h"
 #include "core/Bmp.h"
 #include "core/PetmateFile.h"
 #include "core/RunnablePrg.h"
+#include "core/SafeFile.h"
 #include "core/SeqFile.h"
 #include "imageio/PngFile.h"
 
@@ -65,11 +68,60 @@ bool MakeFolderFor(const NamedOutput& output, const CliRequest& request, std::st
   return true;
 }
 
+bool EndsWith(const std::vector<std::uint8_t>& bytes, std::string_view end) {
+  return bytes.size() >= end.size() &&
+         std::equal(end.begin(), end.end(), bytes.end() - static_cast<std::ptrdiff_t>(end.size()),
+                    [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
+}
+
+bool StartsWith(const std::vector<std::uint8_t>& bytes, std::string_view start) {
+  return bytes.size() >= start.size() &&
+         std::equal(start.begin(), start.end(), bytes.begin(),
+                    [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
+}
+
+// Whether a file is a whole one of its kind, as this program writes it: a
+// save is written whole or not at all, but a file with other names is
+// rewritten in place, and a program killed then leaves it cut short. Every
+// kind has a fixed size or a recognisable end.
+bool LooksWhole(const NamedOutput& output) {
+  const auto bytes = ReadFilePrefix(output.file, 64 << 20);
+  if (!bytes) {
+    return false;
+  }
+  switch (output.kind) {
+    case OutputKind::InputBmp:
+    case OutputKind::WorkBmp:
+    case OutputKind::Bmp:
+      return bytes->size() == kBmpFileSize && StartsWith(*bytes, "BM");
+    case OutputKind::Prg:
+      return bytes->size() == kPrgSize && StartsWith(*bytes, std::string_view("\0<", 2));
+    case OutputKind::RunPrg:
+      return bytes->size() == ShowScreenProgram().size() &&
+             StartsWith(*bytes, std::string_view("\x01\x08", 2));
+    case OutputKind::CSource:
+      return StartsWith(*bytes, "unsigned char img[]={") && EndsWith(*bytes, "};");
+    case OutputKind::Png:
+      return StartsWith(*bytes, "\x89PNG\r\n\x1a\n") &&
+             EndsWith(*bytes, std::string_view("\0\0\0\0IEND\xAE\x42\x60\x82", 12));
+    case OutputKind::Petmate:
+      return StartsWith(*bytes, "{") && EndsWith(*bytes, "}\n");
+    case OutputKind::Seq:
+      // The stream ends with cursor left, INST and the last character.
+      return StartsWith(*bytes, "\x93") && bytes->size() >= 3 &&
+             (*bytes)[bytes->size() - 3] == 0x9D && (*bytes)[bytes->size() - 2] == 0x94;
+    case OutputKind::Asm: {
+      const std::string text(bytes->begin(), bytes->end());
+      const auto last = text.rfind('\n', text.size() >= 2 ? text.size() - 2 : 0);
+      return EndsWith(*bytes, "\n") && last != std::string::npos &&
+             text.compare(last + 1, 7, "charset") == 0;
+    }
+  }
+  return false;
+}
+
 bool AllThere(const Job& job) {
-  std::error_code error;
-  return std::ranges::all_of(job.outputs, [&error](const NamedOutput& output) {
-    return std::filesystem::exists(output.file, error);
-  });
+  return std::ranges::all_of(job.outputs, LooksWhole);
 }
 
 }  // namespace

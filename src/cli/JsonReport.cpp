@@ -12,6 +12,16 @@ QString Text(const std::string& text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+// A name that is not valid UTF-8 cannot be written in JSON as it is; its
+// bytes in hex go beside the readable form, so a script can find the file.
+void PutName(QJsonObject& entry, const char* key, const std::string& name) {
+  entry[key] = Text(name);
+  const QByteArray bytes(name.data(), static_cast<qsizetype>(name.size()));
+  if (Text(name).toUtf8() != bytes) {
+    entry[QString(key) + "_hex"] = QString::fromLatin1(bytes.toHex());
+  }
+}
+
 // Milliseconds are enough, and keep the document short.
 double Rounded(double seconds) {
   return std::round(seconds * 1000) / 1000;
@@ -31,11 +41,11 @@ const char* StatusName(JobStatus status) {
 
 QJsonObject PictureEntry(const Job& job, const JobOutcome& outcome) {
   QJsonObject entry;
-  entry["input"] = Text(job.input);
+  PutName(entry, "input", job.input);
   entry["status"] = StatusName(outcome.status);
   if (outcome.status == JobStatus::Failed) {
     entry["message"] = Text(outcome.message);
-    entry["file"] = Text(outcome.file);
+    PutName(entry, "file", outcome.file);
     entry["reason"] = Text(outcome.reason);
   }
   if (outcome.converted) {  // also when a file could not be written
@@ -47,10 +57,18 @@ QJsonObject PictureEntry(const Job& job, const JobOutcome& outcome) {
     entry["colours"] = colours;
   }
   QJsonArray files;
+  QJsonArray filesHex;
+  bool odd = false;
   for (const std::string& file : outcome.written) {
     files.append(Text(file));
+    const QByteArray bytes(file.data(), static_cast<qsizetype>(file.size()));
+    filesHex.append(QString::fromLatin1(bytes.toHex()));
+    odd = odd || Text(file).toUtf8() != bytes;
   }
   entry["files"] = files;
+  if (odd) {
+    entry["files_hex"] = filesHex;
+  }
   if (!outcome.warnings.empty()) {
     QJsonArray warnings;
     for (const std::string& warning : outcome.warnings) {

@@ -13,7 +13,10 @@
 // A picture that converted with something to know about it has "warnings":
 // ["progressive JPEG lacks its last scans; the picture is blurred"].
 //
-// Names are given as UTF-8; bytes of a name that are not UTF-8 become U+FFFD.
+// Names are given as UTF-8. A name whose bytes are not UTF-8 is given with
+// U+FFFD in place of each stray byte, and its exact bytes in hex beside it:
+// "input_hex" for "input", "file_hex" for "file", and "files_hex" (every
+// file's bytes, in order) for "files".
 
 #include <string>
 #include <vector>

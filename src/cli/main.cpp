@@ -6,8 +6,10 @@
 #endif
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <cstring>
 #include <iostream>
+#include <sstream>
 
 #include "cli/Cli.h"
 #include "core/SafeFile.h"
@@ -52,5 +54,12 @@ int main(int argc, char* argv[]) {
   std::vector<std::string> arguments(argv + 1, argv + argc);
   glyphmill::CliTerminal terminal;
   terminal.errorIsTerminal = ::isatty(STDERR_FILENO) == 1;
-  return glyphmill::RunCli(arguments, std::cout, std::cerr, terminal);
+  // Standard output is written in one piece at the end, where a failed
+  // write is seen and said; files named "-" go there as they are written.
+  std::ostringstream out;
+  int status = glyphmill::RunCli(arguments, out, std::cerr, terminal);
+  if (!glyphmill::DeliverStandardOutput(out.str(), std::cerr)) {
+    status = std::max(status, glyphmill::kExitFileError);
+  }
+  return status;
 }

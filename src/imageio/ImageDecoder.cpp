@@ -16,11 +16,13 @@
 #include <new>
 #include <system_error>
 
+#include "core/OneLine.h"
 #include "imageio/ExifOrientation.h"
 #include "imageio/FileColours.h"
 #include "imageio/LargeImage.h"
 #include "imageio/OtherReaders.h"
 #include "imageio/PictureStructure.h"
+#include "imageio/TiffMessages.h"
 
 namespace glyphmill {
 namespace {
@@ -185,8 +187,12 @@ QByteArray FormatByContent(const QByteArray& bytes) {
   return {};
 }
 
-DecodeResult Fail(std::string reason) {
-  return {std::nullopt, std::move(reason)};
+DecodeResult Fail(const std::string& reason) {
+  return {std::nullopt, OneLine(reason)};
+}
+
+bool LooksLikeTiff(const QByteArray& bytes) {
+  return bytes.startsWith(QByteArray("II*\0", 4)) || bytes.startsWith(QByteArray("MM\0*", 4));
 }
 
 }  // namespace
@@ -243,6 +249,11 @@ DecodeResult DecodePictureBytes(const QByteArray& file, FormatHint hint,
       warnings.push_back(structure.warning);
     }
 
+    // What libtiff says goes into the result, not raw to standard error.
+    std::optional<TiffMessages> tiff;
+    if (LooksLikeTiff(bytes)) {
+      tiff.emplace();
+    }
     Attempt attempt;
     if (LooksLikeHeif(data)) {
       const ReadOutcome heif =
@@ -286,6 +297,12 @@ DecodeResult DecodePictureBytes(const QByteArray& file, FormatHint hint,
       }
     }
     QImage& image = attempt.image;
+    if (tiff) {
+      warnings.insert(warnings.end(), tiff->warnings.begin(), tiff->warnings.end());
+      if (image.isNull() && !tiff->error.empty()) {
+        attempt.problem = "damaged or truncated: " + tiff->error;
+      }
+    }
     if (image.isNull()) {
       return Fail(attempt.problem.empty() ? "not a picture" : attempt.problem);
     }
@@ -386,9 +403,11 @@ std::optional<SourcePicture> DecodePicture(const QString& path, FormatHint hint,
 }
 
 bool HasPictureExtension(const std::string& fileName) {
-  static const char* const kExtensions[] = {"bmp",  "dib",  "jpg",  "jpeg", "jpe", "jfif", "gif",
-                                            "png",  "tif",  "tiff", "webp", "ico", "tga",  "heic",
-                                            "heif", "avif", "pbm",  "pgm",  "ppm", "xbm",  "xpm"};
+  // TGA goes by five names, as the decoder knows it (TgaByName).
+  static const char* const kExtensions[] = {"bmp", "dib", "jpg",  "jpeg", "jpe",  "jfif", "gif",
+                                            "png", "tif", "tiff", "webp", "ico",  "tga",  "tpic",
+                                            "icb", "vda", "vst",  "heic", "heif", "avif", "pbm",
+                                            "pgm", "ppm", "xbm",  "xpm"};
   const auto dot = fileName.rfind('.');
   if (dot == std::string::npos || dot == 0) {
     return false;

@@ -255,24 +255,161 @@ TEST(CliBatch, SkipExistingLeavesFinishedPicturesAlone) {
   ScratchFolder folder;
   Copy(kData + "/quadrants.png", folder / "in" / "a.png");
   Copy(kData + "/quadrants.gif", folder / "in" / "b.gif");
+  Copy(kData + "/quadrants.bmp", folder / "in" / "c.bmp");
+  Copy(kData + "/quadrants.jpg", folder / "in" / "d.jpg");
   const std::string batch =
       "$CLI " + Q(folder / "in") + " --json --out-dir " + Q(folder / "out") + " --formats prg,bmp";
   ASSERT_EQ(Shell(folder, batch).status, 0);
-  std::ofstream(folder / "out" / "a.prg") << "kept";
+  // a: finished, with a PRG of its own that must be kept. b: its last file
+  // gone. c: its first file gone. d: its PRG cut short, as a program killed
+  // while rewriting it in place leaves it.
+  std::vector<std::uint8_t> own(2026, 7);
+  own[0] = 0x00;
+  own[1] = 0x3C;
+  std::ofstream(folder / "out" / "a.prg", std::ios::binary)
+      .write(reinterpret_cast<const char*>(own.data()), 2026);
   fs::remove(folder / "out" / "b.bmp");
+  fs::remove(folder / "out" / "c.prg");
+  fs::resize_file(folder / "out" / "d.prg", 1000);
 
   const ShellRun run = Shell(folder, batch + " --skip-existing");
   ASSERT_EQ(run.status, 0) << run.err;
   const QJsonObject report = Json(run);
   EXPECT_EQ(report["skipped"].toInt(), 1);
-  EXPECT_EQ(report["pictures"].toArray()[0].toObject()["status"].toString(), "skipped");
-  EXPECT_EQ(report["pictures"].toArray()[1].toObject()["status"].toString(), "converted");
-  EXPECT_EQ(ReadAll(folder / "out" / "a.prg").size(), 4u);
+  const QJsonArray pictures = report["pictures"].toArray();
+  ASSERT_EQ(pictures.size(), 4);
+  const char* expected[] = {"skipped", "converted", "converted", "converted"};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(pictures[i].toObject()["status"].toString(), expected[i]) << i;
+  }
+  EXPECT_EQ(ReadAll(folder / "out" / "a.prg"), own);
   EXPECT_TRUE(fs::exists(folder / "out" / "b.bmp"));
+  EXPECT_EQ(ReadAll(folder / "out" / "c.prg").size(), 2026u);
+  EXPECT_EQ(ReadAll(folder / "out" / "d.prg").size(), 2026u);
 
   // Without it, existing files are replaced.
   ASSERT_EQ(Shell(folder, batch).status, 0);
-  EXPECT_EQ(ReadAll(folder / "out" / "a.prg").size(), 2026u);
+  EXPECT_FALSE(ReadAll(folder / "out" / "a.prg") == own);
+}
+
+// A cut file of every kind is no finished file: --skip-existing converts
+// its picture again.
+TEST(CliBatch, SkipExistingTakesNoCutFileForAFinishedOne) {
+  ScratchFolder folder;
+  Copy(kData + "/quadrants.png", folder / "in" / "a.png");
+  const char* kinds[] = {"prg", "run-prg", "bmp",    "png",      "petmate",
+                         "seq", "asm",     "export", "work-bmp", "input-bmp"};
+  const char* files[] = {"a.prg", "a.prg", "a.bmp", "a.png",      "a.petmate",
+                         "a.seq", "a.a",   "a.c",   "a.work.bmp", "a.input.bmp"};
+  for (int k = 0; k < 10; ++k) {
+    SCOPED_TRACE(kinds[k]);
+    const std::string batch = "$CLI " + Q(folder / "in") + " --json --out-dir " +
+                              Q(folder / "out" / kinds[k]) + " --formats " + kinds[k];
+    ASSERT_EQ(Shell(folder, batch).status, 0);
+    const fs::path file = folder / "out" / kinds[k] / files[k];
+    const std::vector<std::uint8_t> whole = ReadAll(file);
+    ASSERT_GT(whole.size(), 8u);
+    // Whole: skipped. Cut: converted again, whole once more.
+    EXPECT_EQ(Json(Shell(folder, batch + " --skip-existing"))["skipped"].toInt(), 1);
+    fs::resize_file(file, whole.size() - 1);
+    EXPECT_EQ(Json(Shell(folder, batch + " --skip-existing"))["skipped"].toInt(), 0);
+    EXPECT_EQ(ReadAll(file), whole);
+  }
+}
+
+// An output folder inside the pictures' folder (or a link there to an
+// output) is left out of the walk: the batch can be run again and again.
+TEST(CliBatch, TheOutputFolderIsNoSourceOfPictures) {
+  ScratchFolder folder;
+  Copy(kData + "/quadrants.png", folder / "in" / "a.png");
+  Copy(kData + "/quadrants.gif", folder / "in" / "sub" / "b.gif");
+  const std::string batch = "$CLI " + Q(folder / "in") + " -r --json --out-dir " +
+                            Q(folder / "in" / "c64") + " --formats png,bmp";
+  ASSERT_EQ(Shell(folder, batch).status, 0);
+  fs::create_symlink(folder / "in" / "c64" / "a.png", folder / "in" / "sub" / "link.png");
+  for (const char* again : {"", " --skip-existing"}) {
+    SCOPED_TRACE(again);
+    const ShellRun run = Shell(folder, batch + again);
+    EXPECT_EQ(run.status, 0) << run.err;
+    const QJsonArray pictures = Json(run)["pictures"].toArray();
+    ASSERT_EQ(pictures.size(), 2);
+    EXPECT_EQ(pictures[0].toObject()["input"].toString().toStdString(),
+              (folder / "in" / "a.png").string());
+    EXPECT_EQ(pictures[1].toObject()["input"].toString().toStdString(),
+              (folder / "in" / "sub" / "b.gif").string());
+  }
+}
+
+// A folder that cannot be read is a failed entry of the report, named and
+// with its reason, and the batch ends with 1; an output folder that is a file
+// is bad usage, found before any work.
+TEST(CliBatch, UnreadableFoldersFailAndAFileIsNoOutputFolder) {
+  ScratchFolder folder;
+  Copy(kData + "/quadrants.png", folder / "in" / "a.png");
+  Copy(kData + "/quadrants.png", folder / "in" / "locked" / "b.png");
+  Copy(kData + "/quadrants.png", folder / "closed" / "c.png");
+  fs::permissions(folder / "in" / "locked", fs::perms::none);
+  fs::permissions(folder / "closed", fs::perms::none);
+  fs::permissions(folder.Path(), fs::perms::all);
+  // Root reads every folder: the batch runs as another user then.
+  const std::string as =
+      ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+  const ShellRun run =
+      Shell(folder, as + "$CLI " + Q(folder / "in") + " " + Q(folder / "closed") +
+                        " -r --json --out-dir " + Q(folder / "out") + " --formats prg");
+  EXPECT_EQ(run.status, 1) << run.err;
+  const QJsonObject report = Json(run);
+  EXPECT_EQ(report["converted"].toInt(), 1);
+  EXPECT_EQ(report["failed"].toInt(), 2);
+  std::set<std::string> failed;
+  for (const auto& entry : report["pictures"].toArray()) {
+    const QJsonObject picture = entry.toObject();
+    if (picture["status"] == "failed") {
+      failed.insert(picture["input"].toString().toStdString() + " " +
+                    picture["reason"].toString().toStdString());
+    }
+  }
+  EXPECT_EQ(failed,
+            (std::set<std::string>{
+                (folder / "closed").string() + " cannot read folder: Permission denied",
+                (folder / "in" / "locked").string() + " cannot read folder: Permission denied"}));
+  EXPECT_NE(run.err.find("Can't load selected picture! (" + (folder / "closed").string() +
+                         ": cannot read folder: Permission denied)"),
+            std::string::npos)
+      << run.err;
+  fs::permissions(folder / "in" / "locked", fs::perms::owner_all);
+  fs::permissions(folder / "closed", fs::perms::owner_all);
+
+  std::ofstream(folder / "a-file") << "not a folder";
+  const ShellRun file = Shell(
+      folder, "$CLI " + Q(folder / "in") + " --out-dir " + Q(folder / "a-file") + " --formats prg");
+  EXPECT_EQ(file.status, 2);
+  EXPECT_EQ(file.err.rfind("glyphmill-cli: --out-dir '" + (folder / "a-file").string() +
+                               "' is a file, not a folder",
+                           0),
+            0u)
+      << file.err;
+}
+
+// TGA pictures go by five names; a folder batch takes them all.
+TEST(CliBatch, EveryNameOfATgaIsAPicture) {
+  ScratchFolder folder;
+  // An uncompressed true-colour TGA of 16 x 8 blue pixels, bottom row first.
+  std::vector<std::uint8_t> tga = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 16, 0, 8, 0, 24, 0};
+  for (int i = 0; i < 16 * 8; ++i) {
+    tga.insert(tga.end(), {170, 58, 72});
+  }
+  fs::create_directories(folder / "in");
+  for (const char* extension : {"tga", "tpic", "icb", "vda", "vst"}) {
+    std::ofstream(folder / "in" / (std::string(extension) + "." + extension), std::ios::binary)
+        .write(reinterpret_cast<const char*>(tga.data()), static_cast<std::streamsize>(tga.size()));
+  }
+  const ShellRun run = Shell(folder, "$CLI " + Q(folder / "in") + " --json --out-dir " +
+                                         Q(folder / "out") + " --formats prg");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(Json(run)["converted"].toInt(), 5);
+  EXPECT_EQ(FilesBelow(folder / "out"),
+            (std::set<std::string>{"icb.prg", "tga.prg", "tpic.prg", "vda.prg", "vst.prg"}));
 }
 
 // Runs the program with its standard error (and output) on a terminal and

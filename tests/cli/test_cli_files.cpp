@@ -112,15 +112,106 @@ TEST(CliFiles, OutputsNamingOneFileOrTheInputAreUsageErrors) {
       "--prg - --bmp -",
       "--prg " + in,
       "--work-bmp " + Q(folder / ".." / folder.Path().filename() / "in.png"),
+      // A dangling link and the file it would make.
+      "--prg " + Q(folder / "dangling") + " --bmp " + Q(folder / "made"),
+      "--prg " + Q(folder / "dangling") + " --bmp " + Q(folder / "chain"),
+      // Standard output appended to the picture being read.
+      "--prg - >> " + in,
+      "--prg " + Q(folder / "out") + " --json >> " + in,
   };
+  std::filesystem::create_symlink("made", folder / "dangling");
+  std::filesystem::create_symlink("dangling", folder / "chain");
   for (const std::string& outputs : cases) {
     const ShellRun run = Shell(folder, "$CLI " + in + " " + outputs);
     EXPECT_EQ(run.status, 2) << outputs << "\n" << run.err;
     EXPECT_NE(run.err.find("name"), std::string::npos) << run.err;
   }
   EXPECT_FALSE(std::filesystem::exists(folder / "out"));
+  EXPECT_FALSE(std::filesystem::exists(folder / "made"));
   EXPECT_EQ(ReadAll(folder / "x"), std::vector<std::uint8_t>({'o', 'l', 'd'}));
   EXPECT_EQ(ReadAll(folder / "in.png"), ReadAll(kSample));
+}
+
+// What standard output takes must get there: a full disk is a failure.
+TEST(CliFiles, StandardOutputThatCannotBeWrittenIsAFailure) {
+  ScratchFolder folder;
+  const std::vector<std::string> commands = {
+      "--help", "--version", Q(kSample) + " --prg " + Q(folder / "a.prg") + " --json",
+      Q(kSample) + " --prg -"};
+  for (const std::string& arguments : commands) {
+    const ShellRun run = Shell(folder, "$CLI " + arguments + " > /dev/full");
+    EXPECT_EQ(run.status, 1) << arguments << "\n" << run.err;
+    EXPECT_NE(run.err.find("No space left on device"), std::string::npos) << run.err;
+  }
+  EXPECT_EQ(Shell(folder, "$CLI --help > /dev/null").status, 0);
+}
+
+// A name whose bytes are not UTF-8 is in the report twice: readable, and as
+// its bytes in hex, from which the file can be found.
+TEST(CliFiles, TheReportKeepsTheBytesOfNamesThatAreNotUtf8) {
+  ScratchFolder folder;
+  const std::filesystem::path odd = folder / "pic-\xff.png";
+  std::filesystem::copy_file(kSample, odd);
+  const std::filesystem::path out = folder / "out-\xfe.prg";
+  const ShellRun run = Shell(folder, "$CLI " + Q(odd) + " --prg " + Q(out) + " --json");
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string report(run.out.begin(), run.out.end());
+  const auto hex = [](const std::string& bytes) {
+    std::string text;
+    for (const unsigned char c : bytes) {
+      constexpr char kDigits[] = "0123456789abcdef";
+      text += kDigits[c >> 4];
+      text += kDigits[c & 15];
+    }
+    return text;
+  };
+  EXPECT_NE(report.find("\"input_hex\": \"" + hex(odd.string()) + "\""), std::string::npos)
+      << report;
+  EXPECT_NE(report.find("\"" + hex(out.string()) + "\""), std::string::npos) << report;
+  EXPECT_NE(report.find("pic-\xef\xbf\xbd.png"), std::string::npos);  // U+FFFD, readable
+  // Plain names have no hex field.
+  const ShellRun plain =
+      Shell(folder, "$CLI " + Q(kSample) + " --prg " + Q(folder / "a.prg") + " --json");
+  EXPECT_EQ(std::string(plain.out.begin(), plain.out.end()).find("_hex"), std::string::npos);
+}
+
+// What a decoding library says comes in the program's one-line form: a
+// libtiff warning about a tag it does not know becomes one warning line.
+TEST(CliFiles, LibraryMessagesComeAsOneLineOfTheProgram) {
+  ScratchFolder folder;
+  // A 4 x 4 red TIFF with a private tag (65000) libtiff does not know.
+  std::vector<std::uint8_t> tiff = {'I', 'I', 42, 0, 8 + 48, 0, 0, 0};
+  for (int i = 0; i < 16; ++i) {
+    tiff.insert(tiff.end(), {255, 0, 0});
+  }
+  const auto entry = [&tiff](int tag, int type, std::uint32_t value) {
+    tiff.insert(tiff.end(), {static_cast<std::uint8_t>(tag), static_cast<std::uint8_t>(tag >> 8),
+                             static_cast<std::uint8_t>(type), 0, 1, 0, 0, 0});
+    for (int shift = 0; shift < 32; shift += 8) {
+      tiff.push_back(static_cast<std::uint8_t>(value >> shift));
+    }
+  };
+  tiff.insert(tiff.end(), {11, 0});
+  entry(256, 3, 4);
+  entry(257, 3, 4);
+  entry(258, 3, 8);
+  entry(259, 3, 1);
+  entry(262, 3, 2);
+  entry(273, 4, 8);
+  entry(277, 3, 3);
+  entry(278, 3, 4);
+  entry(279, 4, 48);
+  entry(284, 3, 1);
+  entry(65000, 4, 1234);
+  tiff.insert(tiff.end(), {0, 0, 0, 0});
+  std::ofstream(folder / "tagged.tif", std::ios::binary)
+      .write(reinterpret_cast<const char*>(tiff.data()), static_cast<std::streamsize>(tiff.size()));
+  const ShellRun run =
+      Shell(folder, "$CLI " + Q(folder / "tagged.tif") + " --prg " + Q(folder / "a.prg"));
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err,
+            "warning: " + (folder / "tagged.tif").string() +
+                ": TIFFReadDirectory: Unknown field with tag 65000 (0xfde8) encountered\n");
 }
 
 TEST(CliFiles, RefusedPicturesSayWhyOnTheCommandLine) {
