@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <memory>
 #include <new>
 #include <system_error>
 
@@ -22,7 +23,7 @@
 #include "imageio/LargeImage.h"
 #include "imageio/OtherReaders.h"
 #include "imageio/PictureStructure.h"
-#include "imageio/TiffMessages.h"
+#include "imageio/ReaderMessages.h"
 
 namespace glyphmill {
 namespace {
@@ -82,6 +83,13 @@ QImage Transformed(QImage image, QImageIOHandler::Transformations turn) {
   return image;
 }
 
+// Whether the memory a picture needs can be had now (a failed read of a
+// large picture is most often memory that ran out).
+bool MemoryFor(std::int64_t bytes) {
+  const std::unique_ptr<char[]> probe(new (std::nothrow) char[static_cast<std::size_t>(bytes)]);
+  return probe != nullptr;
+}
+
 struct Attempt {
   QImage image;
   QSize fullSize;  // as shown, after turning
@@ -129,12 +137,35 @@ Attempt ReadWithQt(const QByteArray& bytes, const QByteArray& format,
     }
   }
   QImage image;
+  // What the decoded picture will take: a reader refuses more than its
+  // limit, and memory may run out before; both are a picture too large,
+  // whatever the reader calls it.
+  const QSize decoded = reader.scaledSize().isValid() ? reader.scaledSize() : stored;
+  const std::int64_t needed =
+      decoded.isValid()
+          ? std::int64_t{decoded.width()} * decoded.height() *
+                std::max(4, QImage::toPixelFormat(reader.imageFormat()).bitsPerPixel() / 8)
+          : 0;
+  if (needed > std::int64_t{kDecodeAllocationLimitMb} << 20) {
+    return {{},
+            {},
+            "too large: " + SizeText(decoded) + " need " + std::to_string(needed >> 20) + " MB"};
+  }
   if (reader.format() == "jpeg" && stored.isValid()) {
-    // The JPEG reader fills a picture of the right size and format in place.
-    image = LargeImage(reader.scaledSize().isValid() ? reader.scaledSize() : stored,
-                       QImage::Format_RGB32);
+    // The JPEG reader fills a picture of the right size and format in place
+    // (grey for a grey JPEG, else RGB32).
+    const QImage::Format format = reader.imageFormat() == QImage::Format_Grayscale8
+                                      ? QImage::Format_Grayscale8
+                                      : QImage::Format_RGB32;
+    image = LargeImage(decoded, format);
+    if (image.isNull()) {
+      return {{}, {}, "too large: out of memory"};
+    }
   }
   if (!reader.read(&image)) {
+    if (needed > (std::int64_t{16} << 20) && !MemoryFor(needed)) {
+      return {{}, {}, "too large: out of memory"};
+    }
     switch (reader.error()) {
       case QImageReader::UnsupportedFormatError:
         return {{}, {}, "not a picture"};
@@ -191,10 +222,6 @@ DecodeResult Fail(const std::string& reason) {
   return {std::nullopt, OneLine(reason)};
 }
 
-bool LooksLikeTiff(const QByteArray& bytes) {
-  return bytes.startsWith(QByteArray("II*\0", 4)) || bytes.startsWith(QByteArray("MM\0*", 4));
-}
-
 }  // namespace
 
 std::optional<QSize> ReducedJpegSize(QSize full, QSize target) {
@@ -249,11 +276,8 @@ DecodeResult DecodePictureBytes(const QByteArray& file, FormatHint hint,
       warnings.push_back(structure.warning);
     }
 
-    // What libtiff says goes into the result, not raw to standard error.
-    std::optional<TiffMessages> tiff;
-    if (LooksLikeTiff(bytes)) {
-      tiff.emplace();
-    }
+    // What the readers say goes into the result, not raw to standard error.
+    ReaderMessages said;
     Attempt attempt;
     if (LooksLikeHeif(data)) {
       const ReadOutcome heif =
@@ -297,10 +321,17 @@ DecodeResult DecodePictureBytes(const QByteArray& file, FormatHint hint,
       }
     }
     QImage& image = attempt.image;
-    if (tiff) {
-      warnings.insert(warnings.end(), tiff->warnings.begin(), tiff->warnings.end());
-      if (image.isNull() && !tiff->error.empty()) {
-        attempt.problem = "damaged or truncated: " + tiff->error;
+    warnings.insert(warnings.end(), said.tiffWarnings.begin(), said.tiffWarnings.end());
+    if (image.isNull() && !said.tiffError.empty()) {
+      attempt.problem = "damaged or truncated: " + said.tiffError;
+    }
+    // A JPEG whose data stops early decodes with the rest grey; libjpeg
+    // only warns. Cut short and mended with an end marker, it passes the
+    // structure check, but not this.
+    for (const std::string& message : said.reader) {
+      if (message.find("premature end of data segment") != std::string::npos ||
+          message.find("Premature end of JPEG file") != std::string::npos) {
+        return Fail("damaged or truncated: the JPEG data ends early (" + message + ")");
       }
     }
     if (image.isNull()) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -61,26 +62,31 @@ std::size_t SkipSubBlocks(std::span<const std::uint8_t> bytes, std::size_t pos) 
   return 0;
 }
 
-// How far the scans of a progressive JPEG bring each coefficient of each
-// component: a first scan of a band codes it down to bit Al, each
-// refinement one bit further; a picture is whole when every coefficient of
-// every component reaches bit 0.
-class ScanCoverage {
+// A JPEG's frame as its header (SOF) declares it, and how far its scans
+// bring each coefficient of each component: in a progressive frame a first
+// scan of a band codes it down to bit Al, each refinement one bit further;
+// the picture is whole when every coefficient of every component reaches
+// bit 0.
+class JpegFrame {
  public:
-  // The frame header (SOF) data: precision, size, then the components.
-  void Frame(std::uint8_t marker, std::span<const std::uint8_t> data) {
+  // The frame header's data: precision, height, width, then the components.
+  void Declare(std::uint8_t marker, std::span<const std::uint8_t> data) {
     progressive_ = marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
+    arithmetic_ = marker >= 0xC9;
     components_.clear();
     if (data.size() < 6) {
       return;
     }
+    height_ = Big16(data, 1);
+    width_ = Big16(data, 3);
     const std::size_t count = data[5];
-    for (std::size_t i = 0; i < count && 6 + 3 * i < data.size(); ++i) {
-      components_.push_back({data[6 + 3 * i], {}});
+    for (std::size_t i = 0; i < count && 6 + 3 * i + 2 < data.size(); ++i) {
+      const std::uint8_t sampling = data[7 + 3 * i];
+      components_.push_back({data[6 + 3 * i], sampling >> 4, sampling & 15, {}});
       components_.back().bit.fill(kNotCoded);
     }
   }
-  // A scan header (SOS) data: its components, then Ss, Se and Ah/Al.
+  // A scan header's data: its components, then Ss, Se and Ah/Al.
   void Scan(std::span<const std::uint8_t> data) {
     if (data.empty()) {
       return;
@@ -116,23 +122,86 @@ class ScanCoverage {
     }
     return false;
   }
+  // The least data that can hold the frame's picture: Huffman coding spends
+  // at least one bit on every 8 x 8 block of every component (its DC
+  // difference). Arithmetic coding has no such floor.
+  std::uint64_t MinimumBytes() const {
+    if (arithmetic_ || components_.empty()) {
+      return 0;
+    }
+    int widest = 1;
+    int tallest = 1;
+    for (const Component& component : components_) {
+      widest = std::max(widest, component.across);
+      tallest = std::max(tallest, component.down);
+    }
+    std::uint64_t blocks = 0;
+    for (const Component& component : components_) {
+      const std::uint64_t columns =
+          (width_ * static_cast<std::uint64_t>(component.across) + widest - 1) / widest;
+      const std::uint64_t rows =
+          (height_ * static_cast<std::uint64_t>(component.down) + tallest - 1) / tallest;
+      blocks += (columns + 7) / 8 * ((rows + 7) / 8);
+    }
+    return blocks / 8;
+  }
+  std::uint64_t Width() const { return width_; }
+  std::uint64_t Height() const { return height_; }
 
  private:
   static constexpr int kNotCoded = 99;
   struct Component {
     std::uint8_t id;
+    int across;
+    int down;
     std::array<int, 64> bit;
   };
   bool progressive_ = false;
+  bool arithmetic_ = false;
+  std::uint64_t width_ = 0;
+  std::uint64_t height_ = 0;
   std::vector<Component> components_;
 };
+
+// The LZW data of a GIF picture: the sum of its sub-blocks' lengths.
+std::uint64_t LzwBytes(std::span<const std::uint8_t> bytes, std::size_t pos) {
+  std::uint64_t total = 0;
+  while (pos < bytes.size() && bytes[pos] != 0) {
+    total += bytes[pos];
+    pos += bytes[pos] + 1u;
+  }
+  return total;
+}
+
+// The least LZW data that can give `pixels` pixels: each code stands for a
+// string at most one longer than the code before it (the table grows by one
+// string at a time) and never longer than the table's 4096 entries, and
+// takes at least the minimum code size plus one bits.
+std::uint64_t MinimumLzwBytes(std::uint64_t pixels, std::uint8_t minimumCodeSize) {
+  constexpr std::uint64_t kLongest = 4096;
+  std::uint64_t codes = 0;
+  if (pixels <= kLongest * (kLongest + 1) / 2) {
+    // The smallest c with c (c + 1) / 2 >= pixels.
+    codes = static_cast<std::uint64_t>((std::sqrt(8.0 * static_cast<double>(pixels) + 1) - 1) / 2);
+    while (codes * (codes + 1) / 2 < pixels) {
+      ++codes;
+    }
+    while (codes > 0 && (codes - 1) * codes / 2 >= pixels) {
+      --codes;
+    }
+  } else {
+    codes = kLongest + (pixels - kLongest * (kLongest + 1) / 2 + kLongest - 1) / kLongest;
+  }
+  const std::uint64_t bits = std::min<std::uint64_t>(minimumCodeSize, 11) + 1;
+  return codes * bits / 8;
+}
 
 }  // namespace
 
 StructureVerdict CheckJpeg(std::span<const std::uint8_t> bytes) {
   std::size_t pos = 2;  // after the start marker
   std::uint64_t pixels = 0;
-  ScanCoverage coverage;
+  JpegFrame frame;
   // The segments before the first scan, each with its length.
   for (;;) {
     while (pos < bytes.size() && bytes[pos] == 0xFF && pos + 1 < bytes.size() &&
@@ -167,10 +236,10 @@ StructureVerdict CheckJpeg(std::span<const std::uint8_t> bytes) {
         return TooLargeVerdict(width, height);
       }
       pixels = width * height;
-      coverage.Frame(marker, bytes.subspan(pos + 2, length - 2));
+      frame.Declare(marker, bytes.subspan(pos + 2, length - 2));
     }
     if (marker == 0xDA) {
-      coverage.Scan(bytes.subspan(pos + 2, length - 2));
+      frame.Scan(bytes.subspan(pos + 2, length - 2));
     }
     pos += length;
     if (marker == 0xDA) {
@@ -191,8 +260,15 @@ StructureVerdict CheckJpeg(std::span<const std::uint8_t> bytes) {
       continue;
     }
     if (marker == 0xD9) {
-      return coverage.Blurred() ? StructureVerdict{Kind::Fine, {}, kBlurredJpegWarning}
-                                : StructureVerdict{};
+      // A header that claims far more pixels than the file holds data for
+      // (a few hundred bytes claiming 11000 x 11000) would make the decoder
+      // allocate and paint all of them.
+      if (bytes.size() < frame.MinimumBytes()) {
+        return Truncated("the JPEG data cannot fill its " + std::to_string(frame.Width()) + " x " +
+                         std::to_string(frame.Height()) + " pixels");
+      }
+      return frame.Blurred() ? StructureVerdict{Kind::Fine, {}, kBlurredJpegWarning}
+                             : StructureVerdict{};
     }
     pos += 2;
     if (pos + 2 > bytes.size()) {
@@ -204,7 +280,7 @@ StructureVerdict CheckJpeg(std::span<const std::uint8_t> bytes) {
     }
     if (marker == 0xDA) {
       if (pos + length <= bytes.size()) {
-        coverage.Scan(bytes.subspan(pos + 2, length - 2));
+        frame.Scan(bytes.subspan(pos + 2, length - 2));
       }
       ++scans;
       if (static_cast<double>(scans) * static_cast<double>(pixels) > kMaxJpegPixelScans) {
@@ -245,6 +321,8 @@ StructureVerdict CheckGif(std::span<const std::uint8_t> bytes) {
       if (Little16(bytes, pos + 5) == 0 || Little16(bytes, pos + 7) == 0) {
         return {Kind::Damaged, "the GIF picture has no pixels"};
       }
+      const std::uint64_t width = Little16(bytes, pos + 5);
+      const std::uint64_t height = Little16(bytes, pos + 7);
       const std::uint8_t flags = bytes[pos + 9];
       pos += 10;
       if (flags & 0x80) {
@@ -252,6 +330,19 @@ StructureVerdict CheckGif(std::span<const std::uint8_t> bytes) {
       }
       if (pos + 1 > bytes.size() || SkipSubBlocks(bytes, pos + 1) == 0) {
         break;
+      }
+      // The decoder paints the whole logical screen: a tiny picture on a
+      // screen of a hundred megapixels is a bomb, not a picture.
+      const std::uint64_t screen = std::uint64_t{Little16(bytes, 6)} * Little16(bytes, 8);
+      if (screen > kGifScreenPixelsAlone && screen / 64 > width * height) {
+        return {Kind::TooMuchWork, "a GIF screen of " + std::to_string(Little16(bytes, 6)) + " x " +
+                                       std::to_string(Little16(bytes, 8)) + " pixels for a " +
+                                       std::to_string(width) + " x " + std::to_string(height) +
+                                       " picture"};
+      }
+      if (LzwBytes(bytes, pos + 1) < MinimumLzwBytes(width * height, bytes[pos])) {
+        return Truncated("the GIF data cannot fill its first picture of " + std::to_string(width) +
+                         " x " + std::to_string(height) + " pixels");
       }
       return {};
     } else if (block == 0x3B) {
@@ -287,13 +378,28 @@ StructureVerdict CheckBmp(std::span<const std::uint8_t> bytes) {
   }
   const std::uint32_t offset = Little32(bytes, 10);
   const std::uint32_t header = Little32(bytes, 14);
-  if (header < 40) {
-    return {};  // the old OS/2 header: left to the decoder
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  std::uint32_t bits = 0;
+  std::uint32_t compression = 0;
+  if (header == 12) {
+    // OS/2 1.x: 16-bit sizes, no compression.
+    width = static_cast<std::int32_t>(Little16(bytes, 18));
+    height = static_cast<std::int32_t>(Little16(bytes, 20));
+    bits = Little16(bytes, 24);
+  } else if (header >= 16) {
+    // Windows (40 bytes and up) and OS/2 2.x (16 to 64 bytes, which may end
+    // before the compression field: none then).
+    width = static_cast<std::int32_t>(Little32(bytes, 18));
+    height = static_cast<std::int32_t>(Little32(bytes, 22));
+    bits = Little16(bytes, 28);
+    compression = header >= 20 ? Little32(bytes, 30) : 0;
+    if (header < 40 && compression > 2) {
+      return {};  // OS/2's Huffman and 24-bit run lengths: left to the decoder
+    }
+  } else {
+    return {Kind::Damaged, "the BMP header is damaged"};
   }
-  const auto width = static_cast<std::int32_t>(Little32(bytes, 18));
-  const auto height = static_cast<std::int32_t>(Little32(bytes, 22));
-  const std::uint32_t bits = Little16(bytes, 28);
-  const std::uint32_t compression = Little32(bytes, 30);
   const std::uint64_t rows = height < 0 ? -static_cast<std::int64_t>(height) : height;
   if (width > 0 && TooLarge(static_cast<std::uint64_t>(width), rows)) {
     return TooLargeVerdict(static_cast<std::uint64_t>(width), rows);

@@ -28,6 +28,10 @@ inline constexpr const char* kBlurredJpegWarning =
 // thousand empty scans over 11000 x 11000 pixels far above.
 inline constexpr double kMaxJpegPixelScans = 2e10;
 
+// A GIF's logical screen, which the decoder paints whole, may be far larger
+// than its first picture only up to this size.
+inline constexpr std::uint64_t kGifScreenPixelsAlone = 16'000'000;
+
 StructureVerdict CheckStructure(std::span<const std::uint8_t> bytes);
 
 // The parts, for tests and the fuzz target.

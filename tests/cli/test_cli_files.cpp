@@ -240,6 +240,54 @@ TEST(CliFiles, RefusedPicturesSayWhyOnTheCommandLine) {
   }
 }
 
+// A grey baseline JPEG of `size` x `size` flat pixels: one-code tables, and
+// two bits (no change of DC, end of block) for each 8 x 8 block.
+std::vector<std::uint8_t> FlatJpeg(int size) {
+  std::vector<std::uint8_t> b = {0xFF, 0xD8};
+  const auto segment = [&b](std::uint8_t marker, std::vector<std::uint8_t> data) {
+    const std::size_t length = data.size() + 2;
+    b.insert(b.end(), {0xFF, marker, static_cast<std::uint8_t>(length >> 8),
+                       static_cast<std::uint8_t>(length)});
+    b.insert(b.end(), data.begin(), data.end());
+  };
+  std::vector<std::uint8_t> quantisation(65, 1);
+  quantisation[0] = 0;
+  segment(0xDB, quantisation);
+  const auto high = static_cast<std::uint8_t>(size >> 8);
+  const auto low = static_cast<std::uint8_t>(size);
+  segment(0xC0, {8, high, low, high, low, 1, 1, 0x11, 0});
+  for (const std::uint8_t table : {0x00, 0x10}) {
+    std::vector<std::uint8_t> huffman(18, 0);
+    huffman[0] = table;
+    huffman[2] = 1;  // one code of two bits, for symbol 0
+    segment(0xC4, huffman);
+  }
+  segment(0xDA, {1, 1, 0, 0, 0x3F, 0});
+  b.insert(b.end(), static_cast<std::size_t>(size / 8) * (size / 8) / 2, 0);
+  b.insert(b.end(), {0xFF, 0xD9});
+  return b;
+}
+
+// Memory that runs out while a picture is decoded makes it too large, not
+// damaged: a 10000 x 10000 JPEG (400 MB of pixels) under a limit of 400 MB.
+TEST(CliFiles, MemoryThatRunsOutMakesAPictureTooLarge) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer needs more address space than any limit leaves";
+#else
+  ScratchFolder folder;
+  const std::vector<std::uint8_t> jpeg = FlatJpeg(10000);
+  std::ofstream(folder / "huge.jpg", std::ios::binary)
+      .write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
+  const std::string convert = "$CLI " + Q(folder / "huge.jpg") + " --prg " + Q(folder / "out.prg");
+  const ShellRun limited = Shell(folder, "prlimit --as=419430400 " + convert);
+  EXPECT_EQ(limited.status, 1) << limited.err;
+  EXPECT_EQ(limited.err, "Can't load selected picture! (" + (folder / "huge.jpg").string() +
+                             ": too large: out of memory)\n");
+  const ShellRun free = Shell(folder, convert);
+  EXPECT_EQ(free.status, 0) << free.err;
+#endif
+}
+
 // A progressive JPEG whose encoder stopped before its last scans: converted,
 // with a warning on standard error and in the report.
 TEST(CliFiles, ABlurredProgressiveJpegConvertsWithAWarning) {

@@ -152,18 +152,150 @@ TEST(DamagedPictures, ABombIsRefusedBeforeItIsDecodedAndWithinASecond) {
   const auto took = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(reason.rfind("too large: ", 0), 0u) << reason;
   EXPECT_LT(took, std::chrono::seconds(1));
-  // Ten ordinary scans over the same pixels stay within the bound.
+  // Ten ordinary scans over the same pixels stay within the bound, when the
+  // file holds data enough for the picture it claims: at least a bit for
+  // each of its 1375 x 1375 blocks (236,328 bytes). Without it, the header
+  // is refused as truncated: it cannot fill what it claims.
   const std::uint8_t head[] = {0xFF, 0xD8, 0xFF, 0xC2, 0x00, 0x0B, 0x08, 0x2A,
                                0xF8, 0x2A, 0xF8, 0x01, 0x01, 0x11, 0x00};
-  std::vector<std::uint8_t> few(head, head + sizeof head);
-  for (int scan = 0; scan < 10; ++scan) {
-    for (const std::uint8_t byte : {0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x00, 0x00, 0x10}) {
-      few.push_back(byte);
+  for (const std::size_t data : {std::size_t{0}, std::size_t{23500}, std::size_t{23700}}) {
+    SCOPED_TRACE(data);
+    std::vector<std::uint8_t> few(head, head + sizeof head);
+    for (int scan = 0; scan < 10; ++scan) {
+      for (const std::uint8_t byte : {0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x00, 0x00, 0x10}) {
+        few.push_back(byte);
+      }
+      few.insert(few.end(), data, 0x00);
     }
+    few.push_back(0xFF);
+    few.push_back(0xD9);
+    const StructureVerdict verdict = CheckJpeg(few);
+    EXPECT_EQ(verdict.kind, few.size() >= 236328 ? StructureVerdict::Kind::Fine
+                                                 : StructureVerdict::Kind::Truncated)
+        << verdict.detail << " at " << few.size() << " bytes";
   }
-  few.push_back(0xFF);
-  few.push_back(0xD9);
-  EXPECT_EQ(CheckJpeg(few).kind, StructureVerdict::Kind::Fine);
+}
+
+// JPEG segments: marker, then a length that counts itself.
+void Segment(QByteArray& b, std::uint8_t marker, const QByteArray& data) {
+  b.append('\xFF');
+  b.append(static_cast<char>(marker));
+  const int length = static_cast<int>(data.size()) + 2;
+  b.append(static_cast<char>(length >> 8));
+  b.append(static_cast<char>(length & 0xFF));
+  b.append(data);
+}
+
+// A baseline grey JPEG header for `size` x `size` pixels with the tables a
+// scan needs (each with one code), its scan header, then `data` bytes.
+QByteArray JpegClaiming(int size, int data) {
+  QByteArray b("\xFF\xD8", 2);
+  Segment(b, 0xDB, QByteArray(1, '\0') + QByteArray(64, '\x01'));
+  QByteArray frame("\x08", 1);
+  frame.append(static_cast<char>(size >> 8)).append(static_cast<char>(size & 0xFF));
+  frame.append(static_cast<char>(size >> 8)).append(static_cast<char>(size & 0xFF));
+  frame.append(QByteArray("\x01\x01\x11\x00", 4));
+  Segment(b, 0xC0, frame);
+  QByteArray table(17, '\0');
+  table[1] = 1;  // one code of two bits, for symbol 0 (DC: no change; AC: end of block)
+  Segment(b, 0xC4, QByteArray(1, '\x00') + table);
+  Segment(b, 0xC4, QByteArray(1, '\x10') + table);
+  Segment(b, 0xDA, QByteArray("\x01\x01\x00\x00\x3F\x00", 6));
+  b.append(QByteArray(data, '\0'));
+  b.append("\xFF\xD9", 2);
+  return b;
+}
+
+// A GIF with a logical screen of `screen` x `screen` pixels and a first
+// picture of `picture` x `picture` pixels with `data` bytes of LZW data.
+QByteArray GifClaiming(int screen, int picture, int data) {
+  QByteArray b("GIF89a", 6);
+  const auto put16 = [&b](int v) {
+    b.append(static_cast<char>(v & 0xFF)).append(static_cast<char>(v >> 8));
+  };
+  put16(screen);
+  put16(screen);
+  b.append(QByteArray("\x80\x00\x00", 3));  // a global table of two colours
+  b.append(QByteArray(6, '\0'));
+  b.append('\x2C');
+  put16(0);
+  put16(0);
+  put16(picture);
+  put16(picture);
+  b.append('\0');
+  b.append('\x02');  // minimum code size
+  b.append(static_cast<char>(data));
+  b.append(QByteArray(data, '\x44'));
+  b.append(QByteArray("\x00\x3B", 2));
+  return b;
+}
+
+// Files whose headers claim far more than their data can fill (a few
+// hundred bytes claiming 121 million pixels) are refused from their
+// structure, before a decoder allocates and paints them; files cut short and
+// mended with an end marker too.
+TEST(DamagedPictures, HeadersThatClaimMoreThanTheirDataAreRefusedAtOnce) {
+  const QByteArray cutBaseline = Photo("jpeg", false);
+  const QByteArray cutProgressive = Photo("jpeg", true);
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"JpegOf11000SquaredIn600Bytes", JpegClaiming(11000, 400),
+       "damaged or truncated: the JPEG data cannot fill its 11000 x 11000 pixels"},
+      {"GifScreenOf11585SquaredForOnePixel", GifClaiming(11585, 1, 2),
+       "too large: a GIF screen of 11585 x 11585 pixels for a 1 x 1 picture"},
+      {"GifPictureOf11585SquaredIn40Bytes", GifClaiming(11585, 11585, 5),
+       "damaged or truncated: the GIF data cannot fill its first picture of 11585 x 11585 pixels"},
+      {"BaselineJpegCutAndMended",
+       cutBaseline.left(cutBaseline.size() * 55 / 100) + QByteArray("\xFF\xD9", 2),
+       "damaged or truncated: the JPEG data ends early (Corrupt JPEG data: premature end of data "
+       "segment)"},
+      {"ProgressiveJpegCutAndMended",
+       cutProgressive.left(cutProgressive.size() * 55 / 100) + QByteArray("\xFF\xD9", 2),
+       "damaged or truncated: the JPEG data ends early (Corrupt JPEG data: premature end of data "
+       "segment)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(ReasonFor(c.bytes), c.reason);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+  }
+  // Data enough for what the header claims passes the check (and decodes).
+  EXPECT_EQ(ReasonFor(JpegClaiming(64, 64)), "decoded");
+  EXPECT_EQ(ReasonFor(GifClaiming(200, 100, 200)).rfind("damaged", 0), std::string::npos);
+}
+
+// A PNG of 16-bit samples that would take more memory than the reader
+// allows is too large, not damaged: 9000 x 8000 pixels of 8 bytes.
+TEST(DamagedPictures, APictureOverTheMemoryLimitIsTooLarge) {
+  QByteArray png("\x89PNG\r\n\x1a\n", 8);
+  const auto chunk = [&png](const char* type, const QByteArray& data) {
+    const auto put32 = [&png](std::uint32_t v) {
+      for (int shift = 24; shift >= 0; shift -= 8) {
+        png.append(static_cast<char>((v >> shift) & 0xFF));
+      }
+    };
+    put32(static_cast<std::uint32_t>(data.size()));
+    const QByteArray body = QByteArray(type, 4) + data;
+    std::uint32_t crc = 0xFFFFFFFFu;  // CRC-32 of ISO 3309, bit by bit
+    for (const char byte : body) {
+      crc ^= static_cast<std::uint8_t>(byte);
+      for (int bit = 0; bit < 8; ++bit) {
+        crc = (crc >> 1) ^ (crc & 1 ? 0xEDB88320u : 0u);
+      }
+    }
+    png.append(body);
+    put32(crc ^ 0xFFFFFFFFu);
+  };
+  chunk("IHDR", QByteArray("\x00\x00\x23\x28\x00\x00\x1F\x40\x10\x06\x00\x00\x00", 13));
+  chunk("IDAT", qCompress(QByteArray(64, '\0')).mid(4));
+  chunk("IEND", {});
+  const std::string reason = ReasonFor(png);
+  EXPECT_EQ(reason.rfind("too large: 9000 x 8000 pixels need ", 0), 0u) << reason;
 }
 
 TEST(DamagedPictures, EveryRefusalSaysWhy) {

@@ -215,6 +215,225 @@ TEST(PictureVariants, TgaTrueColourRunLengthAndBothOrigins) {
   EXPECT_TRUE(HoldsTheExpectedPicture(Decode(withFooter)));
 }
 
+// The picture's palette indices (0 black, 1 red, 2 green, 3 blue, 4 white),
+// top row first.
+constexpr int kIndices[2][4] = {{1, 2, 3, 4}, {0, 1, 1, 2}};
+constexpr std::uint32_t kPaletteColours[5] = {0x000000, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
+
+// A 24-bit BMP with the 12-byte OS/2 1.x header (16-bit sizes).
+Bytes Os2Bmp() {
+  Bytes b = {'B', 'M'};
+  Put32(b, 14 + 12 + 2 * 12);
+  Put32(b, 0);
+  Put32(b, 14 + 12);
+  Put32(b, 12);
+  Put16(b, 4);
+  Put16(b, 2);
+  Put16(b, 1);
+  Put16(b, 24);
+  for (int y = 1; y >= 0; --y) {
+    for (int x = 0; x < 4; ++x) {
+      b.insert(b.end(), {static_cast<std::uint8_t>(kExpected[y][x]),
+                         static_cast<std::uint8_t>(kExpected[y][x] >> 8),
+                         static_cast<std::uint8_t>(kExpected[y][x] >> 16)});
+    }
+  }
+  return b;
+}
+
+// A 24-bit BMP with the usual 40-byte header.
+Bytes PlainBmp() {
+  Bytes b = {'B', 'M'};
+  Put32(b, 14 + 40 + 2 * 12);
+  Put32(b, 0);
+  Put32(b, 14 + 40);
+  Put32(b, 40);
+  Put32(b, 4);
+  Put32(b, 2);
+  Put16(b, 1);
+  Put16(b, 24);
+  for (int i = 0; i < 6; ++i) {
+    Put32(b, 0);
+  }
+  for (int y = 1; y >= 0; --y) {
+    for (int x = 0; x < 4; ++x) {
+      b.insert(b.end(), {static_cast<std::uint8_t>(kExpected[y][x]),
+                         static_cast<std::uint8_t>(kExpected[y][x] >> 8),
+                         static_cast<std::uint8_t>(kExpected[y][x] >> 16)});
+    }
+  }
+  return b;
+}
+
+// An RLE8 BMP whose rows are stored as absolute runs of an odd length (3),
+// which the format pads to a whole word, then a run of one.
+Bytes OddRunLengthBmp() {
+  Bytes b = RunLengthBmp(false);
+  const std::uint32_t offset = 14 + 40 + 4 * 16;
+  b.resize(offset);
+  const Bytes data = {0, 3, 0, 1, 1, 0, 1, 2, 0, 0,  // bottom row: absolute 3 (padded), run 1
+                      0, 3, 1, 2, 3, 0, 1, 4, 0, 0,  // top row
+                      0, 1};
+  b.insert(b.end(), data.begin(), data.end());
+  b[2] = static_cast<std::uint8_t>(b.size());
+  b[34] = static_cast<std::uint8_t>(data.size());
+  return b;
+}
+
+// A colour-mapped TGA (8-bit indices into a 24-bit map), bottom row first.
+Bytes ColourMappedTga() {
+  Bytes b(18, 0);
+  b[1] = 1;   // a colour map
+  b[2] = 1;   // colour-mapped, not run-length
+  b[5] = 5;   // five entries
+  b[7] = 24;  // of 24 bits
+  b[12] = 4;
+  b[14] = 2;
+  b[16] = 8;
+  for (const std::uint32_t colour : kPaletteColours) {
+    b.insert(b.end(), {static_cast<std::uint8_t>(colour), static_cast<std::uint8_t>(colour >> 8),
+                       static_cast<std::uint8_t>(colour >> 16)});
+  }
+  for (int y = 1; y >= 0; --y) {
+    for (int x = 0; x < 4; ++x) {
+      b.push_back(static_cast<std::uint8_t>(kIndices[y][x]));
+    }
+  }
+  return b;
+}
+
+// A GIF of the picture with a colour table of its own (the local table)
+// and none for the screen; with `transparentIndex`, a graphic control
+// extension names that index, marked transparent or not.
+Bytes Gif(bool localTable, int transparentIndex = -1, bool transparent = true) {
+  Bytes b = {'G', 'I', 'F', '8', '9', 'a', 4, 0, 2, 0};
+  // Eight entries: an unused brown first (its bytes read as LZW data would
+  // be no picture), then the picture's colours.
+  const auto table = [&b] {
+    for (int i = 0; i < 8; ++i) {
+      const std::uint32_t colour = i == 0 ? 0x804020 : i <= 5 ? kPaletteColours[i - 1] : 0;
+      b.insert(b.end(),
+               {static_cast<std::uint8_t>(colour >> 16), static_cast<std::uint8_t>(colour >> 8),
+                static_cast<std::uint8_t>(colour)});
+    }
+  };
+  b.push_back(localTable ? 0x00 : 0x82);  // a global table of 8 entries, or none
+  b.push_back(5);                         // background: white
+  b.push_back(0);
+  if (!localTable) {
+    table();
+  }
+  if (transparentIndex >= 0) {
+    b.insert(b.end(), {0x21, 0xF9, 4, static_cast<std::uint8_t>(transparent ? 1 : 0), 0, 0,
+                       static_cast<std::uint8_t>(transparentIndex), 0});
+  }
+  b.insert(b.end(), {0x2C, 0, 0, 0, 0, 4, 0, 2, 0});
+  b.push_back(localTable ? 0x82 : 0x00);
+  if (localTable) {
+    table();
+  }
+  // LZW with a minimum code size of 3 (clear 8, end 9, codes of 4 bits) and
+  // a clear code before every two literals, so the codes stay 4 bits wide.
+  b.push_back(3);
+  std::vector<int> codes;
+  for (int y = 0; y < 2; ++y) {
+    for (int x = 0; x < 4; ++x) {
+      if (x % 2 == 0) {
+        codes.push_back(8);
+      }
+      codes.push_back(kIndices[y][x] + 1);
+    }
+  }
+  codes.push_back(9);
+  Bytes packed;
+  std::uint32_t bits = 0;
+  int count = 0;
+  for (const int code : codes) {
+    bits |= static_cast<std::uint32_t>(code) << count;
+    count += 4;
+    while (count >= 8) {
+      packed.push_back(static_cast<std::uint8_t>(bits));
+      bits >>= 8;
+      count -= 8;
+    }
+  }
+  if (count > 0) {
+    packed.push_back(static_cast<std::uint8_t>(bits));
+  }
+  b.push_back(static_cast<std::uint8_t>(packed.size()));
+  b.insert(b.end(), packed.begin(), packed.end());
+  b.insert(b.end(), {0, 0x3B});
+  return b;
+}
+
+// A JPEG with fill bytes (0xFF) before its markers, which the format allows.
+Bytes JpegWithFillBytes() {
+  QImage image(16, 16, QImage::Format_RGB32);
+  image.fill(qRgb(0, 0, 255));
+  QByteArray jpeg;
+  QBuffer buffer(&jpeg);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "JPEG", 95);
+  Bytes b;
+  for (qsizetype i = 0; i < jpeg.size(); ++i) {
+    const auto byte = static_cast<std::uint8_t>(jpeg[i]);
+    // Before every marker of the header (not inside the coded data).
+    if (i >= 2 && byte == 0xFF && i + 1 < jpeg.size() &&
+        static_cast<std::uint8_t>(jpeg[i + 1]) >= 0xC0 &&
+        static_cast<std::uint8_t>(jpeg[i + 1]) != 0xD9 && b.size() < 600) {
+      b.insert(b.end(), {0xFF, 0xFF});
+    }
+    b.push_back(byte);
+  }
+  return b;
+}
+
+// Every variant decodes whole, and is refused when the data it declares is
+// not all there, whichever header version or packet kind ends early.
+TEST(PictureVariants, EveryVariantIsReadToItsLastByte) {
+  struct Case {
+    const char* name;
+    Bytes whole;
+    std::string fileName;
+    std::size_t cut;  // bytes taken off the end; 0: the whole file only
+  };
+  const Case cases[] = {
+      {"BmpWithTheOs2Header", Os2Bmp(), "", 3},
+      {"BmpMissingItsLastRow", PlainBmp(), "", 12},
+      {"Rle8BmpWithOddAbsoluteRuns", OddRunLengthBmp(), "", 2},
+      {"RunLengthTgaCutInARawPacket", Tga(24, true, false), "picture.tga", 5},
+      {"ColourMappedTgaWithoutAName", ColourMappedTga(), "", 0},
+      {"GifWithItsOwnColourTable", Gif(true), "", 12},
+      {"GifWithTheScreensColourTable", Gif(false), "", 12},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(HoldsTheExpectedPicture(Decode(c.whole, c.fileName)));
+    if (c.cut > 0) {
+      const Bytes cut(c.whole.begin(), c.whole.end() - static_cast<std::ptrdiff_t>(c.cut));
+      const DecodeResult result = Decode(cut, c.fileName);
+      EXPECT_FALSE(result.picture);
+      EXPECT_EQ(result.reason.rfind("damaged or truncated", 0), 0u) << result.reason;
+    }
+  }
+  const DecodeResult filled = Decode(JpegWithFillBytes());
+  ASSERT_TRUE(filled.picture) << filled.reason;
+  EXPECT_EQ(filled.picture->width, 16);
+  EXPECT_EQ(filled.picture->At(8, 8) & 0xFF, 0xFEu);  // blue, through the JPEG's rounding
+}
+
+// A GIF's fill colour is its transparent index's colour only when the graphic
+// control extension marks it transparent; otherwise the screen's background.
+TEST(PictureVariants, AGifsFillIsItsTransparentColourOnlyWhenMarkedSo) {
+  const DecodeResult marked = Decode(Gif(false, 4, true));
+  ASSERT_TRUE(marked.picture) << marked.reason;
+  EXPECT_EQ(marked.picture->transparentColour, 0x0000FFu);
+  const DecodeResult unmarked = Decode(Gif(false, 4, false));
+  ASSERT_TRUE(unmarked.picture) << unmarked.reason;
+  EXPECT_EQ(unmarked.picture->transparentColour, 0xFFFFFFu);  // the background, white
+  EXPECT_TRUE(HoldsTheExpectedPicture(unmarked));
+}
+
 TEST(PictureVariants, HeicAndAvifPhotosAndCmykJpegs) {
   struct Case {
     const char* file;
