@@ -354,6 +354,11 @@ TEST_F(Desktop, ChoicesPaletteZoomFoldersAndPositionSurviveARestartUntilReset) {
   EXPECT_TRUE(Main<QCheckBox>("FloydSteinberg")->isChecked());
   EXPECT_EQ(mainWindow->Zoom(), 2);
   EXPECT_EQ(Main<PictureView>("Image1")->size(), QSize(642, 402));
+  // The largest zoom comes back too.
+  Key(mainWindow.get(), Qt::CTRL | Qt::Key_3);
+  Restart();
+  EXPECT_EQ(mainWindow->Zoom(), 3);
+  EXPECT_EQ(Main<PictureView>("Image1")->size(), QSize(962, 602));
   EXPECT_EQ(mainWindow->MainPalette(), kCcsPreset);
   EXPECT_EQ(paletteDialog->dialogPalette, kCcsPreset);
   EXPECT_TRUE(loadDialog->SmoothScaling());
@@ -394,6 +399,8 @@ TEST_F(Desktop, ChoicesPaletteZoomFoldersAndPositionSurviveARestartUntilReset) {
   atDefaults();
   Restart();
   atDefaults();
+  // The position was forgotten too: the desktop placed the window this time.
+  EXPECT_FALSE(settings->WindowPosition().has_value());
   modals.CancelFile();
   Click(mainWindow.get(), "Button1");
   ASSERT_TRUE(modals.WaitUntilDone());

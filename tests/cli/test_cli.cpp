@@ -16,6 +16,7 @@
 #include <span>
 #include <sstream>
 
+#include "ExifJpeg.h"
 #include "KnownScreen.h"
 #include "cli/Cli.h"
 #include "core/PaletteFile.h"
@@ -161,6 +162,91 @@ TEST(Cli, TheScenesFormatsCarryTheKnownScreen) {
     EXPECT_NE(source.find("screen_codes:"), std::string::npos);
     EXPECT_NE(source.find(".byte"), std::string::npos);
   }
+}
+
+// Each assembler's dialect reaches the source (ACME's !byte and labels with
+// colons, ca65's .byte with colons, 64tass's .byte without), and a batch
+// names the file as that assembler's users do (.a, .s, .asm).
+TEST(Cli, AssemblerDialectsShapeAndNameTheirSource) {
+  ScratchFolder folder;
+  const testing::KnownScreen screen = testing::MakeKnownScreen(17, 2);
+  SavePng(folder / "screen.png", 320, 200, screen.Draw(kVicePreset));
+  struct Dialect {
+    std::vector<std::string> option;
+    const char* extension;
+    const char* label;
+    const char* directive;
+  };
+  const Dialect dialects[] = {
+      {{}, ".a", "\nscreen_codes:\n", "!byte"},
+      {{"--asm-dialect", "acme"}, ".a", "\nscreen_codes:\n", "!byte"},
+      {{"--asm-dialect", "ca65"}, ".s", "\nscreen_codes:\n", ".byte"},
+      {{"--asm-dialect", "64tass"}, ".asm", "\nscreen_codes\n", ".byte"},
+  };
+  for (const Dialect& d : dialects) {
+    SCOPED_TRACE(d.extension);
+    std::vector<std::string> one = {folder / "screen.png", "--asm", folder / "one.src"};
+    one.insert(one.end(), d.option.begin(), d.option.end());
+    ASSERT_EQ(Cli(one).status, 0);
+    const std::string source = Text(ReadAll(folder / "one.src"));
+    EXPECT_NE(source.find(d.label), std::string::npos) << source.substr(0, 400);
+    EXPECT_NE(source.find(d.directive), std::string::npos);
+
+    std::vector<std::string> batch = {folder / "screen.png", "--out-dir", folder / "out",
+                                      "--formats", "asm"};
+    batch.insert(batch.end(), d.option.begin(), d.option.end());
+    std::filesystem::remove_all(folder / "out");
+    ASSERT_EQ(Cli(batch).status, 0);
+    EXPECT_EQ(Text(ReadAll(folder / "out" / (std::string("screen") + d.extension))), source);
+  }
+}
+
+// --fit original places the picture unscaled, so every pixel of a large
+// JPEG counts: it is decoded at full size even in best mode, where scaled
+// fits decode a reduced picture.
+TEST(Cli, FitOriginalDecodesALargeJpegWhole) {
+  ScratchFolder folder;
+  QImage stripes(1280, 800, QImage::Format_RGB32);
+  for (int y = 0; y < stripes.height(); ++y) {
+    for (int x = 0; x < stripes.width(); ++x) {
+      stripes.setPixel(x, y, (x / 2 + y / 3) % 2 ? qRgb(240, 30, 30) : qRgb(20, 40, 230));
+    }
+  }
+  ASSERT_TRUE(stripes.save(QString::fromStdString(folder / "stripes.jpg"), "JPEG", 90));
+  const QImage decoded(QString::fromStdString(folder / "stripes.jpg"), "JPEG");
+  ASSERT_EQ(decoded.size(), QSize(1280, 800));
+  ASSERT_EQ(Cli({folder / "stripes.jpg", "--mode", "best", "--fit", "original", "--offset",
+                 "400,300", "--input-bmp", folder / "i.bmp"})
+                .status,
+            0);
+  const std::vector<std::uint32_t> placed = ReadBmp(folder / "i.bmp");
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 320; ++x) {
+      ASSERT_EQ(placed[y * 320 + x], decoded.pixel(400 + x, 300 + y) & 0xFFFFFFu) << x << "," << y;
+    }
+  }
+}
+
+// --no-auto-orient keeps the picture as stored; without it, a photo whose
+// EXIF data says so is turned (the red corner stored top left goes top right).
+TEST(Cli, NoAutoOrientKeepsTheStoredOrientation) {
+  ScratchFolder folder;
+  const std::vector<std::uint8_t> jpeg = testing::TurnedJpeg(6, 4);
+  std::ofstream(folder / "turned.jpg", std::ios::binary)
+      .write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
+  const auto redAt = [](const std::vector<std::uint32_t>& picture, int x, int y) {
+    return ((picture[y * 320 + x] >> 16) & 0xFF) > 200 && (picture[y * 320 + x] & 0xFF) < 60;
+  };
+  ASSERT_EQ(Cli({folder / "turned.jpg", "--input-bmp", folder / "turned.bmp"}).status, 0);
+  const auto turned = ReadBmp(folder / "turned.bmp");
+  EXPECT_TRUE(redAt(turned, 310, 10));
+  EXPECT_FALSE(redAt(turned, 10, 10));
+  ASSERT_EQ(
+      Cli({folder / "turned.jpg", "--no-auto-orient", "--input-bmp", folder / "stored.bmp"}).status,
+      0);
+  const auto stored = ReadBmp(folder / "stored.bmp");
+  EXPECT_TRUE(redAt(stored, 10, 10));
+  EXPECT_FALSE(redAt(stored, 310, 10));
 }
 
 TEST(Cli, OptionsReachThePipeline) {

@@ -249,17 +249,54 @@ TEST(BestMatch, DitheringSpreadsTheResidualAndStaysExactOnPetscii) {
   EXPECT_EQ(BestMatch(picture, kVicePreset, options, model).error, 0);
 }
 
+// The threads share the rows and cells between them, the last ones included
+// when the count does not divide evenly (7 threads, 200 rows, 1000 cells).
 TEST(BestMatch, OneThreadOrManyGiveTheSameScreen) {
   const Picture picture = PhotoLikePicture();
-  C64PetsciiImage one, many;
+  C64PetsciiImage one;
   BestMatchOptions options;
   options.threads = 1;
   const auto a = BestMatch(picture, kVicePreset, options, one);
-  options.threads = 5;
-  const auto b = BestMatch(picture, kVicePreset, options, many);
-  EXPECT_EQ(a.background, b.background);
-  EXPECT_EQ(a.error, b.error);
-  EXPECT_EQ(one.BuildPrg(), many.BuildPrg());
+  for (const int threads : {2, 3, 5, 7, 16}) {
+    SCOPED_TRACE(threads);
+    C64PetsciiImage many;
+    options.threads = threads;
+    const auto b = BestMatch(picture, kVicePreset, options, many);
+    EXPECT_EQ(a.background, b.background);
+    EXPECT_EQ(a.error, b.error);
+    EXPECT_EQ(one.BuildPrg(), many.BuildPrg());
+  }
+}
+
+// Floyd-Steinberg hands on the residual of the colour kept within the
+// palette's reach, not of the colour as it was: with a palette whose
+// channels stop short of 255, pure white above grey gives the screen that
+// the palette's brightest reachable colour above that grey gives. (Residuals
+// flow right and down only, so nothing flows back into the white.)
+TEST(BestMatch, DitheringHandsOnTheResidualWithinThePalettesReach) {
+  Palette narrow{};
+  for (int c = 0; c < kColourCount; ++c) {
+    narrow[c] = MakeColor(40 + Channel(kVicePreset[c], 1) * 170 / 255,
+                          40 + Channel(kVicePreset[c], 2) * 170 / 255,
+                          40 + Channel(kVicePreset[c], 3) * 170 / 255);
+  }
+  const auto halves = [](Pixel top) {
+    Picture picture(0x787878);
+    for (int y = 0; y < 100; ++y) {
+      for (int x = 0; x < kScreenWidth; ++x) {
+        picture.Set(x, y, top);
+      }
+    }
+    return picture;
+  };
+  BestMatchOptions options;
+  options.metric = Metric::Rgb;
+  options.dither = true;
+  options.background = 0;
+  C64PetsciiImage white, reach;
+  BestMatch(halves(0xFFFFFF), narrow, options, white);
+  BestMatch(halves(0xD2D2D2), narrow, options, reach);  // 210: the reach of every channel
+  EXPECT_EQ(white.BuildPrg(), reach.BuildPrg());
 }
 
 }  // namespace

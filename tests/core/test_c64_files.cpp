@@ -331,7 +331,7 @@ TEST(AsmSource, TheC64AssemblersTurnItIntoTheScreensBytes) {
 TEST(PetmateFile, HoldsOneScreenAsPetmateReadsIt) {
   for (const bool upper : {true, false}) {
     const C64PetsciiImage model = AnyScreen(upper);
-    const std::string text = BuildPetmate(model, 4, "my \"screen\"");
+    const std::string text = BuildPetmate(model, 4, "my \"screen\" \\ \x01");
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(text), &error);
     ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
@@ -347,7 +347,7 @@ TEST(PetmateFile, HoldsOneScreenAsPetmateReadsIt) {
     EXPECT_EQ(screen["backgroundColor"].toInt(), 11);
     EXPECT_EQ(screen["borderColor"].toInt(), 4);
     EXPECT_EQ(screen["charset"].toString(), upper ? "upper" : "lower");
-    EXPECT_EQ(screen["name"].toString(), "my \"screen\"");
+    EXPECT_EQ(screen["name"].toString(), "my \"screen\" \\ \x01");
     const QJsonArray rows = screen["framebuf"].toArray();
     ASSERT_EQ(rows.size(), 25);
     for (int row = 0; row < 25; ++row) {

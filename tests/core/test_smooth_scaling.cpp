@@ -75,6 +75,19 @@ TEST(SmoothScaling, PartlyCoveredPixelsCountByTheirShare) {
   EXPECT_EQ(wide.At(160, 100), 0x0000FFu);
 }
 
+// A transparent pixel adds nothing of its colour: pure red that is fully
+// transparent, beside grey over a grey fill, leaves the grey exactly grey.
+TEST(SmoothScaling, TransparentPixelsWeighByTheirAlpha) {
+  auto stripes = Make(640, 400, [](int x, int) { return x % 2 ? 0xFF808080u : 0x00FF0000u; });
+  stripes.transparentColour = 0x808080;
+  const Picture preview = RedrawSmooth(&stripes, FitMode::Stretch, {});
+  for (int y = 1; y < kScreenHeight; y += 17) {
+    for (int x = 1; x < kScreenWidth; x += 13) {
+      ASSERT_EQ(preview.At(x, y), 0x808080u) << x << "," << y;
+    }
+  }
+}
+
 TEST(SmoothScaling, TransparencyShowsTheFillAndOriginalIsNotScaled) {
   // Half the pixels transparent over a fill of white: the average lies
   // half-way in linear light between the picture's black and the fill.
