@@ -82,8 +82,9 @@ bool StartsWith(const std::vector<std::uint8_t>& bytes, std::string_view start) 
 
 // Whether a file is a whole one of its kind, as this program writes it: a
 // save is written whole or not at all, but a file with other names is
-// rewritten in place, and a program killed then leaves it cut short. Every
-// kind has a fixed size or a recognisable end.
+// rewritten in place, and a program killed then leaves it with its first
+// byte spoilt, or cut short. Every kind has its signature at the start and
+// a fixed size or a recognisable end.
 bool LooksWhole(const NamedOutput& output) {
   const auto bytes = ReadFilePrefix(output.file, 64 << 20);
   if (!bytes) {
@@ -111,6 +112,9 @@ bool LooksWhole(const NamedOutput& output) {
       return StartsWith(*bytes, "\x93") && bytes->size() >= 3 &&
              (*bytes)[bytes->size() - 3] == 0x9D && (*bytes)[bytes->size() - 2] == 0x94;
     case OutputKind::Asm: {
+      if (!StartsWith(*bytes, "; A PETSCII screen")) {
+        return false;
+      }
       const std::string text(bytes->begin(), bytes->end());
       const auto last = text.rfind('\n', text.size() >= 2 ? text.size() - 2 : 0);
       return EndsWith(*bytes, "\n") && last != std::string::npos &&

@@ -306,10 +306,30 @@ WriteOutcome WriteThrough(const std::filesystem::path& target, std::span<const s
   return {ok, reason};
 }
 
+bool WriteAllAt(int fd, std::span<const std::uint8_t> bytes, off_t at, std::string* reason) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t written =
+        ::pwrite(fd, bytes.data() + done, bytes.size() - done, at + static_cast<off_t>(done));
+    if (written < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      *reason = Reason(errno);
+      return false;
+    }
+    done += static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
 // Rewrites an ordinary file where it is (its other names must see the new
-// content): the space the new content needs is reserved first, so that a
-// full disk refuses the save and leaves the old content; then the new
-// content goes over the old and the file is cut to its length.
+// content). The space the new content needs is reserved first, so that a
+// full disk refuses the save and leaves the old content. Then the first
+// byte is spoilt, the rest written over the old content and the file cut to
+// its length, and the first byte written last: every file the program
+// writes starts with its format's signature, so a program killed meanwhile
+// leaves a file that no reader (nor --skip-existing) takes for a whole one.
 WriteOutcome RewriteInPlace(const std::filesystem::path& target,
                             std::span<const std::uint8_t> bytes) {
   const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
@@ -324,7 +344,11 @@ WriteOutcome RewriteInPlace(const std::filesystem::path& target,
     ok = false;  // where the file system cannot reserve, the write finds out
     reason = Reason(errno);
   }
-  ok = ok && WriteAll(fd, bytes, &reason);
+  if (ok && !bytes.empty()) {
+    const std::uint8_t spoilt = static_cast<std::uint8_t>(~bytes[0]);
+    ok = WriteAllAt(fd, std::span(&spoilt, 1), 0, &reason) &&
+         WriteAllAt(fd, bytes.subspan(1), 1, &reason);
+  }
   if (ok && ::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) {
     ok = false;
     reason = Reason(errno);
@@ -332,6 +356,13 @@ WriteOutcome RewriteInPlace(const std::filesystem::path& target,
   if (ok && ::fsync(fd) != 0) {
     ok = false;
     reason = Reason(errno);
+  }
+  if (ok && !bytes.empty()) {
+    ok = WriteAllAt(fd, bytes.first(1), 0, &reason);
+    if (ok && ::fsync(fd) != 0) {
+      ok = false;
+      reason = Reason(errno);
+    }
   }
   if (::close(fd) != 0 && ok) {
     ok = false;

@@ -317,6 +317,32 @@ TEST(CliBatch, SkipExistingTakesNoCutFileForAFinishedOne) {
   }
 }
 
+// An output with a second name is rewritten in place; a batch killed outright
+// (kill -9) while it does so leaves a file that --skip-existing does not take
+// for a finished one. The shim makes the flush to disk of the rewrite take
+// three seconds; the kill lands then.
+TEST(CliBatch, AKilledRewriteIsNoFinishedFile) {
+  ScratchFolder folder;
+  Copy(kData + "/quadrants.png", folder / "in" / "a.png");
+  const std::string batch =
+      "$CLI " + Q(folder / "in") + " --json --out-dir " + Q(folder / "out") + " --formats prg";
+  ASSERT_EQ(Shell(folder, batch).status, 0);
+  const std::vector<std::uint8_t> whole = ReadAll(folder / "out" / "a.prg");
+  fs::create_hard_link(folder / "out" / "a.prg", folder / "second-name.prg");
+  const std::string mark = (folder / "flushing").string();
+  Shell(folder, "export LD_PRELOAD='" + std::string(GLYPHMILL_SLOW_FSYNC) +
+                    "' GLYPHMILL_FSYNC_MARK='" + mark +
+                    "' ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0\n" + batch +
+                    " & pid=$!\nfor i in $(seq 400); do [ -e '" + mark +
+                    "' ] && break; sleep 0.05; done\nkill -KILL $pid; wait $pid");
+  EXPECT_FALSE(ReadAll(folder / "out" / "a.prg") == whole);  // killed midway
+  const ShellRun again = Shell(folder, batch + " --skip-existing");
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(Json(again)["skipped"].toInt(), 0);
+  EXPECT_EQ(ReadAll(folder / "out" / "a.prg"), whole);
+  EXPECT_EQ(ReadAll(folder / "second-name.prg"), whole);
+}
+
 // An output folder inside the pictures' folder (or a link there to an
 // output) is left out of the walk: the batch can be run again and again.
 TEST(CliBatch, TheOutputFolderIsNoSourceOfPictures) {
