@@ -309,9 +309,17 @@ TEST(CliBatch, SkipExistingTakesNoCutFileForAFinishedOne) {
     const fs::path file = folder / "out" / kinds[k] / files[k];
     const std::vector<std::uint8_t> whole = ReadAll(file);
     ASSERT_GT(whole.size(), 8u);
-    // Whole: skipped. Cut: converted again, whole once more.
+    // Whole: skipped. Cut, or with its first byte spoilt (as an in-place
+    // rewrite that was killed leaves it): converted again, whole once more.
     EXPECT_EQ(Json(Shell(folder, batch + " --skip-existing"))["skipped"].toInt(), 1);
     fs::resize_file(file, whole.size() - 1);
+    EXPECT_EQ(Json(Shell(folder, batch + " --skip-existing"))["skipped"].toInt(), 0);
+    EXPECT_EQ(ReadAll(file), whole);
+    std::vector<std::uint8_t> spoilt = whole;
+    spoilt[0] = static_cast<std::uint8_t>(~spoilt[0]);
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(spoilt.data()),
+               static_cast<std::streamsize>(spoilt.size()));
     EXPECT_EQ(Json(Shell(folder, batch + " --skip-existing"))["skipped"].toInt(), 0);
     EXPECT_EQ(ReadAll(file), whole);
   }

@@ -409,6 +409,32 @@ TEST(SafeWrites, AFullDiskLeavesTheOldContentOfAFileWithOtherNames) {
       EXPECT_EQ(outcome.reason, "No space left on device");
     }
   }
+  // A folder that takes no new files is rewritten in place with no copy
+  // beside it to prove the room: the room is reserved first, and a full
+  // disk leaves the old content. (Root makes files anywhere, so another user
+  // saves.)
+  SmallDisk disk(folder / "locked", "512k");
+  ASSERT_TRUE(disk.Mounted());
+  const auto target = folder / "locked" / "open.prg";
+  std::ofstream(target) << old;
+  ASSERT_EQ(::chmod(target.c_str(), 0666), 0);
+  disk.LeaveFree(32 * 1024);
+  ASSERT_EQ(::chmod((folder / "locked").c_str(), 0555), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+      ::_exit(10);
+    }
+    const WriteOutcome outcome = WriteFileSafely(target, bytes);
+    ::_exit(!outcome.ok && outcome.reason == "No space left on device" ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ::chmod((folder / "locked").c_str(), 0755);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(ReadText(target), old);
 }
 
 // A save rewritten in place (a folder that takes no new files, or a file

@@ -224,8 +224,10 @@ QByteArray GifClaiming(int screen, int picture, int data) {
   put16(picture);
   b.append('\0');
   b.append('\x02');  // minimum code size
-  b.append(static_cast<char>(data));
-  b.append(QByteArray(data, '\x44'));
+  for (int left = data; left > 0; left -= 255) {
+    b.append(static_cast<char>(std::min(left, 255)));
+    b.append(QByteArray(std::min(left, 255), '\x44'));
+  }
   b.append(QByteArray("\x00\x3B", 2));
   return b;
 }
@@ -263,6 +265,15 @@ TEST(DamagedPictures, HeadersThatClaimMoreThanTheirDataAreRefusedAtOnce) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(ReasonFor(c.bytes), c.reason);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+  }
+  // A screen up to 64 times its first picture is allowed, beyond that not
+  // (above 16 megapixels).
+  for (const int picture : {512, 511}) {
+    const QByteArray gif = GifClaiming(4096, picture, 1000);
+    EXPECT_EQ(CheckGif({reinterpret_cast<const std::uint8_t*>(gif.data()),
+                        static_cast<std::size_t>(gif.size())})
+                  .kind,
+              picture == 512 ? StructureVerdict::Kind::Fine : StructureVerdict::Kind::TooMuchWork);
   }
   // Data enough for what the header claims passes the check (and decodes).
   EXPECT_EQ(ReasonFor(JpegClaiming(64, 64)), "decoded");
