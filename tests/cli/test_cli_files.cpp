@@ -14,7 +14,7 @@
 
 #include "Shell.h"
 #include "TestFiles.h"
-#include "core/ScreenPrinter.h"
+#include "ScreenPrinter.h"
 
 namespace glyphmill {
 namespace {
@@ -242,7 +242,7 @@ TEST(CliFiles, RefusedPicturesSayWhyOnTheCommandLine) {
 
 // A grey baseline JPEG of `size` x `size` flat pixels: one-code tables, and
 // two bits (no change of DC, end of block) for each 8 x 8 block.
-std::vector<std::uint8_t> FlatJpeg(int size) {
+[[maybe_unused]] std::vector<std::uint8_t> FlatJpeg(int size) {
   std::vector<std::uint8_t> b = {0xFF, 0xD8};
   const auto segment = [&b](std::uint8_t marker, std::vector<std::uint8_t> data) {
     const std::size_t length = data.size() + 2;
