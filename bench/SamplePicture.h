@@ -6,7 +6,7 @@
 #include <cmath>
 #include <random>
 
-#include "core/Picture.h"
+#include "engine/Picture.h"
 
 namespace glyphmill::bench {
 
@@ -27,7 +27,7 @@ inline Picture SamplePicture() {
         r = 20, g = 30 + x / 4.0, b = 90;
       }
       const auto channel = [&](double v) {
-        return static_cast<Pixel>(std::clamp(v + noise(random), 0.0, 255.0));
+        return static_cast<std::uint32_t>(std::clamp(v + noise(random), 0.0, 255.0));
       };
       picture.Set(x, y, (channel(r) << 16) | (channel(g) << 8) | channel(b));
     }

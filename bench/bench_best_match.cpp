@@ -10,9 +10,9 @@
 #include <cstdlib>
 
 #include "SamplePicture.h"
-#include "core/BestMatch.h"
-#include "core/Presets.h"
-#include "core/SmoothScaling.h"
+#include "engine/BestMatch.h"
+#include "engine/Presets.h"
+#include "engine/SmoothScaling.h"
 #include "imageio/ImageDecoder.h"
 
 namespace {
@@ -21,9 +21,9 @@ using namespace glyphmill;
 
 Picture BenchPicture() {
   if (const char* path = std::getenv("GLYPHMILL_BENCH_PICTURE")) {
-    const auto source = DecodePicture(QString::fromLocal8Bit(path), FormatHint::Any);
+    const auto source = DecodePictureFile(path, FormatHint::Any);
     if (source) {
-      return RedrawSmooth(&*source, FitMode::Stretch, {});
+      return RedrawSmooth(&source->picture, FitMode::Stretch, {});
     }
   }
   return bench::SamplePicture();

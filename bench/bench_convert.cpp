@@ -3,8 +3,8 @@
 #include <benchmark/benchmark.h>
 
 #include "SamplePicture.h"
-#include "core/CellConversion.h"
-#include "core/Presets.h"
+#include "engine/CellConversion.h"
+#include "engine/Presets.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <benchmark/benchmark.h>
 
 #include "SamplePicture.h"
-#include "core/ColourReduction.h"
-#include "core/Presets.h"
+#include "engine/ColourReduction.h"
+#include "engine/Presets.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <random>
 
 #include "SamplePicture.h"
-#include "core/C64petsciiimage.h"
-#include "core/CellConversion.h"
-#include "core/Presets.h"
+#include "engine/C64petsciiimage.h"
+#include "engine/CellConversion.h"
+#include "engine/Presets.h"
 
 namespace {
 
@@ -33,8 +33,8 @@ std::vector<CellBitmap> PictureCells() {
   for (int row = 0; row < kScreenRows; ++row) {
     for (int column = 0; column < kScreenColumns; ++column) {
       Cell cell = ExtractCell(processed.work, column, row);
-      const int bg = processed.background;
-      const int fg = ChooseForeground(CountCellColours(cell, kVicePreset), bg);
+      const ColourIndex bg = processed.background;
+      const ColourIndex fg = ChooseForeground(CountCellColours(cell, kVicePreset), bg);
       MapCellColours({kVicePreset[bg], kVicePreset[fg]}, cell);
       cells.push_back(MakeCellBitmap(cell, kVicePreset[fg]));
     }
@@ -47,9 +47,9 @@ void BM_FullScreenOfSetCell(benchmark::State& state, std::vector<CellBitmap> (*m
   const std::vector<CellBitmap> cells = make();
   for (auto _ : state) {
     for (int i = 0; i < kScreenCells; ++i) {
-      model.SetCell(1, cells[i], i);
+      model.SetCell(ColourIndex(1), cells[i], i);
     }
-    benchmark::DoNotOptimize(model.ScreenCode(999));
+    benchmark::DoNotOptimize(model.Code(999));
   }
 }
 BENCHMARK_CAPTURE(BM_FullScreenOfSetCell, RandomCells, RandomCells)->Unit(benchmark::kMillisecond);

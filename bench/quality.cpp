@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "core/Pipeline.h"
-#include "core/SmoothScaling.h"
+#include "engine/Pipeline.h"
+#include "engine/SmoothScaling.h"
 #include "imageio/ImageDecoder.h"
 
 namespace {
@@ -28,7 +28,7 @@ using Luma = std::vector<double>;
 Luma LumaOf(const Picture& picture) {
   Luma luma;
   for (const Pixel p : picture.Pixels()) {
-    luma.push_back(0.299 * ((p >> 16) & 0xFF) + 0.587 * ((p >> 8) & 0xFF) + 0.114 * (p & 0xFF));
+    luma.push_back(0.299 * Red(p) + 0.587 * Green(p) + 0.114 * Blue(p));
   }
   return luma;
 }
@@ -158,12 +158,13 @@ int main(int argc, char** argv) {
   std::vector<std::array<double, 2>> sums(ways.size(), {0, 0});
   int pictures = 0;
   for (int i = 1; i < argc; ++i) {
-    const auto source = DecodePicture(QString::fromLocal8Bit(argv[i]), FormatHint::Any);
-    if (!source) {
-      std::fprintf(stderr, "cannot read %s\n", argv[i]);
+    const auto decoded = DecodePictureFile(argv[i], FormatHint::Any);
+    if (!decoded) {
+      std::fprintf(stderr, "cannot read %s: %s\n", argv[i], decoded.Failure().Text().c_str());
       continue;
     }
-    const Luma reference = LumaOf(RedrawSmooth(&*source, FitMode::Stretch, {}));
+    const SourcePicture* source = &decoded->picture;
+    const Luma reference = LumaOf(RedrawSmooth(source, FitMode::Stretch, {}));
     // A wallpaper folder (NAME/contents/images/WxH.jpg) is named by NAME.
     std::string name = argv[i];
     const auto contents = name.find("/contents/images/");

@@ -3,8 +3,8 @@
 file(READ "${INPUT}" _hex HEX)
 string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," _bytes "${_hex}")
 string(REGEX REPLACE "((0x..,){16})" "\\1\n    " _bytes "${_bytes}")
-file(WRITE "${OUTPUT}" "// Generated at build time from src/core/c64/show-screen.a; do not edit.
-#include \"core/RunnablePrg.h\"
+file(WRITE "${OUTPUT}" "// Generated at build time from src/formats/c64/show-screen.a; do not edit.
+#include \"formats/RunnablePrg.h\"
 
 namespace glyphmill {
 

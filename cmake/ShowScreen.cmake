@@ -1,9 +1,9 @@
-# Assembles the C64 routine of the runnable PRG files (src/core/c64/
+# Assembles the C64 routine of the runnable PRG files (src/formats/c64/
 # show-screen.a) with ACME at build time and turns the program into a C++
 # source file, so the engine carries it without bytes typed by hand.
 
 find_program(ACME_EXECUTABLE acme REQUIRED)
-set(_show_source "${PROJECT_SOURCE_DIR}/src/core/c64/show-screen.a")
+set(_show_source "${PROJECT_SOURCE_DIR}/src/formats/c64/show-screen.a")
 set(_show_prg "${PROJECT_BINARY_DIR}/generated/show-screen.prg")
 set(GLYPHMILL_SHOW_SCREEN_SOURCE "${PROJECT_BINARY_DIR}/generated/ShowScreenProgram.cpp")
 add_custom_command(

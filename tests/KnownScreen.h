@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "core/Charset.h"
-#include "core/Colour.h"
+#include "engine/CharacterRom.h"
+#include "engine/Colour.h"
 
 namespace glyphmill::testing {
 
@@ -30,8 +30,8 @@ struct KnownScreen {
   std::vector<std::uint32_t> Draw(const Palette& palette) const {
     std::vector<std::uint32_t> pixels(320 * 200);
     const auto rgb = [&](int n) {
-      const TColor c = palette[n];
-      return (std::uint32_t{c & 0xFFu} << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
+      const std::uint32_t c = palette[static_cast<std::size_t>(n)].value;
+      return ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
     };
     for (int i = 0; i < 1000; ++i) {
       const std::uint8_t* rows = Glyph(codes[i]);

@@ -10,27 +10,36 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTimer>
 
 #include "app/Dialogs.h"
 #include "app/Fonts.h"
 #include "app/PictureView.h"
 #include "app/UpDown.h"
-#include "core/Integer.h"
-#include "core/SmoothScaling.h"
+#include "app/Worker.h"
+#include "engine/Integer.h"
+#include "engine/SmoothScaling.h"
 
 namespace glyphmill {
 LoadDialog::LoadDialog(DialogService& dialogs, QWidget* parent)
-    : QDialog(parent), dialogs_(dialogs) {
+    : QDialog(parent), dialogs_(dialogs), worker_(new Worker(this)) {
   setObjectName("Form2");
   setWindowTitle("Load input picture:");
   setWindowFlags(Qt::Tool | Qt::WindowCloseButtonHint | Qt::WindowTitleHint);
   setFixedSize(337, 354);
   setFont(PixelFont(11));
-  const QFont normal = PixelFont(13);
+  BuildPreview();
+  BuildButtons();
+  BuildOffsetControls();
+  BuildScalingControls();
+  BuildSizeGroup();
+}
 
+// The preview, which the picture is dragged on in "Original", and the
+// picture's size under it.
+void LoadDialog::BuildPreview() {
   preview_ = new PictureView(this);
   preview_->setObjectName("Image1");
+  preview_->setAccessibleName("Placed picture");
   preview_->move(7, 7);
   preview_->setCursor(Qt::PointingHandCursor);
   preview_->setMouseTracking(true);
@@ -48,9 +57,11 @@ LoadDialog::LoadDialog(DialogService& dialogs, QWidget* parent)
   heightLabel_ = Place(new QLabel("Height:", frame), 8, 52, 136, 18);
   heightLabel_->setObjectName("Label4");
   for (QLabel* label : {widthLabel_, heightLabel_}) {
-    label->setFont(normal);
+    label->setFont(PixelFont(13));
   }
+}
 
+void LoadDialog::BuildButtons() {
   auto* done = Place(new QPushButton("Done", this), 7, 320, 72, 26);
   done->setObjectName("Button2");
   done->setToolTip("Confirm input picture");
@@ -58,15 +69,18 @@ LoadDialog::LoadDialog(DialogService& dialogs, QWidget* parent)
   cancel->setObjectName("Button1");
   cancel->setToolTip("Cancel load");
   for (QPushButton* button : {done, cancel}) {
-    button->setFont(normal);
+    button->setFont(PixelFont(13));
     button->setAutoDefault(false);
   }
   connect(done, &QPushButton::clicked, this, &QDialog::accept);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
 
+// The offsets of "Original": typed, or stepped by the arrows beside them.
+void LoadDialog::BuildOffsetControls() {
   auto* label2 = Place(new QLabel("Offset:", this), 166, 216, 50, 22);
   label2->setObjectName("Label2");
-  label2->setFont(normal);
+  label2->setFont(PixelFont(13));
   xOffset_ = Place(new QLineEdit("0", this), 216, 216, 44, 22);
   xOffset_->setObjectName("Edit1");
   xOffset_->setToolTip("offset X");
@@ -79,7 +93,7 @@ LoadDialog::LoadDialog(DialogService& dialogs, QWidget* parent)
   yStep_->setObjectName("UpDown2");
   yOffset_->resize(30, 22);
   for (QLineEdit* edit : {xOffset_, yOffset_}) {
-    edit->setFont(normal);
+    edit->setFont(PixelFont(13));
     edit->setEnabled(false);
     edit->installEventFilter(this);
   }
@@ -89,29 +103,31 @@ LoadDialog::LoadDialog(DialogService& dialogs, QWidget* parent)
   yStep_->setEnabled(false);
   connect(xStep_, &UpDown::Clicked, this, &LoadDialog::XOffsetStepped);
   connect(yStep_, &UpDown::Clicked, this, &LoadDialog::YOffsetStepped);
+  xOffset_->setAccessibleName("Offset X");
+  yOffset_->setAccessibleName("Offset Y");
+  xStep_->setAccessibleName("Move the offset X");
+  yStep_->setAccessibleName("Move the offset Y");
+}
 
+void LoadDialog::BuildScalingControls() {
   keepAspect_ = Place(new QCheckBox("Keep aspect ratio", this), 166, 244, 166, 20);
   keepAspect_->setObjectName("CheckBox1");
-  keepAspect_->setFont(normal);
+  keepAspect_->setFont(PixelFont(13));
   connect(keepAspect_, &QCheckBox::clicked, this, &LoadDialog::KeepAspectToggled);
 
   // Averages every source pixel a preview pixel covers, in linear light,
   // instead of taking the nearest one; "200 * 320" only.
   smooth_ = Place(new QCheckBox("Smooth scaling", this), 166, 266, 166, 20);
   smooth_->setObjectName("SmoothScaling");
-  smooth_->setFont(normal);
+  smooth_->setFont(PixelFont(13));
   smooth_->setToolTip("Average the pixels each preview pixel covers (best for photos)");
   connect(smooth_, &QCheckBox::clicked, this, &LoadDialog::RedrawPreview);
+}
 
-  preview_->setAccessibleName("Placed picture");
-  xOffset_->setAccessibleName("Offset X");
-  yOffset_->setAccessibleName("Offset Y");
-  xStep_->setAccessibleName("Move the offset X");
-  yStep_->setAccessibleName("Move the offset Y");
-
+void LoadDialog::BuildSizeGroup() {
   sizeGroup_ = Place(new QGroupBox("Image size", this), 166, 288, 166, 60);
   sizeGroup_->setObjectName("RadioGroup5");
-  sizeGroup_->setFont(normal);
+  sizeGroup_->setFont(PixelFont(13));
   original_ = Place(new QRadioButton("Original", sizeGroup_), 10, 18, 150, 18);
   original_->setObjectName("RadioGroup5Item0");
   stretch_ = Place(new QRadioButton("200 * 320", sizeGroup_), 10, 37, 150, 18);
@@ -154,21 +170,55 @@ void LoadDialog::showEvent(QShowEvent* event) {
   LoadFile();
 }
 
+bool LoadDialog::Busy() const {
+  return loading_ || telling_ || drawing_ || previewWanted_;
+}
+
 void LoadDialog::LoadFile() {
-  DecodeResult decoded =
-      fileName_.isEmpty()
-          ? DecodeResult{}
-          : DecodePictureFile(QFile::encodeName(fileName_).toStdString(), formatHint_);
-  auto& picture = decoded.picture;
-  if (!picture) {
-    // Everything keeps what it showed before. The message waits until the
-    // dialog is on the screen, so the box stands over it, not before it.
-    QTimer::singleShot(0, this, [this] {
-      dialogs_.ShowError(this, "Load error:", "Can't load selected picture!");
-    });
-    return;
+  const int showing = ++showing_;
+  loading_ = true;
+  previewWanted_ = false;
+  doneWhenDrawn_.reset();
+  const std::string path = QFile::encodeName(fileName_).toStdString();
+  const FormatHint hint = formatHint_;
+  worker_->Run<Result<DecodedPicture>>(
+      [path, hint]() -> Result<DecodedPicture> {
+        if (path.empty()) {
+          return Error(ErrorKind::CannotOpen, "no file was chosen");
+        }
+        return DecodePictureFile(path, hint);
+      },
+      [this, showing](Result<DecodedPicture>& decoded) {
+        if (showing == showing_) {
+          Loaded(decoded);
+        }
+      });
+}
+
+void LoadDialog::Loaded(Result<DecodedPicture>& decoded) {
+  loading_ = false;
+  // The boxes say what went wrong or what is odd; "Done" waits for them.
+  telling_ = true;
+  if (!decoded) {
+    // Everything keeps what it showed before.
+    dialogs_.ShowError(
+        this, "Load error:",
+        "Can't load selected picture!\n" + QString::fromStdString(decoded.Failure().Text()));
+  } else {
+    ShowLoaded(*decoded);
+    // The picture is there; what is odd about it is said, and the work goes on.
+    for (const std::string& warning : decoded->warnings) {
+      QString text = QString::fromStdString(warning);
+      text[0] = text[0].toUpper();
+      dialogs_.ShowWarning(this, "Load warning:", text + ".");
+    }
   }
-  decoded_ = std::move(picture);
+  telling_ = false;
+  FinishWhenDrawn();
+}
+
+void LoadDialog::ShowLoaded(const DecodedPicture& decoded) {
+  decoded_ = std::make_shared<const SourcePicture>(decoded.picture);
   xStep_->SetRange(0, decoded_->width - kScreenWidth);
   xStep_->SetPosition(0);
   yStep_->SetRange(0, decoded_->height - kScreenHeight);
@@ -178,12 +228,25 @@ void LoadDialog::LoadFile() {
   RedrawPreview();
   widthLabel_->setText(QStringLiteral("Width: %1").arg(decoded_->width));
   heightLabel_->setText(QStringLiteral("Height: %1").arg(decoded_->height));
-  // The picture is there; what is odd about it is said, and the work goes on.
-  for (const std::string& warning : decoded.warnings) {
-    QString text = QString::fromStdString(warning);
-    text[0] = text[0].toUpper();
-    QTimer::singleShot(0, this,
-                       [this, text] { dialogs_.ShowWarning(this, "Load warning:", text + "."); });
+}
+
+void LoadDialog::done(int result) {
+  if (result == QDialog::Accepted && Busy()) {
+    doneWhenDrawn_ = result;
+    return;
+  }
+  // What is still in hand belongs to this showing; its results are dropped.
+  ++showing_;
+  loading_ = false;
+  drawing_ = false;
+  previewWanted_ = false;
+  doneWhenDrawn_.reset();
+  QDialog::done(result);
+}
+
+void LoadDialog::FinishWhenDrawn() {
+  if (doneWhenDrawn_ && !Busy()) {
+    done(*doneWhenDrawn_);
   }
 }
 
@@ -200,6 +263,12 @@ Offsets LoadDialog::CurrentOffsets() const {
 }
 
 void LoadDialog::RedrawPreview() {
+  ShowPlacementControls();
+  previewWanted_ = true;
+  DrawWantedPreview();
+}
+
+void LoadDialog::ShowPlacementControls() {
   const bool original = original_->isChecked();
   keepAspect_->setEnabled(!original);
   smooth_->setEnabled(!original);
@@ -207,9 +276,34 @@ void LoadDialog::RedrawPreview() {
                                  static_cast<QWidget*>(xStep_), static_cast<QWidget*>(yStep_)}) {
     offsetControl->setEnabled(original);
   }
-  const SourcePicture* source = decoded_ ? &*decoded_ : nullptr;
-  preview_->SetPicture(smooth_->isChecked() ? RedrawSmooth(source, Mode(), CurrentOffsets())
-                                            : glyphmill::Redraw(source, Mode(), CurrentOffsets()));
+}
+
+// One preview is drawn at a time, for the placement wanted last; one that
+// a newer placement has overtaken while it was drawn is dropped.
+void LoadDialog::DrawWantedPreview() {
+  if (loading_ || drawing_ || !previewWanted_) {
+    return;
+  }
+  previewWanted_ = false;
+  drawing_ = true;
+  const int showing = showing_;
+  worker_->Run<Picture>(
+      [source = decoded_, mode = Mode(), offsets = CurrentOffsets(),
+       smooth = smooth_->isChecked()] {
+        return smooth ? RedrawSmooth(source.get(), mode, offsets)
+                      : glyphmill::Redraw(source.get(), mode, offsets);
+      },
+      [this, showing](Picture& preview) {
+        if (showing != showing_) {
+          return;
+        }
+        drawing_ = false;
+        if (!previewWanted_) {
+          preview_->SetPicture(preview);
+        }
+        DrawWantedPreview();
+        FinishWhenDrawn();
+      });
 }
 
 void LoadDialog::SizeChosen() {

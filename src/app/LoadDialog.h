@@ -1,12 +1,15 @@
 #pragma once
 // The load dialog: decodes the chosen file, lets the user place it in the
 // 320 x 200 load preview by size mode, typed offsets, arrows or dragging, and
-// hands the preview to the main window on "Done".
+// hands the preview to the main window on "Done". Decoding and drawing the
+// preview run off the GUI thread; a preview drawn for placement that has
+// changed meanwhile is dropped, and "Done" waits for the one in hand.
 
 #include <QDialog>
+#include <memory>
 #include <optional>
 
-#include "core/Placement.h"
+#include "engine/Placement.h"
 #include "imageio/ImageDecoder.h"
 
 class QCheckBox;
@@ -21,6 +24,7 @@ namespace glyphmill {
 class DialogService;
 class PictureView;
 class UpDown;
+class Worker;
 
 class LoadDialog : public QDialog {
   Q_OBJECT
@@ -37,6 +41,9 @@ class LoadDialog : public QDialog {
   bool SmoothScaling() const;
   void SetScalingChoices(bool keepAspect, bool smooth);
 
+  // Decoding or drawing in hand.
+  bool Busy() const;
+
   // Loads the file on every showing.
   void LoadFile();
   void RedrawPreview();
@@ -50,21 +57,46 @@ class LoadDialog : public QDialog {
   void YOffsetStepped();
   void PreviewDragged(Qt::MouseButtons buttons, int x, int y);
 
+ public slots:
+  // "Done" takes the preview once the one in hand is drawn; a close drops
+  // what is in hand.
+  void done(int result) override;
+
  protected:
   void showEvent(QShowEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void BuildPreview();
+  void BuildButtons();
+  void BuildOffsetControls();
+  void BuildScalingControls();
+  void BuildSizeGroup();
   FitMode Mode() const;
   Offsets CurrentOffsets() const;
   // Enter or leaving the field: the typed number, brought into range, or the
   // offset in use when the text is not a whole number.
   void ConfirmOffset(QLineEdit* edit, UpDown* upDown);
+  void Loaded(Result<DecodedPicture>& decoded);
+  void ShowLoaded(const DecodedPicture& decoded);
+  void ShowPlacementControls();
+  // Draws the preview wanted last, once the worker is free.
+  void DrawWantedPreview();
+  void FinishWhenDrawn();
 
   DialogService& dialogs_;
   int lastX_ = 0;
   int lastY_ = 0;
-  std::optional<SourcePicture> decoded_;
+  // Shared with the drawing in hand, which reads it off the GUI thread.
+  std::shared_ptr<const SourcePicture> decoded_;
+  Worker* worker_;
+  // Each showing's work: results of an earlier one are dropped.
+  int showing_ = 0;
+  bool loading_ = false;
+  bool telling_ = false;  // a box about the load is open
+  bool drawing_ = false;
+  bool previewWanted_ = false;
+  std::optional<int> doneWhenDrawn_;
   QString fileName_;
   FormatHint formatHint_ = FormatHint::Any;
 

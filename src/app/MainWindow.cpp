@@ -24,6 +24,7 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 #include <variant>
 
 #include "app/AboutBox.h"
@@ -35,39 +36,19 @@
 #include "app/PictureView.h"
 #include "app/ProgramIcon.h"
 #include "app/RadioGroup.h"
-#include "app/SaveFormats.h"
 #include "app/Settings.h"
-#include "core/Bmp.h"
-#include "core/ColourReduction.h"
-#include "core/Presets.h"
+#include "engine/ColourReduction.h"
+#include "engine/Presets.h"
 
 namespace glyphmill {
 namespace {
-
-const FileDialogSetup kOpenPicture{
-    .title = "Load input picture:",
-    .filter = "BMP (*.bmp)|*.bmp|JPEG (*.jpg;*.jpeg)|*.jpg;*.jpeg|GIF (*.gif)|*.gif|All files|*.*",
-    .defaultSuffix = "",
-    .folderKey = "loadPicture"};
-const FileDialogSetup kSavePrg{.title = "Save C64 picture:",
-                               .filter = "C64 PRG|*.prg;*.bin|All files|*.*",
-                               .defaultSuffix = "prg",
-                               .folderKey = "savePrg"};
-const FileDialogSetup kSaveBmp{.title = "Save output pictures as bitmap:",
-                               .filter = "BMP (*.bmp)|*.bmp|All files|*.*",
-                               .defaultSuffix = "bmp",
-                               .folderKey = "saveBmp"};
-const FileDialogSetup kExport{.title = "Export PETSCII image:",
-                              .filter = "PETSCII images (*.c)|*.c|All files|*.*",
-                              .defaultSuffix = "c",
-                              .folderKey = "export"};
 
 constexpr int kRowHeight = 14;  // the colour list, the counts and the D021 items line up
 // The classic 688 pixels and a column for the best-match choice.
 constexpr int kWindowWidth = 792;
 
 QColor ToQColor(TColor colour) {
-  return QColor(Channel(colour, 1), Channel(colour, 2), Channel(colour, 3));
+  return QColor(Red(colour), Green(colour), Blue(colour));
 }
 
 // A label with the bottom-line bevel that underlines the picture captions,
@@ -110,7 +91,7 @@ QPushButton* CommandButton(const char* name, const QString& caption, const QStri
 }  // namespace
 
 MainWindow::MainWindow(DialogService& dialogs, Settings* settings, QWidget* parent)
-    : QWidget(parent), dialogs_(dialogs), settings_(settings) {
+    : QWidget(parent), dialogs_(dialogs), settings_(settings), worker_(new Worker(this)) {
   setObjectName("Form1");
   setWindowTitle("Glyphmill converter");
   setWindowIcon(ProgramIcon());
@@ -121,23 +102,42 @@ MainWindow::MainWindow(DialogService& dialogs, Settings* settings, QWidget* pare
   setFixedSize(classicSize_);
   setFont(PixelFont(11));
   setAcceptDrops(true);
-  BuildControls();
+  clipboard_ = QApplication::clipboard();
+  for (const std::string_view name : kColourNames) {
+    colourNames_ << QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
+  }
+  BuildPictures();
+  BuildCommandButtons();
+  BuildPictureMenus();
+  BuildColourPanel();
+  BuildOptionGroups();
+  BuildBestMatchGroup();
   BuildZoomBox();
   BuildShortcuts();
+  ConnectCommands();
   FillColourList();
   NameForScreenReaders();
+  ShowOptions();
+  ShowAvailability();
 }
 
 MainWindow::~MainWindow() {
   RememberPosition();
-  ReleaseModel();
 }
 
 void MainWindow::Keep(QWidget* widget, Across across, Down down) {
   kept_.push_back({widget, widget->geometry(), across, down});
 }
 
-void MainWindow::BuildControls() {
+// The three pictures, each with its caption under it.
+void MainWindow::BuildPictures() {
+  const auto view = [this](const char* name, int x, int y, Across across, Down down) {
+    auto* picture = new PictureView(this);
+    picture->setObjectName(name);
+    picture->move(x, y);
+    Keep(picture, across, down);
+    return picture;
+  };
   const auto caption = [this](const QString& text, const char* name, int x, int y, int width,
                               Across across, Down down) {
     const Caption made = PictureCaption(text, this, x, y, width);
@@ -145,29 +145,22 @@ void MainWindow::BuildControls() {
     Keep(made.label, across, down);
     Keep(made.bevel, across, down);
   };
-  inputView_ = new PictureView(this);
-  inputView_->setObjectName("Image1");
-  inputView_->move(8, 8);
-  Keep(inputView_, Across::Left1, Down::Top);
+  inputView_ = view("Image1", 8, 8, Across::Left1, Down::Top);
   caption("Input Picture", "Label1", 8, 214, 150, Across::Left1, Down::Below1);
+  workView_ = view("Image2", 8, 248, Across::Left1, Down::Below1);
+  caption("Work Picture", "Label2", 8, 454, 150, Across::Left1, Down::Below2);
+  outputView_ = view("Image3", 358, 8, Across::Left3, Down::Top);
+  caption("Output Picture", "Label3", 358, 214, 116, Across::Left3, Down::Below1);
+}
+
+// The command buttons beside the pictures they work on, and the About button.
+void MainWindow::BuildCommandButtons() {
   loadButton_ = CommandButton("Button1", "Load", "Load input picture", this, 250, 214, 80);
   Keep(loadButton_, Across::Right1, Down::Below1);
-
-  workView_ = new PictureView(this);
-  workView_->setObjectName("Image2");
-  workView_->move(8, 248);
-  Keep(workView_, Across::Left1, Down::Below1);
-  caption("Work Picture", "Label2", 8, 454, 150, Across::Left1, Down::Below2);
   paletteButton_ = CommandButton("Button7", "Palette", "Edit C64 palette", this, 166, 454, 80);
   processButton_ = CommandButton("Button2", "Process", "Process input picture", this, 250, 454, 80);
   Keep(paletteButton_, Across::Right1, Down::Below2);
   Keep(processButton_, Across::Right1, Down::Below2);
-
-  outputView_ = new PictureView(this);
-  outputView_->setObjectName("Image3");
-  outputView_->move(358, 8);
-  Keep(outputView_, Across::Left3, Down::Top);
-  caption("Output Picture", "Label3", 358, 214, 116, Across::Left3, Down::Below1);
   convertButton_ =
       CommandButton("Button3", "Convert", "Convert to C64 charset", this, 478, 214, 64);
   exportButton_ =
@@ -185,24 +178,33 @@ void MainWindow::BuildControls() {
        {convertButton_, exportButton_, savePrgButton_, saveBmpButton_, saveAsButton_}) {
     Keep(command, Across::Right3, Down::Below1);
   }
-  for (QPushButton* disabled : {processButton_, convertButton_, exportButton_, savePrgButton_,
-                                saveBmpButton_, saveAsButton_}) {
-    disabled->setEnabled(false);
-  }
+  aboutButton_ = Place(new QToolButton(this), 584, 272, 96, 26);
+  aboutButton_->setObjectName("SpeedButton1");
+  aboutButton_->setToolTip("About...");
+  aboutButton_->setAutoRaise(true);
+  aboutButton_->setIcon(ProgramIcon());
+  aboutButton_->setText("About");
+  aboutButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  Keep(aboutButton_, Across::Right3, Down::Below1);
+}
 
+// The work and output pictures' one-item menus, which copy the picture.
+void MainWindow::BuildPictureMenus() {
   workMenu_ = new QMenu(this);
   workMenu_->setObjectName("PopupMenu1");
-  QAction* copyWork = workMenu_->addAction("Copy bmp to clipboard");
-  copyWork->setObjectName("Copybmptoclipboard1");
+  copyWork_ = workMenu_->addAction("Copy bmp to clipboard");
+  copyWork_->setObjectName("Copybmptoclipboard1");
   workView_->SetPopupMenu(workMenu_);
   outputMenu_ = new QMenu(this);
   outputMenu_->setObjectName("PopupMenu2");
-  QAction* copyOutput = outputMenu_->addAction("Copy bmp to clipboard");
-  copyOutput->setObjectName("MenuItem1");
+  copyOutput_ = outputMenu_->addAction("Copy bmp to clipboard");
+  copyOutput_->setObjectName("MenuItem1");
   outputView_->SetPopupMenu(outputMenu_);
+}
 
-  // The pixel-count panel: colour list, counts and D021 items side by side,
-  // row i of each standing for colour i.
+// The pixel-count panel: colour list, counts and D021 items side by side,
+// row i of each standing for colour i.
+void MainWindow::BuildColourPanel() {
   auto* panel = Place(new QFrame(this), 358, 246, 216, 274);
   panel->setObjectName("Panel1");
   Keep(panel, Across::Left3, Down::Below1);
@@ -242,20 +244,13 @@ void MainWindow::BuildControls() {
   backgroundGroup_->setObjectName("RadioGroup1");
   backgroundGroup_->setToolTip("Background color $D021");
   backgroundGroup_->setFont(PixelFont(11));
-  backgroundGroup_->setEnabled(false);
   for (int i = 0; i < kColourCount; ++i) {
     backgroundGroup_->Item(i)->setFixedHeight(kRowHeight);
   }
+}
 
-  aboutButton_ = Place(new QToolButton(this), 584, 272, 96, 26);
-  aboutButton_->setObjectName("SpeedButton1");
-  aboutButton_->setToolTip("About...");
-  aboutButton_->setAutoRaise(true);
-  aboutButton_->setIcon(ProgramIcon());
-  aboutButton_->setText("About");
-  aboutButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  Keep(aboutButton_, Across::Right3, Down::Below1);
-
+// Dithering, Brightness and the character set, each a group of two.
+void MainWindow::BuildOptionGroups() {
   const auto optionGroup = [this](const char* name, const QString& caption,
                                   const QStringList& items, int y) {
     auto* group = Place(new RadioGroup(caption, items, 22, 22, this), 584, y, 96, 70);
@@ -267,30 +262,6 @@ void MainWindow::BuildControls() {
   ditheringGroup_ = optionGroup("RadioGroup4", "Dithering", {"Stev. Arce", "None"}, 302);
   brightnessGroup_ = optionGroup("RadioGroup6", "Brightness", {"Reduced", "Normal"}, 376);
   charsetGroup_ = optionGroup("RadioGroup2", "CBM Charset", {"Upper", "Lower"}, 450);
-  ditheringGroup_->SetItemIndex(1);
-  brightnessGroup_->SetItemIndex(1);
-  brightnessGroup_->setToolTip("R = G = B = 1");
-  charsetGroup_->SetItemIndex(0);
-  BuildBestMatchGroup();
-
-  const auto command = [this](QAbstractButton* button, void (MainWindow::*handler)()) {
-    connect(button, &QAbstractButton::clicked, this,
-            [this, handler] { RunCommand([this, handler] { (this->*handler)(); }); });
-  };
-  command(loadButton_, &MainWindow::LoadPicture);
-  command(processButton_, &MainWindow::ProcessPicture);
-  command(convertButton_, &MainWindow::ConvertPicture);
-  command(savePrgButton_, &MainWindow::SavePrg);
-  command(saveBmpButton_, &MainWindow::SaveBmp);
-  command(exportButton_, &MainWindow::ExportCArray);
-  command(saveAsButton_, &MainWindow::SaveAs);
-  command(paletteButton_, &MainWindow::EditPalette);
-  command(aboutButton_, &MainWindow::ShowAbout);
-  connect(copyWork, &QAction::triggered, this, &MainWindow::CopyWorkPicture);
-  connect(copyOutput, &QAction::triggered, this, &MainWindow::CopyOutputPicture);
-  charsetGroup_->onClick = [this] { CharsetChosen(); };
-  ditheringGroup_->onClick = [this] { DitheringChosen(); };
-  brightnessGroup_->onClick = [this] { BrightnessChosen(); };
 }
 
 // Beside the Dithering group: the best match, off at start, with its
@@ -301,7 +272,6 @@ void MainWindow::BuildBestMatchGroup() {
   Keep(bestMatch_, Across::Right3, Down::Below1);
   bestMatch_->setFont(PixelFont(13));
   bestMatch_->setCheckable(true);
-  bestMatch_->setChecked(false);
   bestMatch_->setToolTip(
       "For every cell the colour and character that look closest to the picture;\n"
       "takes effect at the next Process");
@@ -318,9 +288,6 @@ void MainWindow::BuildBestMatchGroup() {
   floydSteinberg_->setObjectName("FloydSteinberg");
   floydSteinberg_->setFont(PixelFont(11));
   floydSteinberg_->setToolTip("Floyd-Steinberg dithering: each cell's error goes on to the next");
-  connect(bestMatch_, &QGroupBox::toggled, this, &MainWindow::BestMatchToggled);
-  connect(metric_, &QComboBox::currentIndexChanged, this, &MainWindow::RememberChoices);
-  connect(floydSteinberg_, &QCheckBox::toggled, this, &MainWindow::RememberChoices);
 }
 
 // Below the best match: how large the three pictures are shown.
@@ -377,6 +344,44 @@ void MainWindow::AddShortcut(QAbstractButton* button, const QKeySequence& keys) 
   button->setToolTip(button->toolTip() + " (" + keys.toString(QKeySequence::NativeText) + ")");
 }
 
+// The buttons submit their commands; the option widgets change the state.
+void MainWindow::ConnectCommands() {
+  const auto now = [this](QAbstractButton* button, void (MainWindow::*handler)()) {
+    connect(button, &QAbstractButton::clicked, this,
+            [this, handler] { SubmitNow([this, handler] { (this->*handler)(); }); });
+  };
+  now(loadButton_, &MainWindow::LoadPicture);
+  now(savePrgButton_, &MainWindow::SavePrg);
+  now(saveBmpButton_, &MainWindow::SaveBmp);
+  now(exportButton_, &MainWindow::ExportCArray);
+  now(saveAsButton_, &MainWindow::SaveAs);
+  now(paletteButton_, &MainWindow::EditPalette);
+  now(aboutButton_, &MainWindow::ShowAbout);
+  connect(processButton_, &QAbstractButton::clicked, this,
+          [this] { Submit([this](const Finish& finish) { ProcessPicture(finish); }); });
+  connect(convertButton_, &QAbstractButton::clicked, this,
+          [this] { Submit([this](const Finish& finish) { ConvertPicture(finish); }); });
+  connect(copyWork_, &QAction::triggered, this, &MainWindow::CopyWorkPicture);
+  connect(copyOutput_, &QAction::triggered, this, &MainWindow::CopyOutputPicture);
+  charsetGroup_->onClick = [this] { CharsetChosen(); };
+  ditheringGroup_->onClick = [this] { DitheringChosen(); };
+  brightnessGroup_->onClick = [this] { BrightnessChosen(); };
+  backgroundGroup_->onClick = [this] { BackgroundChosen(); };
+  connect(bestMatch_, &QGroupBox::toggled, this, &MainWindow::BestMatchChosen);
+  connect(metric_, &QComboBox::currentIndexChanged, this, [this](int index) {
+    if (!applying_ && index >= 0) {
+      state_.options.metric = kMetricChoices[static_cast<std::size_t>(index)];
+      RememberChoices();
+    }
+  });
+  connect(floydSteinberg_, &QCheckBox::toggled, this, [this](bool on) {
+    if (!applying_) {
+      state_.options.floydSteinberg = on;
+      RememberChoices();
+    }
+  });
+}
+
 // Names a screen reader speaks for the controls whose text does not say
 // what they are (pictures, lists, the unlabelled D021 items).
 void MainWindow::NameForScreenReaders() {
@@ -405,30 +410,13 @@ void MainWindow::NameForScreenReaders() {
   }
 }
 
-// The classic Dithering and Brightness groups have no say in the best match.
-void MainWindow::BestMatchToggled() {
-  const bool classic = !bestMatch_->isChecked();
-  ditheringGroup_->setEnabled(classic);
-  brightnessGroup_->setEnabled(classic && ditheringGroup_->ItemIndex() == 1);
-  RememberChoices();
-}
-
-// The conversion the controls describe, for Process and Convert.
-ConversionOptions MainWindow::ChosenOptions(ConversionMode mode) const {
-  ConversionOptions options;
-  options.mode = mode;
-  options.palette = MainPalette();
-  options.upperCharset = charsetGroup_->ItemIndex() == 0;
-  if (mode == ConversionMode::Best) {
-    options.metric = static_cast<Metric>(metric_->currentIndex());
-    options.dithering = floydSteinberg_->isChecked() ? Dithering::FloydSteinberg : Dithering::None;
-  } else {
-    options.brightness =
-        brightnessGroup_->ItemIndex() == 0 ? Brightness::Reduced : Brightness::Normal;
-    options.dithering =
-        ditheringGroup_->ItemIndex() == 0 ? Dithering::StevensonArce : Dithering::None;
+void MainWindow::FillColourList() {
+  for (int i = 0; i < kColourCount; ++i) {
+    auto* row = new QListWidgetItem(
+        QStringLiteral(" %1 : %2").arg(QString::number(i, 16).toUpper(), colourNames_[i]),
+        colourList_);
+    row->setSizeHint(QSize(colourList_->width(), kRowHeight));
   }
-  return options;
 }
 
 void MainWindow::SetWindows(AboutBox* about, LoadDialog* load, PaletteDialog* palette) {
@@ -455,20 +443,6 @@ void MainWindow::SetWindows(AboutBox* about, LoadDialog* load, PaletteDialog* pa
   }
 }
 
-void MainWindow::FillColourList() {
-  for (const std::string_view name : kColourNames) {
-    colourNames_ << QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
-  }
-  model_ = std::make_unique<C64PetsciiImage>();
-  clipboard_ = QApplication::clipboard();
-  for (int i = 0; i < kColourCount; ++i) {
-    auto* row = new QListWidgetItem(
-        QStringLiteral(" %1 : %2").arg(QString::number(i, 16).toUpper(), colourNames_[i]),
-        colourList_);
-    row->setSizeHint(QSize(colourList_->width(), kRowHeight));
-  }
-}
-
 void MainWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (!shown_) {
@@ -477,35 +451,20 @@ void MainWindow::showEvent(QShowEvent* event) {
   }
 }
 
+// The blank pictures, the palette dialog's row labels, the main palette
+// from the dialog palette, and the swatches.
 void MainWindow::ShowFirstTime() {
-  inputView_->SetPicture(Picture());
-  workView_->SetPicture(Picture());
-  outputView_->SetPicture(Picture());
-  if (ditheringGroup_->ItemIndex() != 0) {  // under Stev. Arce it is kept already
-    savedBrightness_ = brightnessGroup_->ItemIndex();
-  }
-  palette_.clear();
+  inputView_->SetPicture(state_.input);
+  workView_->SetPicture(state_.work);
+  outputView_->SetPicture(state_.output);
   for (int r = 0; r < kColourCount; ++r) {
     if (paletteDialog_ != nullptr) {
       paletteDialog_->Grid()->item(r, 0)->setText(
           QStringLiteral("%1 : %2").arg(QString::number(r, 16).toUpper(), colourNames_[r]));
     }
-    palette_.push_back(paletteDialog_ != nullptr ? paletteDialog_->dialogPalette[r]
-                                                 : kVicePreset[r]);
   }
+  state_.palette = paletteDialog_ != nullptr ? paletteDialog_->dialogPalette : kVicePreset;
   RebuildSwatches();
-}
-
-void MainWindow::ReleaseModel() {
-  model_.reset();
-  clipboard_ = nullptr;
-}
-
-Palette MainWindow::MainPalette() const {
-  Palette palette{};
-  std::copy_n(palette_.begin(), std::min<std::size_t>(palette_.size(), kColourCount),
-              palette.begin());
-  return palette;
 }
 
 void MainWindow::RebuildSwatches() {
@@ -515,7 +474,7 @@ void MainWindow::RebuildSwatches() {
   for (int i = 0; i < kColourCount; ++i) {
     {
       QPainter painter(&scratch);
-      painter.fillRect(QRect(2, 2, 9, 9), ToQColor(palette_[static_cast<std::size_t>(i)]));
+      painter.fillRect(QRect(2, 2, 9, 9), ToQColor(state_.palette[static_cast<std::size_t>(i)]));
     }
     swatches_.push_back(scratch.copy());
     colourList_->item(i)->setIcon(QIcon(swatches_.back()));
@@ -523,222 +482,62 @@ void MainWindow::RebuildSwatches() {
   colourList_->viewport()->update();
 }
 
-void MainWindow::LoadPicture() {
-  const auto file = dialogs_.OpenFile(this, kOpenPicture);
-  if (file) {
-    OpenInLoadDialog(file->path, static_cast<FormatHint>(std::clamp(file->filterIndex, 0, 3)));
-  }
+// Every control's availability from the state, by the one rule of the work
+// flow (WindowState.h).
+void MainWindow::ShowAvailability() {
+  const Availability on = AvailabilityOf(state_);
+  processButton_->setEnabled(on.process);
+  convertButton_->setEnabled(on.convert);
+  exportButton_->setEnabled(on.exportSource);
+  savePrgButton_->setEnabled(on.savePrg);
+  saveBmpButton_->setEnabled(on.saveBmp);
+  saveAsButton_->setEnabled(on.saveAs);
+  backgroundGroup_->setEnabled(on.background);
+  paletteButton_->setEnabled(on.palette);
+  ditheringGroup_->setEnabled(on.dithering);
+  brightnessGroup_->setEnabled(on.brightness);
+  charsetGroup_->setEnabled(on.charset);
+  workView_->SetAutoPopup(on.workMenu);
+  outputView_->SetAutoPopup(on.outputMenu);
 }
 
-void MainWindow::LoadDroppedPicture(const QString& path) {
-  OpenInLoadDialog(path, FormatHint::Any);  // as Load with "All files"
+// The option groups and the best-match controls show the options; the
+// Brightness group's hint follows its choice.
+void MainWindow::ShowOptions() {
+  const QScopedValueRollback showing(applying_, true);
+  const WindowOptions& options = state_.options;
+  ditheringGroup_->SetItemIndex(options.dithering == Dithering::StevensonArce ? 0 : 1);
+  brightnessGroup_->SetItemIndex(options.brightness == Brightness::Reduced ? 0 : 1);
+  brightnessGroup_->setToolTip(options.brightness == Brightness::Reduced
+                                   ? "R = 0.299\nG = 0.587\nB = 0.114"
+                                   : "R = G = B = 1");
+  charsetGroup_->SetItemIndex(options.charset == CharacterSet::Upper ? 0 : 1);
+  bestMatch_->setChecked(options.bestMatch);
+  metric_->setCurrentIndex(
+      static_cast<int>(std::find(kMetricChoices.begin(), kMetricChoices.end(), options.metric) -
+                       kMetricChoices.begin()));
+  floydSteinberg_->setChecked(options.floydSteinberg);
 }
 
-void MainWindow::LoadPictureNamed(const QString& path) {
-  RunCommand([this, path] { OpenInLoadDialog(path, FormatHint::Any); });
-}
-
-void MainWindow::OpenInLoadDialog(const QString& path, FormatHint hint) {
-  loadDialog_->SetFile(path, hint);
-  if (loadDialog_->exec() != QDialog::Accepted) {
-    return;
-  }
-  RememberChoices();  // the load dialog's scaling choices
-  inputView_->SetPicture(loadDialog_->Preview());
-  processButton_->setEnabled(true);
-}
-
-// One command at a time: Process lets the window's events run once while it
-// works, and a click that comes in then (Convert, say) must not run on the
-// half-made state.
-void MainWindow::RunCommand(const std::function<void()>& command) {
-  if (busy_) {
-    return;
-  }
-  const QScopedValueRollback running(busy_, true);
-  command();
-}
-
-void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
-  // Anything may be dropped; what is not one picture file is refused with
-  // the reason when it lands.
-  event->acceptProposedAction();
-}
-
-void MainWindow::dropEvent(QDropEvent* event) {
-  event->acceptProposedAction();
-  const auto dropped = DroppedFile(*event->mimeData(), "picture file");
-  // The drop is finished first: the dialogs open once the drag is over.
-  QTimer::singleShot(0, this, [this, dropped] {
-    if (const auto* refusal = std::get_if<DropRefusal>(&dropped)) {
-      dialogs_.ShowWarning(this, "Drop refused:", refusal->text);
-      return;
+// The count list and the D021 choice after a Process.
+void MainWindow::ShowCounts() {
+  const QScopedValueRollback showing(applying_, true);
+  countList_->clear();
+  if (state_.counts) {
+    for (int i = 0; i < kColourCount; ++i) {
+      const std::int32_t count = (*state_.counts)[static_cast<std::size_t>(i)];
+      auto* row = new QListWidgetItem(QString::number(count), countList_);
+      row->setSizeHint(QSize(countList_->width(), kRowHeight));
+      row->setData(Qt::AccessibleTextRole,
+                   QStringLiteral("%1: %2 pixels").arg(colourNames_[i]).arg(count));
     }
-    const QString path = std::get<QString>(dropped);
-    if (!HasPictureExtension(QFile::encodeName(QFileInfo(path).fileName()).toStdString())) {
-      dialogs_.ShowWarning(this, "Drop refused:",
-                           "'" + QFileInfo(path).fileName() +
-                               "' is not a picture (BMP, JPEG, GIF, PNG, TIFF, WebP, HEIC, ...).");
-      return;
-    }
-    RunCommand([this, path] { LoadDroppedPicture(path); });
-  });
+  }
+  backgroundGroup_->SetItemIndex(state_.background ? static_cast<int>(*state_.background) : -1);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
   RememberPosition();
   QWidget::closeEvent(event);
-}
-
-void MainWindow::EditPalette() {
-  if (paletteDialog_->exec() == QDialog::Accepted) {
-    std::copy(paletteDialog_->dialogPalette.begin(), paletteDialog_->dialogPalette.end(),
-              palette_.begin());
-    RebuildSwatches();
-    if (settings_ != nullptr) {
-      settings_->SetPalette(MainPalette());
-    }
-  } else {
-    std::copy(palette_.begin(), palette_.end(), paletteDialog_->dialogPalette.begin());
-  }
-}
-
-void MainWindow::DitheringChosen() {
-  if (ditheringGroup_->ItemIndex() == 0) {
-    savedBrightness_ = brightnessGroup_->ItemIndex();
-    brightnessGroup_->SetItemIndex(0);
-    brightnessGroup_->setEnabled(false);
-  } else {
-    brightnessGroup_->SetItemIndex(savedBrightness_);
-    brightnessGroup_->setEnabled(true);
-  }
-  RememberChoices();
-}
-
-void MainWindow::BrightnessChosen() {
-  brightnessGroup_->setToolTip(
-      brightnessGroup_->ItemIndex() == 0 ? "R = 0.299\nG = 0.587\nB = 0.114" : "R = G = B = 1");
-  RememberChoices();
-}
-
-void MainWindow::CharsetChosen() {
-  model_->SetCharset(charsetGroup_->ItemIndex() == 0);
-  RememberChoices();
-}
-
-void MainWindow::ProcessPicture() {
-  ditheringGroup_->setEnabled(false);
-  brightnessGroup_->setEnabled(false);
-  paletteButton_->setEnabled(false);
-  processedBest_ = bestMatch_->isChecked();
-  // Best: the best screen itself decides the counts and the background; the
-  // picture it matches is the work picture that Convert matches again.
-  const ProcessResult result =
-      ProcessStep(inputView_->GetPicture(),
-                  ChosenOptions(processedBest_ ? ConversionMode::Best : ConversionMode::Classic));
-
-  workView_->SetPicture(result.work);
-  workView_->repaint();
-  QCoreApplication::processEvents();  // let the new work picture show before the rest
-
-  countList_->clear();
-  for (int i = 0; i < kColourCount; ++i) {
-    const std::int32_t count = result.counts[static_cast<std::size_t>(i)];
-    auto* row = new QListWidgetItem(QString::number(count), countList_);
-    row->setSizeHint(QSize(countList_->width(), kRowHeight));
-    row->setData(Qt::AccessibleTextRole,
-                 QStringLiteral("%1: %2 pixels").arg(colourNames_[i]).arg(count));
-  }
-  backgroundGroup_->SetItemIndex(result.background);
-
-  backgroundGroup_->setEnabled(true);
-  convertButton_->setEnabled(true);
-  ditheringGroup_->setEnabled(!bestMatch_->isChecked());
-  paletteButton_->setEnabled(true);
-  brightnessGroup_->setEnabled(!bestMatch_->isChecked() && ditheringGroup_->ItemIndex() == 1);
-  workView_->SetAutoPopup(true);
-}
-
-void MainWindow::ConvertPicture() {
-  backgroundGroup_->setEnabled(false);
-  charsetGroup_->setEnabled(false);
-  paletteButton_->setEnabled(false);
-  processButton_->setEnabled(false);
-
-  outputView_->SetPicture(
-      ConvertStep(workView_->GetPicture(),
-                  ChosenOptions(processedBest_ ? ConversionMode::Best : ConversionMode::Classic),
-                  backgroundGroup_->ItemIndex(), *model_));
-
-  savePrgButton_->setEnabled(true);
-  saveBmpButton_->setEnabled(true);
-  saveAsButton_->setEnabled(true);
-  paletteButton_->setEnabled(true);
-  processButton_->setEnabled(true);
-  backgroundGroup_->setEnabled(true);
-  charsetGroup_->setEnabled(true);
-  outputView_->SetAutoPopup(true);
-  exportButton_->setEnabled(charsetGroup_->ItemIndex() == 0);
-}
-
-void MainWindow::SavePrg() {
-  const auto file = dialogs_.SaveFile(this, kSavePrg);
-  if (file && !model_->SavePrg(file->path.toStdString())) {
-    dialogs_.ShowError(this, "Save error:", "Can't save picture!");
-  }
-}
-
-void MainWindow::SaveBmp() {
-  const auto file = dialogs_.SaveFile(this, kSaveBmp);
-  if (file && !glyphmill::SaveBmp(file->path.toStdString(), outputView_->GetPicture())) {
-    dialogs_.ShowError(this, "Save error:", "Can't save picture!");
-  }
-}
-
-void MainWindow::ExportCArray() {
-  const auto file = dialogs_.SaveFile(this, kExport);
-  if (file && !model_->ExportPetscii(file->path.toStdString())) {
-    dialogs_.ShowError(this, "Save error:", "Can't export picture!");
-  }
-}
-
-// Every format the screen can be saved in, for either character set; the
-// filter chosen last is offered first next time.
-void MainWindow::SaveAs() {
-  const std::vector<SaveFormatEntry> formats = SaveFormatsFor(model_->CharsetOffset() == 0);
-  FileDialogSetup setup{.title = "Save output picture as:",
-                        .filter = SaveFormatFilter(formats),
-                        .defaultSuffix = "",
-                        .folderKey = "saveAs"};
-  for (const SaveFormatEntry& entry : formats) {
-    setup.filterSuffixes << entry.suffixes.first();
-  }
-  setup.selectedFilter = std::clamp(saveAsFilter_, 0, static_cast<int>(formats.size()) - 1);
-  const auto file = dialogs_.SaveFile(this, setup);
-  if (!file) {
-    return;
-  }
-  saveAsFilter_ = file->filterIndex;
-  const SaveFormat format = FormatForName(file->path, formats, file->filterIndex);
-  std::string reason;
-  if (!SaveScreenAs(format, file->path.toStdString(), *model_, outputView_->GetPicture(),
-                    &reason)) {
-    const QString message = SavesPicture(format) ? "Can't save picture!" : "Can't export picture!";
-    dialogs_.ShowError(this, "Save error:",
-                       reason.empty() ? message : message + "\n" + QString::fromStdString(reason));
-  }
-}
-
-void MainWindow::CopyWorkPicture() {
-  clipboard_->setImage(ToQImage(workView_->GetPicture()));
-}
-
-void MainWindow::CopyOutputPicture() {
-  clipboard_->setImage(ToQImage(outputView_->GetPicture()));
-}
-
-void MainWindow::ShowAbout() {
-  aboutBox_->exec();
 }
 
 }  // namespace glyphmill

@@ -1,17 +1,20 @@
 #pragma once
 // The main window: the three pictures, the command buttons and option groups,
-// the colour list with its counts and the $D021 choice, and the state the
-// commands share. Each handler reads the controls, calls the engine and shows
-// the result; which commands are available follows the work flow
-// Load -> Process -> Convert -> Save.
+// the colour list with its counts and the $D021 choice. Its state lives in
+// one WindowState; the widgets show it, the option widgets change it, and
+// the commands (Load -> Process -> Convert -> Save) run one after another,
+// their long work off the GUI thread, so the window stays responsive and a
+// click that comes meanwhile waits for its turn.
 
 #include <QWidget>
+#include <chrono>
+#include <deque>
 #include <functional>
-#include <memory>
 #include <vector>
 
-#include "core/C64petsciiimage.h"
-#include "core/Pipeline.h"
+#include "app/WindowState.h"
+#include "app/Worker.h"
+#include "formats/OutputFormat.h"
 #include "imageio/ImageDecoder.h"
 
 class QAbstractButton;
@@ -60,38 +63,23 @@ class MainWindow : public QWidget {
   // next start.
   void ResetSettings();
 
-  Palette MainPalette() const;
+  const WindowState& State() const { return state_; }
+  Palette MainPalette() const { return state_.palette; }
+  const C64PetsciiImage& Model() const { return state_.screen; }
   const QStringList& ColourNames() const { return colourNames_; }
-  const C64PetsciiImage& Model() const { return *model_; }
   const std::vector<QPixmap>& Swatches() const { return swatches_; }
 
-  void FillColourList();
-  void ShowFirstTime();
-  void ReleaseModel();
-  void LoadPicture();  // Load
   // A picture file dropped on the window: the load dialog with it.
   void LoadDroppedPicture(const QString& path);
   // A picture named on the command line: the load dialog with it, as Load
   // with "All files" (a file that cannot be read gets the load dialog's box).
   void LoadPictureNamed(const QString& path);
-  void ProcessPicture();  // Process
-  void ConvertPicture();  // Convert
-  void SavePrg();         // Save PRG
-  void SaveBmp();         // Save BMP
-  void ExportCArray();    // Export
-  void EditPalette();     // Palette
-  void SaveAs();
-  void CharsetChosen();
-  void DitheringChosen();
-  void BrightnessChosen();
-  void CopyWorkPicture();
-  void CopyOutputPicture();
-  void ShowAbout();
-  void BestMatchToggled();
-  // Runs a command unless another one is running (its events may run in
-  // the middle of it); a command that comes then is dropped.
-  void RunCommand(const std::function<void()>& command);
-  bool Busy() const { return busy_; }
+
+  // Nothing in hand: no command running or waiting, no work.
+  bool Idle() const;
+  bool Busy() const { return !Idle(); }
+  // For tests: the work of Process and Convert takes this much longer.
+  void SetWorkDelayForTests(std::chrono::milliseconds delay) { worker_->SetDelayForTests(delay); }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -100,6 +88,44 @@ class MainWindow : public QWidget {
   void dropEvent(QDropEvent* event) override;
 
  private:
+  // A command runs when the one before it has finished; it calls `finish`
+  // when it has (at once, or when its work is back).
+  using Finish = std::function<void()>;
+  using Command = std::function<void(const Finish& finish)>;
+  void Submit(Command command);
+  // A command that is done when it returns.
+  void SubmitNow(std::function<void()> command);
+  void RunNext();
+
+  // The commands.
+  void LoadPicture();
+  void OpenInLoadDialog(const QString& path, FormatHint hint);
+  void ProcessPicture(const Finish& finish);
+  void ConvertPicture(const Finish& finish);
+  void SavePrg();
+  void SaveBmp();
+  void ExportCArray();
+  void SaveAs();
+  void SaveScreenIn(const OutputFormat& format, const QString& path, SaveSettings settings);
+  void EditPalette();
+  void CopyWorkPicture();
+  void CopyOutputPicture();
+  void ShowAbout();
+
+  // The option widgets change the state.
+  void DitheringChosen();
+  void BrightnessChosen();
+  void CharsetChosen();
+  void BackgroundChosen();
+  void BestMatchChosen();
+
+  // The widgets show the state.
+  void ShowAvailability();
+  void ShowOptions();
+  void ShowCounts();
+  void ShowFirstTime();
+  void RebuildSwatches();
+
   // Where a control goes when the pictures grow: across, with the left or
   // right edge of the input or the output picture column; down, with the top
   // of the window, or below the first or the second row of pictures.
@@ -116,65 +142,72 @@ class MainWindow : public QWidget {
   QSize SizeAt(int zoom) const;
   int LargestFittingZoom() const;
   void KeepOnScreen(QSize frame);
-  void BuildControls();
+
+  // One builder per panel.
+  void BuildPictures();
+  void BuildCommandButtons();
+  void BuildPictureMenus();
+  void BuildColourPanel();
+  void BuildOptionGroups();
+  void BuildBestMatchGroup();
   void BuildZoomBox();
   void BuildShortcuts();
   void AddShortcut(QAbstractButton* button, const QKeySequence& keys);
+  void ConnectCommands();
   void NameForScreenReaders();
-  void OpenInLoadDialog(const QString& path, FormatHint hint);
+  void FillColourList();
+
   void ApplyChoices();
   void RememberChoices();
   void RememberPosition();
-  void BuildBestMatchGroup();
-  ConversionOptions ChosenOptions(ConversionMode mode) const;
-  void RebuildSwatches();
 
   DialogService& dialogs_;
   Settings* settings_;
+  WindowState state_;
+  Worker* worker_;
+  std::deque<Command> commands_;
+  bool commandRunning_ = false;
+
   std::vector<Kept> kept_;
   QSize classicSize_;
   int zoom_ = 1;
   bool applying_ = false;           // settings are being put on the controls
   bool positionForgotten_ = false;  // reset: the desktop places the window next time
-  std::unique_ptr<C64PetsciiImage> model_;
   QClipboard* clipboard_ = nullptr;
-  int savedBrightness_ = 1;
-  std::vector<TColor> palette_;
   QStringList colourNames_;
   bool shown_ = false;
-  bool busy_ = false;  // a command is running
-  // Whether the last Process ran the best match; Convert follows it.
-  bool processedBest_ = false;
-  int saveAsFilter_ = 0;  // the format chosen last in "Save as..."
+  int saveAsFilter_ = 0;  // the choice made last in "Save as..."
 
   AboutBox* aboutBox_ = nullptr;
   LoadDialog* loadDialog_ = nullptr;
   PaletteDialog* paletteDialog_ = nullptr;
 
-  PictureView* inputView_;
-  PictureView* workView_;
-  PictureView* outputView_;
-  QPushButton* loadButton_;
-  QPushButton* processButton_;
-  QPushButton* convertButton_;
-  QPushButton* savePrgButton_;
-  QPushButton* saveBmpButton_;
-  QPushButton* exportButton_;
-  QPushButton* paletteButton_;
-  QPushButton* saveAsButton_;
-  RadioGroup* backgroundGroup_;
-  RadioGroup* charsetGroup_;
-  RadioGroup* ditheringGroup_;
-  RadioGroup* brightnessGroup_;
-  QListWidget* colourList_;
-  QListWidget* countList_;
-  QToolButton* aboutButton_;
-  QGroupBox* bestMatch_;
-  QComboBox* metric_;
-  QCheckBox* floydSteinberg_;
-  QComboBox* zoomBox_;
-  QMenu* workMenu_;
-  QMenu* outputMenu_;
+  PictureView* inputView_ = nullptr;
+  PictureView* workView_ = nullptr;
+  PictureView* outputView_ = nullptr;
+  QPushButton* loadButton_ = nullptr;
+  QPushButton* processButton_ = nullptr;
+  QPushButton* convertButton_ = nullptr;
+  QPushButton* savePrgButton_ = nullptr;
+  QPushButton* saveBmpButton_ = nullptr;
+  QPushButton* exportButton_ = nullptr;
+  QPushButton* paletteButton_ = nullptr;
+  QPushButton* saveAsButton_ = nullptr;
+  RadioGroup* backgroundGroup_ = nullptr;
+  RadioGroup* charsetGroup_ = nullptr;
+  RadioGroup* ditheringGroup_ = nullptr;
+  RadioGroup* brightnessGroup_ = nullptr;
+  QListWidget* colourList_ = nullptr;
+  QListWidget* countList_ = nullptr;
+  QToolButton* aboutButton_ = nullptr;
+  QGroupBox* bestMatch_ = nullptr;
+  QComboBox* metric_ = nullptr;
+  QCheckBox* floydSteinberg_ = nullptr;
+  QComboBox* zoomBox_ = nullptr;
+  QMenu* workMenu_ = nullptr;
+  QMenu* outputMenu_ = nullptr;
+  QAction* copyWork_ = nullptr;
+  QAction* copyOutput_ = nullptr;
   std::vector<QPixmap> swatches_;
 };
 

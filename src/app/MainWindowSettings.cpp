@@ -4,38 +4,35 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
-#include <algorithm>
+#include <QScopedValueRollback>
 
 #include "app/LoadDialog.h"
 #include "app/MainWindow.h"
 #include "app/PaletteDialog.h"
 #include "app/RadioGroup.h"
 #include "app/Settings.h"
-#include "core/Presets.h"
+#include "engine/Presets.h"
 
 namespace glyphmill {
 
-// The remembered choices on the controls, each through the handler a click
-// would run, so that the classic rules (Stev. Arce forces Reduced, the best
-// match sets the classic groups aside) hold as they do for a user.
+// The remembered choices become the window's options, by the same rules a
+// click follows (Stev. Arce forces Reduced and keeps the user's own choice
+// for None to bring back), and the controls show them.
 void MainWindow::ApplyChoices() {
   const WindowChoices choices = settings_ != nullptr ? settings_->Choices() : WindowChoices{};
-  applying_ = true;
-  brightnessGroup_->SetItemIndex(choices.brightness);
-  savedBrightness_ = choices.brightness;
-  ditheringGroup_->SetItemIndex(choices.dithering);
-  DitheringChosen();
-  // Under Stev. Arce the group now shows the forced Reduced (the change of
-  // the group may already have run DitheringChosen once); the user's own
-  // choice is the one to come back without it.
-  savedBrightness_ = choices.brightness;
-  BrightnessChosen();
-  charsetGroup_->SetItemIndex(choices.charset);
-  CharsetChosen();
-  metric_->setCurrentIndex(choices.metric);
-  floydSteinberg_->setChecked(choices.floydSteinberg);
-  bestMatch_->setChecked(choices.bestMatch);
-  BestMatchToggled();
+  const QScopedValueRollback applying(applying_, true);
+  WindowOptions& options = state_.options;
+  options.dithering = Dithering::None;
+  options.brightness = choices.brightness;
+  options.savedBrightness = choices.brightness;
+  ChooseDithering(options, choices.dithering);
+  options.charset = choices.charset;
+  state_.screen.SetCharset(choices.charset);
+  options.bestMatch = choices.bestMatch;
+  options.metric = choices.metric;
+  options.floydSteinberg = choices.floydSteinberg;
+  ShowOptions();
+  ShowAvailability();
   if (loadDialog_ != nullptr) {
     loadDialog_->SetScalingChoices(choices.keepAspect, choices.smoothScaling);
   }
@@ -46,25 +43,26 @@ void MainWindow::ApplyChoices() {
     paletteDialog_->dialogPalette = palette;
   }
   if (shown_) {
-    std::copy(palette.begin(), palette.end(), palette_.begin());
+    state_.palette = palette;
     RebuildSwatches();
   }
-  applying_ = false;
 }
 
 void MainWindow::RememberChoices() {
   if (settings_ == nullptr || applying_) {
     return;
   }
+  const WindowOptions& options = state_.options;
   WindowChoices choices;
-  choices.dithering = ditheringGroup_->ItemIndex();
+  choices.dithering = options.dithering;
   // Under Stev. Arce the group shows the forced Reduced; the user's own
   // choice is the one that comes back without it.
-  choices.brightness = choices.dithering == 0 ? savedBrightness_ : brightnessGroup_->ItemIndex();
-  choices.charset = charsetGroup_->ItemIndex();
-  choices.bestMatch = bestMatch_->isChecked();
-  choices.metric = metric_->currentIndex();
-  choices.floydSteinberg = floydSteinberg_->isChecked();
+  choices.brightness =
+      options.dithering == Dithering::StevensonArce ? options.savedBrightness : options.brightness;
+  choices.charset = options.charset;
+  choices.bestMatch = options.bestMatch;
+  choices.metric = options.metric;
+  choices.floydSteinberg = options.floydSteinberg;
   if (loadDialog_ != nullptr) {
     choices.keepAspect = loadDialog_->KeepAspect();
     choices.smoothScaling = loadDialog_->SmoothScaling();

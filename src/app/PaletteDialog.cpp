@@ -20,9 +20,9 @@
 #include "app/Dialogs.h"
 #include "app/DroppedFile.h"
 #include "app/Fonts.h"
-#include "core/Integer.h"
-#include "core/PaletteFile.h"
-#include "core/Presets.h"
+#include "engine/Integer.h"
+#include "engine/Presets.h"
+#include "formats/PaletteFile.h"
 
 namespace glyphmill {
 
@@ -63,6 +63,17 @@ class SpokenCell : public QTableWidgetItem {
   int column_;
 };
 const char* const kChannelNames[] = {"", "R", "G", "B"};
+
+// The grid's measures.
+constexpr int kColumnWidth = 60;
+// The label column is a little wider than the others, so that "8 : Orange"
+// fits in the platform's sans font.
+constexpr int kLabelWidth = 76;
+constexpr int kRowHeight = 18;
+constexpr int kLeft = 8;
+constexpr int kGridTop = 24;
+constexpr int kGridWidth = kLabelWidth + 3 * kColumnWidth + 2;
+constexpr int kGridHeight = 16 * kRowHeight + 2;
 
 // The grid's in-place editor: every change of its text is stored in the cell
 // and handed to the dialog's validation, which may put another text back.
@@ -129,17 +140,14 @@ PaletteDialog::PaletteDialog(DialogService& dialogs, QWidget* parent)
   setWindowTitle("C64 palette");
   setWindowFlags(Qt::Tool | Qt::WindowCloseButtonHint | Qt::WindowTitleHint);
   setFont(PixelFont(11));
+  BuildGrid();
+  BuildButtons();
+  LoadPresets();
+}
 
-  constexpr int kColumnWidth = 60;
-  // The label column is a little wider than the others, so that "8 : Orange"
-  // fits in the platform's sans font.
-  constexpr int kLabelWidth = 76;
-  constexpr int kRowHeight = 18;
-  constexpr int kLeft = 8;
-  constexpr int kGridTop = 24;
-  constexpr int kGridWidth = kLabelWidth + 3 * kColumnWidth + 2;
-  constexpr int kGridHeight = 16 * kRowHeight + 2;
-
+// The R, G and B headings over the grid of 16 rows: a label column, then
+// the three components of each colour.
+void PaletteDialog::BuildGrid() {
   for (int channel = 1; channel <= 3; ++channel) {
     auto* heading = Place(new QLabel(kChannelNames[channel], this),
                           kLeft + kLabelWidth + (channel - 1) * kColumnWidth, 4, kColumnWidth, 18);
@@ -178,9 +186,17 @@ PaletteDialog::PaletteDialog(DialogService& dialogs, QWidget* parent)
       grid_->setItem(row, column, item);
     }
   }
+  // The label column is a heading: the cursor never rests on it.
+  connect(grid_, &QTableWidget::currentCellChanged, this, [this](int row, int column) {
+    if (column == 0) {
+      grid_->setCurrentCell(row, 1);
+    }
+  });
+}
 
-  // Two framed groups under the grid: Ok and Load above Cancel and Save on
-  // the left, VICE and PEPTO above CCS on the right.
+// Two framed groups under the grid: Ok and Load above Cancel and Save on
+// the left, VICE and PEPTO above CCS and Colodore on the right.
+void PaletteDialog::BuildButtons() {
   constexpr int kButtonWidth = 56;
   constexpr int kButtonHeight = 24;
   constexpr int kGroupWidth = (kGridWidth - 2) / 2;
@@ -223,13 +239,6 @@ PaletteDialog::PaletteDialog(DialogService& dialogs, QWidget* parent)
   setTabOrder(colodore, load);
   setTabOrder(load, save);
 
-  // The label column is a heading: the cursor never rests on it.
-  connect(grid_, &QTableWidget::currentCellChanged, this, [this](int row, int column) {
-    if (column == 0) {
-      grid_->setCurrentCell(row, 1);
-    }
-  });
-
   connect(ok, &QPushButton::clicked, this, [this] { Accept(); });
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(vice, &QPushButton::clicked, this, &PaletteDialog::UseVice);
@@ -238,8 +247,6 @@ PaletteDialog::PaletteDialog(DialogService& dialogs, QWidget* parent)
   connect(colodore, &QPushButton::clicked, this, &PaletteDialog::UseColodore);
   connect(load, &QPushButton::clicked, this, &PaletteDialog::LoadFromFile);
   connect(save, &QPushButton::clicked, this, &PaletteDialog::SaveToFile);
-
-  LoadPresets();
 }
 
 void PaletteDialog::LoadPresets() {

@@ -6,7 +6,7 @@
 #include <QDialog>
 #include <optional>
 
-#include "core/Colour.h"
+#include "engine/Colour.h"
 
 class QKeyEvent;
 class QTableWidget;
@@ -63,6 +63,8 @@ class PaletteDialog : public QDialog {
   void dropEvent(QDropEvent* event) override;
 
  private:
+  void BuildGrid();
+  void BuildButtons();
   void ApplyPreset(const Palette& preset);
   QString CellText(int column, int row) const;
   void SetCellText(int column, int row, const QString& text);

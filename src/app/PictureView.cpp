@@ -16,7 +16,7 @@ QImage ToQImage(const Picture& picture) {
   for (int y = 0; y < kScreenHeight; ++y) {
     auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
     for (int x = 0; x < kScreenWidth; ++x) {
-      line[x] = 0xFF000000u | pixels[static_cast<std::size_t>(y * kScreenWidth + x)];
+      line[x] = 0xFF000000u | pixels[static_cast<std::size_t>(y * kScreenWidth + x)].value;
     }
   }
   return image;

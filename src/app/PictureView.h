@@ -8,7 +8,7 @@
 #include <QImage>
 #include <functional>
 
-#include "core/Picture.h"
+#include "engine/Picture.h"
 
 class QMenu;
 

@@ -1,7 +1,7 @@
 #include "app/ProgramIcon.h"
 
-#include "core/C64petsciiimage.h"
-#include "core/Presets.h"
+#include "engine/C64petsciiimage.h"
+#include "engine/Presets.h"
 
 namespace glyphmill {
 

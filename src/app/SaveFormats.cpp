@@ -1,39 +1,34 @@
 #include "app/SaveFormats.h"
 
 #include <QFileInfo>
-
-#include "core/AsmSource.h"
-#include "core/Bmp.h"
-#include "core/PetmateFile.h"
-#include "core/RunnablePrg.h"
-#include "core/SeqFile.h"
-#include "imageio/PngFile.h"
+#include <algorithm>
 
 namespace glyphmill {
 
-std::vector<SaveFormatEntry> SaveFormatsFor(bool upperCharset) {
-  std::vector<SaveFormatEntry> formats = {
-      {SaveFormat::RunnablePrg, "C64 program that shows the screen", {"prg"}},
-      {SaveFormat::DataPrg, "C64 screen data at $3C00", {"prg", "bin"}},
-      {SaveFormat::Png, "PNG picture", {"png"}},
-      {SaveFormat::Png2x, "PNG picture, 2x", {"png"}},
-      {SaveFormat::Png4x, "PNG picture, 4x", {"png"}},
-      {SaveFormat::Bmp, "BMP picture", {"bmp"}},
-      {SaveFormat::Petmate, "Petmate workspace", {"petmate"}},
-      {SaveFormat::Seq, "SEQ file to print on a C64", {"seq"}},
-      {SaveFormat::AcmeSource, "ACME source", {"a", "asm"}},
-      {SaveFormat::Ca65Source, "ca65 source", {"s", "asm"}},
-      {SaveFormat::TassSource, "64tass source", {"asm", "s"}},
-  };
-  if (upperCharset) {
-    formats.push_back({SaveFormat::CSource, "C array for a PETSCII editor", {"c"}});
+std::vector<SaveAsEntry> SaveAsEntries(CharacterSet set) {
+  std::vector<SaveAsEntry> entries;
+  for (const OutputFormat* format : OutputFormats()) {
+    if (format->upperSetOnly && set != CharacterSet::Upper) {
+      continue;
+    }
+    for (const SaveChoice& choice : format->choices) {
+      QStringList suffixes;
+      for (const std::string_view extension : choice.extensions) {
+        suffixes << QString::fromLatin1(extension.data(), static_cast<qsizetype>(extension.size()));
+      }
+      entries.push_back({format, &choice,
+                         QString::fromLatin1(choice.description.data(),
+                                             static_cast<qsizetype>(choice.description.size())),
+                         suffixes});
+    }
   }
-  return formats;
+  std::ranges::sort(entries, {}, [](const SaveAsEntry& entry) { return entry.choice->rank; });
+  return entries;
 }
 
-QString SaveFormatFilter(const std::vector<SaveFormatEntry>& formats) {
+QString SaveAsFilter(const std::vector<SaveAsEntry>& entries) {
   QStringList parts;
-  for (const SaveFormatEntry& entry : formats) {
+  for (const SaveAsEntry& entry : entries) {
     QStringList patterns;
     for (const QString& suffix : entry.suffixes) {
       patterns << "*." + suffix;
@@ -43,71 +38,25 @@ QString SaveFormatFilter(const std::vector<SaveFormatEntry>& formats) {
   return parts.join('|');
 }
 
-SaveFormat FormatForName(const QString& path, const std::vector<SaveFormatEntry>& formats,
-                         int selectedFilter) {
+const SaveAsEntry& EntryForName(const QString& path, const std::vector<SaveAsEntry>& entries,
+                                int selectedFilter) {
   const QString suffix = QFileInfo(path).suffix().toLower();
-  const auto claims = [&suffix](const SaveFormatEntry& entry) {
+  const auto claims = [&suffix](const SaveAsEntry& entry) {
     return entry.suffixes.contains(suffix);
   };
-  const bool inRange = selectedFilter >= 0 && selectedFilter < static_cast<int>(formats.size());
-  const SaveFormatEntry& selected = formats[inRange ? static_cast<std::size_t>(selectedFilter) : 0];
+  const bool inRange = selectedFilter >= 0 && selectedFilter < static_cast<int>(entries.size());
+  const SaveAsEntry& selected = entries[inRange ? static_cast<std::size_t>(selectedFilter) : 0];
   if (claims(selected)) {
-    return selected.format;
+    return selected;
   }
-  for (const SaveFormatEntry& entry : formats) {
-    if (claims(entry)) {
-      return entry.format;
-    }
-  }
-  return selected.format;
+  const auto claimed = std::ranges::find_if(entries, claims);
+  return claimed != entries.end() ? *claimed : selected;
 }
 
-bool SaveScreenAs(SaveFormat format, const std::filesystem::path& target, C64PetsciiImage& model,
-                  const Picture& output, std::string* reason) {
-  // The border of a shown screen is its background, as the classic PRG
-  // leaves it to the viewer.
-  const int border = model.Background();
-  switch (format) {
-    case SaveFormat::RunnablePrg:
-      return SaveRunnablePrg(target, model, border, reason);
-    case SaveFormat::DataPrg:
-      return model.SavePrg(target, reason);
-    case SaveFormat::Bmp:
-      return SaveBmp(target, output, reason);
-    case SaveFormat::Png:
-      return SavePng(target, output, 1, reason);
-    case SaveFormat::Png2x:
-      return SavePng(target, output, 2, reason);
-    case SaveFormat::Png4x:
-      return SavePng(target, output, 4, reason);
-    case SaveFormat::Petmate:
-      return SavePetmate(target, model, border, reason);
-    case SaveFormat::Seq:
-      return SaveSeq(target, model, reason);
-    case SaveFormat::AcmeSource:
-      return SaveAsmSource(target, model, border, AsmDialect::Acme, reason);
-    case SaveFormat::Ca65Source:
-      return SaveAsmSource(target, model, border, AsmDialect::Ca65, reason);
-    case SaveFormat::TassSource:
-      return SaveAsmSource(target, model, border, AsmDialect::Tass64, reason);
-    case SaveFormat::CSource:
-      return model.ExportPetscii(target, reason);
-  }
-  return false;
-}
-
-bool SavesPicture(SaveFormat format) {
-  switch (format) {
-    case SaveFormat::RunnablePrg:
-    case SaveFormat::DataPrg:
-    case SaveFormat::Bmp:
-    case SaveFormat::Png:
-    case SaveFormat::Png2x:
-    case SaveFormat::Png4x:
-      return true;
-    default:
-      return false;
-  }
+SaveSettings SettingsOf(const SaveAsEntry& entry, SaveSettings settings) {
+  settings.scale = entry.choice->scale.value_or(settings.scale);
+  settings.dialect = entry.choice->dialect.value_or(settings.dialect);
+  return settings;
 }
 
 }  // namespace glyphmill

@@ -1,61 +1,38 @@
 #pragma once
-// The formats that "Save as..." offers for the converted screen: the
-// programs, pictures and sources the C64 scene trades. The file dialog lists
-// them as filters; the one written is chosen by the name's extension where it
-// names a format, otherwise by the filter the user picked.
+// What "Save as..." offers for the converted screen: every choice of every
+// format in the registry, in their order, as the file dialog's filters; the
+// one written is chosen by the name's extension where it names a choice,
+// otherwise by the filter the user picked.
 
 #include <QString>
 #include <QStringList>
-#include <filesystem>
-#include <string>
 #include <vector>
 
-#include "core/C64petsciiimage.h"
-#include "core/Picture.h"
+#include "formats/OutputFormat.h"
 
 namespace glyphmill {
 
-enum class SaveFormat {
-  RunnablePrg,
-  DataPrg,
-  Bmp,
-  Png,
-  Png2x,
-  Png4x,
-  Petmate,
-  Seq,
-  AcmeSource,
-  Ca65Source,
-  TassSource,
-  CSource,
-};
-
-struct SaveFormatEntry {
-  SaveFormat format;
+struct SaveAsEntry {
+  const OutputFormat* format;
+  const SaveChoice* choice;
   QString description;
   QStringList suffixes;  // the first is added to a name typed without one
 };
 
-// What the screen can be saved as: the C array only holds the upper set.
-std::vector<SaveFormatEntry> SaveFormatsFor(bool upperCharset);
+// What the screen can be saved as: formats of the upper set only are left
+// out for a screen of the lower set.
+std::vector<SaveAsEntry> SaveAsEntries(CharacterSet set);
 
 // "description (*.a *.b)|*.a;*.b|..." for the file dialog.
-QString SaveFormatFilter(const std::vector<SaveFormatEntry>& formats);
+QString SaveAsFilter(const std::vector<SaveAsEntry>& entries);
 
-// The format for a chosen name: the selected filter when the extension is
-// one of its own, else the first format that claims the extension, else the
+// The entry for a chosen name: the selected filter when the extension is
+// one of its own, else the first entry that claims the extension, else the
 // selected filter.
-SaveFormat FormatForName(const QString& path, const std::vector<SaveFormatEntry>& formats,
-                         int selectedFilter);
+const SaveAsEntry& EntryForName(const QString& path, const std::vector<SaveAsEntry>& entries,
+                                int selectedFilter);
 
-// Writes the screen (the model and its rendered picture) in `format`;
-// the data PRG is built in the model's own buffer.
-// false with the reason when the file could not be written.
-bool SaveScreenAs(SaveFormat format, const std::filesystem::path& target, C64PetsciiImage& model,
-                  const Picture& output, std::string* reason);
-
-// Whether the format is a picture or program ("Can't save picture!") rather
-// than a source or document ("Can't export picture!").
-bool SavesPicture(SaveFormat format);
+// The settings the entry's choice gives, over those of the window.
+SaveSettings SettingsOf(const SaveAsEntry& entry, SaveSettings settings);
 
 }  // namespace glyphmill

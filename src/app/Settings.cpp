@@ -3,6 +3,8 @@
 #include <QStringList>
 #include <algorithm>
 
+#include "app/WindowState.h"
+
 namespace glyphmill {
 namespace {
 
@@ -16,14 +18,24 @@ int InRange(const QVariant& value, int low, int high, int fallback) {
 
 Settings::Settings() : settings_("Glyphmill", "Glyphmill") {}
 
+// The file keeps the numbers it has always kept: the position of each
+// choice in its group (Dithering 0 "Stev. Arce", 1 "None"; Brightness 0
+// "Reduced", 1 "Normal"; charset 0 upper, 1 lower; metric 0 Oklab, 1 RGB, 2
+// Perceptual).
 WindowChoices Settings::Choices() const {
   const WindowChoices defaults;
   WindowChoices choices;
-  choices.dithering = InRange(settings_.value("options/dithering"), 0, 1, defaults.dithering);
-  choices.brightness = InRange(settings_.value("options/brightness"), 0, 1, defaults.brightness);
-  choices.charset = InRange(settings_.value("options/charset"), 0, 1, defaults.charset);
+  choices.dithering = InRange(settings_.value("options/dithering"), 0, 1, 1) == 0
+                          ? Dithering::StevensonArce
+                          : Dithering::None;
+  choices.brightness = InRange(settings_.value("options/brightness"), 0, 1, 1) == 0
+                           ? Brightness::Reduced
+                           : Brightness::Normal;
+  choices.charset = InRange(settings_.value("options/charset"), 0, 1, 0) == 0 ? CharacterSet::Upper
+                                                                              : CharacterSet::Lower;
   choices.bestMatch = settings_.value("options/bestMatch", defaults.bestMatch).toBool();
-  choices.metric = InRange(settings_.value("options/metric"), 0, 2, defaults.metric);
+  choices.metric =
+      kMetricChoices[static_cast<std::size_t>(InRange(settings_.value("options/metric"), 0, 2, 0))];
   choices.floydSteinberg =
       settings_.value("options/floydSteinberg", defaults.floydSteinberg).toBool();
   choices.keepAspect = settings_.value("load/keepAspect", defaults.keepAspect).toBool();
@@ -33,11 +45,14 @@ WindowChoices Settings::Choices() const {
 }
 
 void Settings::SetChoices(const WindowChoices& choices) {
-  settings_.setValue("options/dithering", choices.dithering);
-  settings_.setValue("options/brightness", choices.brightness);
-  settings_.setValue("options/charset", choices.charset);
+  settings_.setValue("options/dithering", choices.dithering == Dithering::StevensonArce ? 0 : 1);
+  settings_.setValue("options/brightness", choices.brightness == Brightness::Reduced ? 0 : 1);
+  settings_.setValue("options/charset", choices.charset == CharacterSet::Upper ? 0 : 1);
   settings_.setValue("options/bestMatch", choices.bestMatch);
-  settings_.setValue("options/metric", choices.metric);
+  settings_.setValue(
+      "options/metric",
+      static_cast<int>(std::find(kMetricChoices.begin(), kMetricChoices.end(), choices.metric) -
+                       kMetricChoices.begin()));
   settings_.setValue("options/floydSteinberg", choices.floydSteinberg);
   settings_.setValue("load/keepAspect", choices.keepAspect);
   settings_.setValue("load/smoothScaling", choices.smoothScaling);
@@ -69,9 +84,9 @@ void Settings::SetPalette(const Palette& palette) {
   QStringList colours;
   for (const TColor colour : palette) {
     colours << QStringLiteral("#%1%2%3")
-                   .arg(Channel(colour, 1), 2, 16, QLatin1Char('0'))
-                   .arg(Channel(colour, 2), 2, 16, QLatin1Char('0'))
-                   .arg(Channel(colour, 3), 2, 16, QLatin1Char('0'));
+                   .arg(Red(colour), 2, 16, QLatin1Char('0'))
+                   .arg(Green(colour), 2, 16, QLatin1Char('0'))
+                   .arg(Blue(colour), 2, 16, QLatin1Char('0'));
   }
   settings_.setValue("palette/colours", colours);
 }

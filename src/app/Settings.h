@@ -10,16 +10,19 @@
 #include <QString>
 #include <optional>
 
-#include "core/Colour.h"
+#include "engine/Charset.h"
+#include "engine/Colour.h"
+#include "engine/ColourReduction.h"
+#include "engine/PixelError.h"
 
 namespace glyphmill {
 
 struct WindowChoices {
-  int dithering = 1;   // the Dithering group: 0 Stev. Arce, 1 None
-  int brightness = 1;  // the user's Brightness choice: 0 Reduced, 1 Normal
-  int charset = 0;     // 0 Upper, 1 Lower
+  Dithering dithering = Dithering::None;
+  Brightness brightness = Brightness::Normal;  // the user's own choice
+  CharacterSet charset = CharacterSet::Upper;
   bool bestMatch = false;
-  int metric = 0;  // Oklab, RGB, Perceptual
+  Metric metric = Metric::Oklab;
   bool floydSteinberg = false;
   bool keepAspect = false;  // the load dialog
   bool smoothScaling = false;

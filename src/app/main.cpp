@@ -11,7 +11,7 @@
 #include "app/MainWindow.h"
 #include "app/PaletteDialog.h"
 #include "app/Settings.h"
-#include "core/SafeFile.h"
+#include "io/SafeFile.h"
 
 int main(int argc, char* argv[]) {
   glyphmill::Application application(argc, argv);

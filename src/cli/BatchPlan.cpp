@@ -8,7 +8,7 @@
 #include <map>
 #include <optional>
 
-#include "core/SafeFile.h"
+#include "io/SafeFile.h"
 
 namespace glyphmill {
 namespace {
@@ -35,37 +35,12 @@ std::string Identity(const std::string& name) {
   return "path " + (error ? name : path.string());
 }
 
-std::string Extension(OutputKind kind, AsmDialect dialect) {
-  switch (kind) {
-    case OutputKind::InputBmp:
-      return ".input.bmp";
-    case OutputKind::WorkBmp:
-      return ".work.bmp";
-    case OutputKind::Prg:
-    case OutputKind::RunPrg:
-      return ".prg";
-    case OutputKind::Bmp:
-      return ".bmp";
-    case OutputKind::CSource:
-      return ".c";
-    case OutputKind::Png:
-      return ".png";
-    case OutputKind::Petmate:
-      return ".petmate";
-    case OutputKind::Seq:
-      return ".seq";
-    case OutputKind::Asm:
-      return dialect == AsmDialect::Acme ? ".a" : dialect == AsmDialect::Ca65 ? ".s" : ".asm";
-  }
-  return "";
-}
-
 // A picture found for a batch: where it is read from and its name under
 // the output folder, without an extension.
 struct Found {
   std::string input;
   fs::path name;
-  std::string problem;
+  std::optional<Error> problem = std::nullopt;
 };
 
 bool Hidden(const fs::path& path) {
@@ -118,12 +93,12 @@ class PictureWalk {
         }
       } else if (entries->is_regular_file(kindError) &&
                  HasPictureExtension(path.filename().string())) {
-        pictures.push_back({path.string(), path.lexically_relative(top).replace_extension(), {}});
+        pictures.push_back({path.string(), path.lexically_relative(top).replace_extension()});
       }
     }
     if (error) {
       found_.push_back({folder.string(), folder.lexically_relative(top),
-                        "cannot read folder: " + error.message()});
+                        Error(ErrorKind::CannotReadFolder, error.message())});
       return;
     }
     for (const fs::path& sub : folders) {
@@ -149,20 +124,24 @@ std::variant<std::vector<Job>, PlanError> PlanOnePicture(const CliRequest& reque
     const NamedOutput& output = request.files[i];
     const std::string identity = Identity(output.file);
     if (identity == inputIdentity) {
-      return PlanError{std::string("--") + OutputKindName(output.kind) +
-                       " names the input picture '" + input + "'"};
+      return PlanError{"--" + std::string(output.format->id) + " names the input picture '" +
+                       input + "'"};
     }
     for (std::size_t j = 0; j < i; ++j) {
       if (Identity(request.files[j].file) == identity) {
-        return PlanError{std::string("--") + OutputKindName(request.files[j].kind) + " and --" +
-                         OutputKindName(output.kind) + " name the same file ('" + output.file +
+        return PlanError{"--" + std::string(request.files[j].format->id) + " and --" +
+                         std::string(output.format->id) + " name the same file ('" + output.file +
                          "')"};
       }
     }
   }
+  // The order files are written in: the registry's.
   std::vector<NamedOutput> outputs = request.files;
-  std::ranges::stable_sort(outputs, {}, &NamedOutput::kind);  // the order files are written in
-  return std::vector<Job>{{input, std::move(outputs), {}}};
+  const auto all = OutputFormats();
+  std::ranges::stable_sort(outputs, {}, [&all](const NamedOutput& output) {
+    return std::ranges::find(all, output.format) - all.begin();
+  });
+  return std::vector<Job>{{input, std::move(outputs)}};
 }
 
 std::variant<std::vector<Job>, PlanError> PlanBatch(const CliRequest& request) {
@@ -180,11 +159,11 @@ std::variant<std::vector<Job>, PlanError> PlanBatch(const CliRequest& request) {
         return PlanError{"- is given twice: standard input can be read once"};
       }
       standardInput = true;
-      found.push_back({input, "stdin", {}});
+      found.push_back({input, "stdin"});
     } else if (fs::is_directory(input, error)) {
       walk.Walk(input);
     } else {
-      found.push_back({input, fs::path(input).filename().replace_extension(), {}});
+      found.push_back({input, fs::path(input).filename().replace_extension()});
     }
   }
 
@@ -198,21 +177,22 @@ std::variant<std::vector<Job>, PlanError> PlanBatch(const CliRequest& request) {
   std::vector<Job> jobs;
   for (const Found& picture : found) {
     Job job{picture.input, {}, picture.problem};
-    if (picture.problem.empty()) {
-      for (const OutputKind kind : request.formats) {
-        const fs::path file = fs::path(request.outDir) /
-                              (picture.name.string() + Extension(kind, request.asmDialect));
+    if (!picture.problem) {
+      const SaveSettings settings = request.Settings();
+      for (const OutputFormat* format : request.formats) {
+        const fs::path file =
+            fs::path(request.outDir) / (picture.name.string() + format->batchSuffix(settings));
         const std::string identity = Identity(file.string());
         if (const auto read = inputs.find(identity); read != inputs.end()) {
-          return PlanError{std::string("the ") + OutputKindName(kind) + " file of '" +
-                           picture.input + "' would overwrite the picture '" + read->second + "'"};
+          return PlanError{"the " + std::string(format->id) + " file of '" + picture.input +
+                           "' would overwrite the picture '" + read->second + "'"};
         }
         const auto [other, added] = writers.emplace(identity, &picture);
         if (!added) {
           return PlanError{"'" + other->second->input + "' and '" + picture.input +
                            "' would both write '" + file.string() + "'"};
         }
-        job.outputs.push_back({kind, file.string()});
+        job.outputs.push_back({format, file.string()});
       }
     }
     jobs.push_back(std::move(job));

@@ -5,6 +5,7 @@
 // OUT-DIR/[SUB-FOLDER/]NAME.EXT. Two pictures that would write one file, or a
 // file that would overwrite a picture being read, are found before any work.
 
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -16,7 +17,7 @@ namespace glyphmill {
 struct Job {
   std::string input;  // a file, or "-" for standard input
   std::vector<NamedOutput> outputs;
-  std::string problem;  // set when the input could not even be listed
+  std::optional<Error> problem = std::nullopt;  // set when the input could not even be listed
 };
 
 struct PlanError {

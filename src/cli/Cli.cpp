@@ -15,8 +15,8 @@
 #include "cli/ConvertJob.h"
 #include "cli/JsonReport.h"
 #include "cli/Progress.h"
-#include "core/PaletteFile.h"
-#include "core/SafeFile.h"
+#include "formats/PaletteFile.h"
+#include "io/SafeFile.h"
 
 namespace glyphmill {
 namespace {
@@ -43,13 +43,12 @@ int Workers(const CliRequest& request) {
 }  // namespace
 
 bool DeliverStandardOutput(const std::string& text, std::ostream& err) {
-  const WriteOutcome written = WriteFileSafely(
-      "-", std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
-  std::string reason = written.reason;
-  if (::close(STDOUT_FILENO) != 0 && errno != EBADF && written.ok) {
+  const Result<void> written = WriteFileSafely("-", text);
+  std::string reason = written ? std::string() : written.Failure().Text();
+  if (::close(STDOUT_FILENO) != 0 && errno != EBADF && written) {
     reason = std::system_category().message(errno);
   }
-  if (written.ok && reason.empty()) {
+  if (reason.empty()) {
     return true;
   }
   err << "glyphmill-cli: standard output could not be written: " << reason << "\n";
@@ -74,10 +73,9 @@ int RunCli(const std::vector<std::string>& arguments, std::ostream& out, std::os
   const std::vector<Job>& jobs = std::get<std::vector<Job>>(planned);
 
   if (!request.paletteFile.empty()) {
-    const auto palette = LoadPaletteFile(request.paletteFile);
+    const Result<Palette> palette = LoadPaletteFile(request.paletteFile);
     if (!palette) {
-      Report(err, kLoadPaletteError, request.paletteFile,
-             "cannot be read, or holds fewer than 64 bytes");
+      Report(err, kLoadPaletteError, request.paletteFile, palette.Failure().Text());
       return kExitFileError;
     }
     request.options.palette = *palette;
@@ -104,7 +102,8 @@ int RunCli(const std::vector<std::string>& arguments, std::ostream& out, std::os
         }
         if (outcome.status == JobStatus::Failed) {
           progress.Clear();
-          Report(err, outcome.message, outcome.file, outcome.reason);
+          Report(err, outcome.message, outcome.file,
+                 outcome.error ? outcome.error->Text() : std::string());
         }
         if (showProgress) {
           progress.Update(finished);

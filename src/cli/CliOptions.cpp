@@ -6,48 +6,26 @@
 #include <map>
 #include <thread>
 
-#include "core/Integer.h"
+#include "engine/Integer.h"
+#include "formats/AsmSource.h"
 
 namespace glyphmill {
 
-const char* OutputKindName(OutputKind kind) {
-  switch (kind) {
-    case OutputKind::InputBmp:
-      return "input-bmp";
-    case OutputKind::WorkBmp:
-      return "work-bmp";
-    case OutputKind::Prg:
-      return "prg";
-    case OutputKind::Bmp:
-      return "bmp";
-    case OutputKind::CSource:
-      return "export";
-    case OutputKind::RunPrg:
-      return "run-prg";
-    case OutputKind::Png:
-      return "png";
-    case OutputKind::Petmate:
-      return "petmate";
-    case OutputKind::Seq:
-      return "seq";
-    case OutputKind::Asm:
-      return "asm";
-  }
-  return "";
+bool CliRequest::Writes(const OutputFormat& format) const {
+  return std::ranges::any_of(
+             files, [&format](const NamedOutput& named) { return named.format == &format; }) ||
+         std::ranges::find(formats, &format) != formats.end();
 }
 
-bool CliRequest::Writes(OutputKind kind) const {
-  return std::ranges::any_of(files,
-                             [kind](const NamedOutput& named) { return named.kind == kind; }) ||
-         std::ranges::find(formats, kind) != formats.end();
+SaveSettings CliRequest::Settings() const {
+  SaveSettings settings;
+  settings.border = border;
+  settings.scale = scale.value_or(1);
+  settings.dialect = asmDialect.value_or(AsmDialect::Acme);
+  return settings;
 }
 
 namespace {
-
-constexpr OutputKind kAllKinds[] = {OutputKind::InputBmp, OutputKind::WorkBmp, OutputKind::Prg,
-                                    OutputKind::Bmp,      OutputKind::CSource, OutputKind::RunPrg,
-                                    OutputKind::Png,      OutputKind::Petmate, OutputKind::Seq,
-                                    OutputKind::Asm};
 
 using Parser = std::function<std::optional<std::string>(const std::string&, CliRequest&)>;
 
@@ -64,13 +42,14 @@ Parser Choice(std::map<std::string, T> choices, T CliRequest::*field, const char
   };
 }
 
-Parser File(OutputKind kind) {
-  return [kind](const std::string& value, CliRequest& request) -> std::optional<std::string> {
+Parser File(const OutputFormat& format) {
+  return [&format](const std::string& value, CliRequest& request) -> std::optional<std::string> {
     if (value.empty()) {
       return std::string("an empty file name");
     }
-    std::erase_if(request.files, [kind](const NamedOutput& named) { return named.kind == kind; });
-    request.files.push_back({kind, value});
+    std::erase_if(request.files,
+                  [&format](const NamedOutput& named) { return named.format == &format; });
+    request.files.push_back({&format, value});
     return std::nullopt;
   };
 }
@@ -94,8 +73,7 @@ std::optional<std::string> ParseOffset(const std::string& value, CliRequest& req
   if (!x || !y || *x < -32768 || *x > 32767 || *y < -32768 || *y > 32767) {
     return "offset '" + value + "' is not X,Y with whole numbers from -32768 to 32767";
   }
-  request.options.offsets = {static_cast<std::int16_t>(*x), static_cast<std::int16_t>(*y)};
-  request.offsetGiven = true;
+  request.offset = Offsets{static_cast<std::int16_t>(*x), static_cast<std::int16_t>(*y)};
   return std::nullopt;
 }
 
@@ -120,8 +98,7 @@ std::optional<std::string> ParseBrightness(const std::string& value, CliRequest&
   if (value != "normal" && value != "reduced") {
     return "unknown brightness '" + value + "'";
   }
-  request.options.brightness = value == "normal" ? Brightness::Normal : Brightness::Reduced;
-  request.brightnessGiven = true;
+  request.brightness = value == "normal" ? Brightness::Normal : Brightness::Reduced;
   return std::nullopt;
 }
 
@@ -153,8 +130,7 @@ std::optional<std::string> ParseMetric(const std::string& value, CliRequest& req
   if (found == kMetrics.end()) {
     return "unknown metric '" + value + "'";
   }
-  request.options.metric = found->second;
-  request.metricGiven = true;
+  request.metric = found->second;
   return std::nullopt;
 }
 
@@ -162,13 +138,13 @@ std::optional<std::string> ParseScaling(const std::string& value, CliRequest& re
   if (value != "nearest" && value != "smooth") {
     return "unknown scaling '" + value + "'";
   }
-  request.options.scaling = value == "smooth" ? Scaling::Smooth : Scaling::Nearest;
-  request.scalingGiven = true;
+  request.scaling = value == "smooth" ? Scaling::Smooth : Scaling::Nearest;
   return std::nullopt;
 }
 
 // Options that only one of the two conversions has are refused in the other,
-// with the reason, rather than silently ignored.
+// with the reason, rather than silently ignored; the options the request
+// settles are taken into the conversion's.
 std::optional<std::string> CheckModeOptions(CliRequest& request) {
   const bool best = request.options.mode == ConversionMode::Best;
   const Dithering dithering = request.options.dithering;
@@ -176,7 +152,7 @@ std::optional<std::string> CheckModeOptions(CliRequest& request) {
     return "--dither floyd-steinberg needs --mode best: the classic mode diffuses with "
            "stevenson-arce";
   }
-  if (!best && request.metricGiven) {
+  if (!best && request.metric) {
     return "--metric needs --mode best: the classic mode matches colours by the --brightness "
            "weights";
   }
@@ -184,15 +160,18 @@ std::optional<std::string> CheckModeOptions(CliRequest& request) {
     return "--dither stevenson-arce belongs to the classic mode: --mode best dithers with "
            "floyd-steinberg";
   }
-  if (best && request.brightnessGiven) {
+  if (best && request.brightness) {
     return "--brightness belongs to the classic mode: --mode best measures colours with --metric";
   }
-  if (request.scalingGiven && request.options.fit == FitMode::Original) {
+  if (request.scaling && request.options.fit == FitMode::Original) {
     return "--scaling does not apply to --fit original, which places the picture unscaled";
   }
-  if (!request.scalingGiven) {
-    request.options.scaling = best ? Scaling::Smooth : Scaling::Nearest;
-  }
+  request.options.scaling = request.scaling.value_or(best ? Scaling::Smooth : Scaling::Nearest);
+  request.options.metric = request.metric.value_or(Metric::Oklab);
+  // As the window forces it: Stevenson-Arce diffuses with the reduced weights.
+  request.options.brightness = request.brightness.value_or(
+      dithering == Dithering::StevensonArce ? Brightness::Reduced : Brightness::Normal);
+  request.options.offsets = request.offset.value_or(Offsets{});
   return std::nullopt;
 }
 
@@ -205,7 +184,7 @@ std::optional<std::string> ParseBackground(const std::string& value, CliRequest&
   if (!colour || *colour < 0 || *colour > 15) {
     return "background '" + value + "' is not auto or a colour number 0..15";
   }
-  request.options.background = *colour;
+  request.options.background = ColourIndex(*colour);
   return std::nullopt;
 }
 
@@ -213,7 +192,7 @@ std::optional<std::string> ParseCharset(const std::string& value, CliRequest& re
   if (value != "upper" && value != "lower") {
     return "unknown charset '" + value + "'";
   }
-  request.options.upperCharset = value == "upper";
+  request.options.charset = value == "upper" ? CharacterSet::Upper : CharacterSet::Lower;
   return std::nullopt;
 }
 
@@ -223,7 +202,6 @@ std::optional<std::string> ParseScale(const std::string& value, CliRequest& requ
     return "scale '" + value + "' is not a whole number from 1 to 8";
   }
   request.scale = *scale;
-  request.scaleGiven = true;
   return std::nullopt;
 }
 
@@ -233,7 +211,6 @@ std::optional<std::string> ParseAsmDialect(const std::string& value, CliRequest&
     return "unknown assembler '" + value + "'";
   }
   request.asmDialect = *dialect;
-  request.asmDialectGiven = true;
   return std::nullopt;
 }
 
@@ -256,17 +233,20 @@ std::optional<std::string> ParseFormats(const std::string& value, CliRequest& re
   while (start <= value.size()) {
     const std::size_t comma = std::min(value.find(',', start), value.size());
     const std::string name = value.substr(start, comma - start);
-    const auto kind = std::ranges::find_if(
-        kAllKinds, [&name](OutputKind k) { return name == OutputKindName(k); });
-    if (kind == std::end(kAllKinds)) {
+    const OutputFormat* format = OutputFormatNamed(name);
+    if (format == nullptr) {
       return "unknown format '" + name + "'";
     }
-    if (std::ranges::find(request.formats, *kind) == request.formats.end()) {
-      request.formats.push_back(*kind);
+    if (std::ranges::find(request.formats, format) == request.formats.end()) {
+      request.formats.push_back(format);
     }
     start = comma + 1;
   }
-  std::ranges::sort(request.formats);  // the order files are written in
+  // The order files are written in: the registry's.
+  const auto all = OutputFormats();
+  std::ranges::sort(request.formats, {}, [&all](const OutputFormat* format) {
+    return std::ranges::find(all, format) - all.begin();
+  });
   return std::nullopt;
 }
 
@@ -288,16 +268,53 @@ std::optional<std::string> ParseJobs(const std::string& value, CliRequest& reque
 }
 
 struct ValueOption {
-  const char* group;
-  const char* names;
-  const char* value;  // the value's shape in the help
-  const char* help;
+  std::string group;
+  std::string names;
+  std::string value;  // the value's shape in the help
+  std::string help;
   Parser parse;
 };
 
+// The --ID names of the formats, joined: "--png" or "--prg, --run-prg or --bmp".
+std::string FormatOptions(bool (*wanted)(const OutputFormat&)) {
+  std::vector<std::string> names;
+  for (const OutputFormat* format : OutputFormats()) {
+    if (wanted(*format)) {
+      names.push_back("--" + std::string(format->id));
+    }
+  }
+  std::string text;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    text += i == 0 ? "" : i + 1 == names.size() ? " or " : ", ";
+    text += names[i];
+  }
+  return text;
+}
+
+// The --formats help: the names, then what each batch file is called.
+std::string FormatsHelp() {
+  std::string names;
+  std::string files;
+  for (const OutputFormat* format : OutputFormats()) {
+    names += (names.empty() ? "" : ", ") + std::string(format->id);
+    std::string suffix = format->batchSuffix(SaveSettings{});
+    if (format->takesDialect) {
+      std::string dialects;
+      for (const SaveChoice& choice : format->choices) {
+        SaveSettings settings;
+        settings.dialect = choice.dialect.value_or(AsmDialect::Acme);
+        dialects += (dialects.empty() ? "" : "/") + format->batchSuffix(settings);
+      }
+      suffix = dialects + " by dialect";
+    }
+    files += (files.empty() ? "NAME" : ", ") + suffix;
+  }
+  return "the files to write, comma-separated: " + names + " (" + files + ")";
+}
+
 // Every option with a value, grouped as the help shows them.
 std::vector<ValueOption> ValueOptions() {
-  return {
+  std::vector<ValueOption> options = {
       {"Conversion", "--mode", "classic|best",
        "classic: reduce to the palette, then pick characters (the window's conversion, the "
        "default); best: for every cell the colour and character that look closest",
@@ -334,29 +351,6 @@ std::vector<ValueOption> ValueOptions() {
        "(best)",
        ParseBackground},
       {"Colours", "--charset", "upper|lower", "C64 character set (upper)", ParseCharset},
-      {"Output of one picture (each writes one file; - writes to standard output)", "--prg", "FILE",
-       "C64 program file of the screen's data, loads at $3C00", File(OutputKind::Prg)},
-      {"Output of one picture (each writes one file; - writes to standard output)", "--run-prg",
-       "FILE", "C64 program that shows the screen: LOAD, RUN, any key", File(OutputKind::RunPrg)},
-      {"Output of one picture (each writes one file; - writes to standard output)", "--bmp", "FILE",
-       "the converted screen as a 320 x 200 BMP", File(OutputKind::Bmp)},
-      {"Output of one picture (each writes one file; - writes to standard output)", "--png", "FILE",
-       "the converted screen as PNG", File(OutputKind::Png)},
-      {"Output of one picture (each writes one file; - writes to standard output)", "--petmate",
-       "FILE.petmate", "workspace for the Petmate PETSCII editor", File(OutputKind::Petmate)},
-      {"Output of one picture (each writes one file; - writes to standard output)", "--seq",
-       "FILE.seq", "PETSCII stream that draws the screen when printed", File(OutputKind::Seq)},
-      {"Output of one picture (each writes one file; - writes to standard output)", "--asm", "FILE",
-       "assembler source with the screen's data and labels", File(OutputKind::Asm)},
-      {"Output of one picture (each writes one file; - writes to standard output)", "--export",
-       "FILE.c", "C array for a PETSCII editor (upper set only)", File(OutputKind::CSource)},
-      {"Output of one picture (each writes one file; - writes to standard output)", "--work-bmp",
-       "FILE",
-       "the picture after colour reduction (classic) or the placed full-colour picture that was "
-       "matched (best), as BMP",
-       File(OutputKind::WorkBmp)},
-      {"Output of one picture (each writes one file; - writes to standard output)", "--input-bmp",
-       "FILE", "the placed 320 x 200 input picture, as BMP", File(OutputKind::InputBmp)},
       {"Output settings", "--scale", "1..8", "PNG: each C64 pixel N x N pixels (1)", ParseScale},
       {"Output settings", "--asm-dialect", "acme|ca65|64tass",
        "assembler source: the assembler (acme)", ParseAsmDialect},
@@ -366,14 +360,21 @@ std::vector<ValueOption> ValueOptions() {
       {"Batch (many pictures or folders)", "--out-dir", "DIR",
        "write each picture's files as DIR/NAME.EXT, keeping sub-folders with --recursive",
        ParseOutDir},
-      {"Batch (many pictures or folders)", "--formats", "LIST",
-       "the files to write, comma-separated: prg, run-prg, bmp, png, petmate, seq, asm, export, "
-       "work-bmp, input-bmp (NAME.prg, .prg, .bmp, .png, .petmate, .seq, .a/.s/.asm by dialect, "
-       ".c, .work.bmp, .input.bmp)",
-       ParseFormats},
+      {"Batch (many pictures or folders)", "--formats", "LIST", FormatsHelp(), ParseFormats},
       {"Batch (many pictures or folders)", "-j,--jobs", "N",
        "pictures converted at once (the number of cores)", ParseJobs},
   };
+  // One option per format, each writing one file.
+  const auto at = std::ranges::find_if(
+      options, [](const ValueOption& option) { return option.group == "Output settings"; });
+  std::vector<ValueOption> outputs;
+  for (const OutputFormat* format : OutputFormats()) {
+    outputs.push_back({"Output of one picture (each writes one file; - writes to standard output)",
+                       "--" + std::string(format->id), std::string(format->valueName),
+                       std::string(format->help), File(*format)});
+  }
+  options.insert(at, outputs.begin(), outputs.end());
+  return options;
 }
 
 const char* const kDescription =
@@ -428,15 +429,23 @@ std::optional<std::string> CheckRequest(CliRequest& request) {
   }
   if (request.Batch()) {
     if (!request.files.empty()) {
-      return std::string("--") + OutputKindName(request.files.front().kind) +
+      return "--" + std::string(request.files.front().format->id) +
              " names the file of one picture; with --out-dir give the kinds with --formats";
     }
     if (request.formats.empty()) {
       return std::string("--out-dir needs --formats: the kinds of file to write for each picture");
     }
-    if (request.Writes(OutputKind::Prg) && request.Writes(OutputKind::RunPrg)) {
-      return std::string(
-          "--formats prg and run-prg would both write NAME.prg: convert twice into two folders");
+    // Two formats whose batch files have one name cannot both be written.
+    const SaveSettings settings = request.Settings();
+    for (std::size_t i = 0; i < request.formats.size(); ++i) {
+      for (std::size_t j = 0; j < i; ++j) {
+        const std::string suffix = request.formats[i]->batchSuffix(settings);
+        if (request.formats[j]->batchSuffix(settings) == suffix) {
+          return "--formats " + std::string(request.formats[j]->id) + " and " +
+                 std::string(request.formats[i]->id) + " would both write NAME" + suffix +
+                 ": convert twice into two folders";
+        }
+      }
     }
   } else {
     if (!request.formats.empty()) {
@@ -451,9 +460,8 @@ std::optional<std::string> CheckRequest(CliRequest& request) {
              "'): give --out-dir DIR and --formats LIST for a batch";
     }
     if (request.files.empty()) {
-      return std::string(
-          "nothing to write: give --prg, --run-prg, --bmp, --png, --petmate, --seq, --asm, "
-          "--export, --work-bmp or --input-bmp, or --out-dir with --formats");
+      return "nothing to write: give " + FormatOptions([](const OutputFormat&) { return true; }) +
+             ", or --out-dir with --formats";
     }
   }
   if (request.json && std::ranges::any_of(request.files, [](const NamedOutput& named) {
@@ -462,28 +470,33 @@ std::optional<std::string> CheckRequest(CliRequest& request) {
     return std::string(
         "--json writes the report to standard output, which an output file names too");
   }
-  if (request.scaleGiven && !request.Writes(OutputKind::Png)) {
-    return std::string("--scale needs --png: it enlarges the PNG picture");
+  const auto writesAny = [&request](bool (*wanted)(const OutputFormat&)) {
+    return std::ranges::any_of(OutputFormats(), [&](const OutputFormat* format) {
+      return wanted(*format) && request.Writes(*format);
+    });
+  };
+  constexpr auto kScaled = [](const OutputFormat& format) { return format.takesScale; };
+  constexpr auto kAssembled = [](const OutputFormat& format) { return format.takesDialect; };
+  if (request.scale && !writesAny(kScaled)) {
+    return "--scale needs " + FormatOptions(kScaled) + ": it enlarges the picture of that file";
   }
-  if (request.asmDialectGiven && !request.Writes(OutputKind::Asm)) {
-    return std::string("--asm-dialect needs --asm: it chooses the assembler of that file");
+  if (request.asmDialect && !writesAny(kAssembled)) {
+    return "--asm-dialect needs " + FormatOptions(kAssembled) +
+           ": it chooses the assembler of that file";
   }
-  if (request.offsetGiven && request.options.fit != FitMode::Original) {
+  if (request.offset && request.options.fit != FitMode::Original) {
     return std::string(
         "--offset needs --fit original: the other fits scale the whole picture into the screen");
   }
-  if (request.Writes(OutputKind::CSource) && !request.options.upperCharset) {
-    return std::string(
-        "--export needs --charset upper: the C array carries no character set, so it is only "
-        "written for screens converted with the upper-case set");
+  for (const OutputFormat* format : OutputFormats()) {
+    if (format->upperSetOnly && request.Writes(*format) &&
+        request.options.charset != CharacterSet::Upper) {
+      return "--" + std::string(format->id) +
+             " needs --charset upper: the file carries no character set, so it is only "
+             "written for screens converted with the upper-case set";
+    }
   }
-  if (const auto problem = CheckModeOptions(request)) {
-    return problem;
-  }
-  if (request.options.dithering == Dithering::StevensonArce && !request.brightnessGiven) {
-    request.options.brightness = Brightness::Reduced;  // as the window forces it
-  }
-  return std::nullopt;
+  return CheckModeOptions(request);
 }
 
 }  // namespace
@@ -501,7 +514,7 @@ std::variant<CliRequest, CliHelp, CliUsageError> ParseCommandLine(
   app.set_help_flag("-h,--help", "Print this help and exit");
   app.add_option("INPUT", request.inputs, "pictures, folders, - for standard input")->type_name("");
   for (ValueOption& option : ValueOptions()) {
-    const std::string names = option.names;
+    const std::string& names = option.names;
     const std::string name =
         names.substr(names.find(',') == std::string::npos ? 0 : names.find(',') + 1);
     app.add_option_function<std::string>(

@@ -2,11 +2,12 @@
 // One picture of a command line: read, converted and written to its files,
 // with what happened for the messages and the report.
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/BatchPlan.h"
-#include "core/ColourReduction.h"
+#include "engine/ColourReduction.h"
 
 namespace glyphmill {
 
@@ -18,7 +19,7 @@ struct JobOutcome {
   // ...), the file concerned and why.
   std::string message;
   std::string file;
-  std::string reason;
+  std::optional<Error> error;
   bool converted = false;  // the screen was made (the files may still have failed)
   int background = 0;
   ColourCounts counts{};

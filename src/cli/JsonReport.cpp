@@ -46,7 +46,7 @@ QJsonObject PictureEntry(const Job& job, const JobOutcome& outcome) {
   if (outcome.status == JobStatus::Failed) {
     entry["message"] = Text(outcome.message);
     PutName(entry, "file", outcome.file);
-    entry["reason"] = Text(outcome.reason);
+    entry["reason"] = Text(outcome.error ? outcome.error->Text() : std::string());
   }
   if (outcome.converted) {  // also when a file could not be written
     entry["background"] = outcome.background;

@@ -12,7 +12,7 @@
 #include <sstream>
 
 #include "cli/Cli.h"
-#include "core/SafeFile.h"
+#include "io/SafeFile.h"
 
 namespace {
 

@@ -1,29 +1,22 @@
 #include "imageio/ImageDecoder.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <QBuffer>
 #include <QColorSpace>
-#include <QFile>
 #include <QImage>
 #include <QImageReader>
 #include <QTransform>
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <memory>
 #include <new>
-#include <system_error>
 
-#include "core/OneLine.h"
 #include "imageio/ExifOrientation.h"
 #include "imageio/FileColours.h"
 #include "imageio/LargeImage.h"
 #include "imageio/OtherReaders.h"
 #include "imageio/PictureStructure.h"
 #include "imageio/ReaderMessages.h"
+#include "io/ReadFile.h"
 
 namespace glyphmill {
 namespace {
@@ -93,13 +86,16 @@ bool MemoryFor(std::int64_t bytes) {
 struct Attempt {
   QImage image;
   QSize fullSize;  // as shown, after turning
-  std::string problem;
 };
+
+Error TooLargeError(std::string detail) {
+  return Error(ErrorKind::TooLarge, std::move(detail));
+}
 
 // One attempt with QtGui's reader: the named format only, or (with an empty
 // name) whatever the content turns out to be.
-Attempt ReadWithQt(const QByteArray& bytes, const QByteArray& format,
-                   const DecodeOptions& options) {
+Result<Attempt> ReadWithQt(const QByteArray& bytes, const QByteArray& format,
+                           const DecodeOptions& options) {
   QBuffer buffer;
   buffer.setData(bytes);
   buffer.open(QIODevice::ReadOnly);
@@ -112,7 +108,7 @@ Attempt ReadWithQt(const QByteArray& bytes, const QByteArray& format,
   reader.setAutoTransform(options.autoOrient);
   const QSize stored = reader.size();
   if (stored.isValid() && TooLarge(stored)) {
-    return {{}, {}, "too large: " + SizeText(stored)};
+    return TooLargeError(SizeText(stored));
   }
   // The turn the file asks for: QtGui's reader applies what it finds itself;
   // an orientation it does not read (a LONG or SLONG EXIF tag) is applied
@@ -147,9 +143,7 @@ Attempt ReadWithQt(const QByteArray& bytes, const QByteArray& format,
                 std::max(4, QImage::toPixelFormat(reader.imageFormat()).bitsPerPixel() / 8)
           : 0;
   if (needed > std::int64_t{kDecodeAllocationLimitMb} << 20) {
-    return {{},
-            {},
-            "too large: " + SizeText(decoded) + " need " + std::to_string(needed >> 20) + " MB"};
+    return TooLargeError(SizeText(decoded) + " need " + std::to_string(needed >> 20) + " MB");
   }
   if (reader.format() == "jpeg" && stored.isValid()) {
     // The JPEG reader fills a picture of the right size and format in place
@@ -159,30 +153,30 @@ Attempt ReadWithQt(const QByteArray& bytes, const QByteArray& format,
                                       : QImage::Format_RGB32;
     image = LargeImage(decoded, format);
     if (image.isNull()) {
-      return {{}, {}, "too large: out of memory"};
+      return TooLargeError("out of memory");
     }
   }
   if (!reader.read(&image)) {
     if (needed > (std::int64_t{16} << 20) && !MemoryFor(needed)) {
-      return {{}, {}, "too large: out of memory"};
+      return TooLargeError("out of memory");
     }
     switch (reader.error()) {
       case QImageReader::UnsupportedFormatError:
-        return {{}, {}, "not a picture"};
+        return Error(ErrorKind::NotAPicture);
       case QImageReader::InvalidDataError:
-        return {{}, {}, "damaged or truncated: " + reader.errorString().toStdString()};
+        return Error(ErrorKind::DamagedOrTruncated, reader.errorString().toStdString());
       default:
-        return {{}, {}, "unsupported variant: " + reader.errorString().toStdString()};
+        return Error(ErrorKind::UnsupportedVariant, reader.errorString().toStdString());
     }
   }
   if (ownTurn != QImageIOHandler::TransformationNone) {
     image = Transformed(std::move(image), ownTurn);
     if (image.isNull()) {
-      return {{}, {}, "too large: out of memory"};
+      return TooLargeError("out of memory");
     }
   }
   const QSize full = stored.isValid() ? (turned ? stored.transposed() : stored) : image.size();
-  return {image, full, {}};
+  return Attempt{image, full};
 }
 
 // What the name or the bytes say the picture is, beyond QtGui's formats.
@@ -218,8 +212,54 @@ QByteArray FormatByContent(const QByteArray& bytes) {
   return {};
 }
 
-DecodeResult Fail(const std::string& reason) {
-  return {std::nullopt, OneLine(reason)};
+// The picture from QtGui's readers, each format tried in turn: the one the
+// open dialog's filter named, the one the bytes announce, whatever any
+// reader makes of them. A picture too large for one is too large for all.
+Result<Attempt> ReadWithQtReaders(const QByteArray& bytes, FormatHint hint,
+                                  const DecodeOptions& options) {
+  const QByteArray hinted = FormatName(hint);
+  const QByteArray announced = FormatByContent(bytes);
+  Result<Attempt> attempt = Error(ErrorKind::NotAPicture);
+  const auto tryAgain = [&attempt] {
+    return !attempt && attempt.Failure().Kind() != ErrorKind::TooLarge;
+  };
+  if (!hinted.isEmpty()) {
+    attempt = ReadWithQt(bytes, hinted, options);
+  }
+  if (tryAgain() && !announced.isEmpty() && announced != hinted) {
+    attempt = ReadWithQt(bytes, announced, options);
+  }
+  if (tryAgain()) {
+    attempt = ReadWithQt(bytes, {}, options);
+  }
+  return attempt;
+}
+
+// The BMP and TGA variants QtGui's reader refuses. A TGA's pixel data must be
+// all there: a bare header must not become a huge picture.
+Result<Attempt> ReadOtherVariants(const QByteArray& bytes, const std::string& name,
+                                  Result<Attempt> qtAttempt) {
+  const std::span<const std::uint8_t> data(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                           static_cast<std::size_t>(bytes.size()));
+  const bool bmp = bytes.startsWith("BM");
+  const bool tga = !bmp && (TgaByName(name) || LooksLikeTga(data));
+  if (!bmp && !tga) {
+    return qtAttempt;
+  }
+  if (tga) {
+    if (const StructureVerdict tgaData = CheckTga(data); !tgaData.Fine()) {
+      return *tgaData.refusal;
+    }
+  }
+  const Result<QImage> other = ReadWithStb(bytes, kMaxPictureWidth, kMaxPictureHeight);
+  if (other) {
+    return Attempt{*other, other->size()};
+  }
+  // stb's reason counts when the file is surely one of its kind.
+  if (other.Failure().Kind() != ErrorKind::NotAPicture && (bmp || TgaByName(name))) {
+    return other.Failure();
+  }
+  return qtAttempt;
 }
 
 }  // namespace
@@ -250,26 +290,21 @@ std::optional<QSize> ReducedJpegSize(QSize full, QSize target) {
   return std::nullopt;
 }
 
-DecodeResult DecodePictureBytes(const QByteArray& file, FormatHint hint,
-                                const DecodeOptions& options, const std::string& name) {
+Result<DecodedPicture> DecodePictureBytes(std::span<const std::uint8_t> file, FormatHint hint,
+                                          const DecodeOptions& options, const std::string& name) {
   try {
-    const QByteArray bytes = WidenBmpV3Header(file);
+    // The bytes as they are, with no copy (a Photoshop BMP is widened).
+    const QByteArray original = QByteArray::fromRawData(reinterpret_cast<const char*>(file.data()),
+                                                        static_cast<qsizetype>(file.size()));
+    const QByteArray bytes = WidenBmpV3Header(original);
     if (bytes.isEmpty()) {
-      return Fail("not a picture: the file is empty");
+      return Error(ErrorKind::NotAPicture, "the file is empty");
     }
     const std::span<const std::uint8_t> data(reinterpret_cast<const std::uint8_t*>(bytes.data()),
                                              static_cast<std::size_t>(bytes.size()));
     const StructureVerdict structure = CheckStructure(data);
-    switch (structure.kind) {
-      case StructureVerdict::Kind::Truncated:
-      case StructureVerdict::Kind::Damaged:
-        return Fail("damaged or truncated: " + structure.detail);
-      case StructureVerdict::Kind::TooMuchWork:
-        return Fail("too large: " + structure.detail);
-      case StructureVerdict::Kind::Unsupported:
-        return Fail("unsupported variant: " + structure.detail);
-      case StructureVerdict::Kind::Fine:
-        break;
+    if (!structure.Fine()) {
+      return *structure.refusal;
     }
     std::vector<std::string> warnings;
     if (!structure.warning.empty()) {
@@ -278,52 +313,23 @@ DecodeResult DecodePictureBytes(const QByteArray& file, FormatHint hint,
 
     // What the readers say goes into the result, not raw to standard error.
     ReaderMessages said;
-    Attempt attempt;
+    Result<Attempt> attempt = Error(ErrorKind::NotAPicture);
     if (LooksLikeHeif(data)) {
-      const ReadOutcome heif =
+      const Result<QImage> heif =
           ReadHeif(bytes, options.autoOrient, kMaxPictureWidth, kMaxPictureHeight);
-      if (heif.image.isNull()) {
-        return Fail(heif.problem);
+      if (!heif) {
+        return heif.Failure();
       }
-      attempt = {heif.image, heif.image.size(), {}};
+      attempt = Attempt{*heif, heif->size()};
     } else {
-      const QByteArray hinted = FormatName(hint);
-      const QByteArray announced = FormatByContent(bytes);
-      const auto tryAgain = [&attempt] {
-        return attempt.image.isNull() && attempt.problem.rfind("too large", 0) != 0;
-      };
-      if (!hinted.isEmpty()) {
-        attempt = ReadWithQt(bytes, hinted, options);
-      }
-      if (tryAgain() && !announced.isEmpty() && announced != hinted) {
-        attempt = ReadWithQt(bytes, announced, options);
-      }
-      if (tryAgain()) {
-        attempt = ReadWithQt(bytes, {}, options);
-      }
-      // The BMP and TGA variants QtGui's reader refuses. A TGA's pixel data
-      // must be all there: a bare header must not become a huge picture.
-      const bool bmp = bytes.startsWith("BM");
-      const bool tga = !bmp && (TgaByName(name) || LooksLikeTga(data));
-      if (attempt.image.isNull() && tga) {
-        const StructureVerdict tgaData = CheckTga(data);
-        if (tgaData.kind != StructureVerdict::Kind::Fine) {
-          return Fail("damaged or truncated: " + tgaData.detail);
-        }
-      }
-      if (attempt.image.isNull() && (bmp || tga)) {
-        const ReadOutcome other = ReadWithStb(bytes, kMaxPictureWidth, kMaxPictureHeight);
-        if (!other.image.isNull()) {
-          attempt = {other.image, other.image.size(), {}};
-        } else if (!other.problem.empty() && (bmp || TgaByName(name))) {
-          attempt.problem = other.problem;
-        }
+      attempt = ReadWithQtReaders(bytes, hint, options);
+      if (!attempt) {
+        attempt = ReadOtherVariants(bytes, name, std::move(attempt));
       }
     }
-    QImage& image = attempt.image;
     warnings.insert(warnings.end(), said.tiffWarnings.begin(), said.tiffWarnings.end());
-    if (image.isNull() && !said.tiffError.empty()) {
-      attempt.problem = "damaged or truncated: " + said.tiffError;
+    if (!attempt && !said.tiffError.empty()) {
+      attempt = Error(ErrorKind::DamagedOrTruncated, said.tiffError);
     }
     // A JPEG whose data stops early decodes with the rest grey; libjpeg
     // only warns. Cut short and mended with an end marker, it passes the
@@ -331,14 +337,15 @@ DecodeResult DecodePictureBytes(const QByteArray& file, FormatHint hint,
     for (const std::string& message : said.reader) {
       if (message.find("premature end of data segment") != std::string::npos ||
           message.find("Premature end of JPEG file") != std::string::npos) {
-        return Fail("damaged or truncated: the JPEG data ends early (" + message + ")");
+        return Error(ErrorKind::DamagedOrTruncated, "the JPEG data ends early (" + message + ")");
       }
     }
-    if (image.isNull()) {
-      return Fail(attempt.problem.empty() ? "not a picture" : attempt.problem);
+    if (!attempt) {
+      return attempt.Failure();
     }
+    QImage& image = attempt->image;
     if (TooLarge(image.size())) {
-      return Fail("too large: " + SizeText(image.size()));
+      return TooLargeError(SizeText(image.size()));
     }
     // Colours as the file means them: a picture with another colour profile
     // (Display P3, Adobe RGB, ...) is converted to the sRGB the palette is in.
@@ -355,7 +362,7 @@ DecodeResult DecodePictureBytes(const QByteArray& file, FormatHint hint,
     if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32) {
       image = image.convertToFormat(QImage::Format_ARGB32);
       if (image.isNull()) {
-        return Fail("too large: out of memory");
+        return TooLargeError("out of memory");
       }
     }
     auto owner = std::make_shared<const QImage>(std::move(image));
@@ -365,72 +372,23 @@ DecodeResult DecodePictureBytes(const QByteArray& file, FormatHint hint,
     picture.pixels = reinterpret_cast<const std::uint32_t*>(owner->constBits());
     picture.stride = owner->bytesPerLine() / 4;
     picture.owner = owner;
-    picture.originalWidth = attempt.fullSize.width();
-    picture.originalHeight = attempt.fullSize.height();
+    picture.originalWidth = attempt->fullSize.width();
+    picture.originalHeight = attempt->fullSize.height();
     picture.transparentColour = RecordedFillColour(bytes).value_or(0);  // black when none
-    return {picture, {}, warnings};
+    return DecodedPicture{picture, warnings};
   } catch (const std::bad_alloc&) {
-    return Fail("too large: out of memory");
+    return TooLargeError("out of memory");
   }
 }
 
-DecodeResult DecodePictureFile(const std::filesystem::path& path, FormatHint hint,
-                               const DecodeOptions& options) {
-  const bool standardInput = path == "-";
-  const int fd = standardInput ? 0 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    return Fail("cannot open: " + std::system_category().message(errno));
+Result<DecodedPicture> DecodePictureFile(const std::filesystem::path& path, FormatHint hint,
+                                         const DecodeOptions& options) {
+  const Result<std::vector<std::uint8_t>> bytes =
+      ReadWholeFile(path, static_cast<std::size_t>(kMaxInputBytes));
+  if (!bytes) {
+    return bytes.Failure();
   }
-  struct stat status {};
-  const bool known = ::fstat(fd, &status) == 0;
-  if (known && S_ISDIR(status.st_mode)) {
-    ::close(fd);
-    return Fail("cannot open: it is a folder");
-  }
-  // Read once, whatever it is (a file, a pipe, a FIFO): the header and the
-  // pixels come from the same bytes.
-  QByteArray bytes;
-  if (known && S_ISREG(status.st_mode) && status.st_size > 0 && status.st_size <= kMaxInputBytes) {
-    bytes.reserve(static_cast<qsizetype>(status.st_size) + 1);  // no copying while it grows
-  }
-  char chunk[1 << 16];
-  for (;;) {
-    const ssize_t got = ::read(fd, chunk, sizeof chunk);
-    if (got < 0 && errno == EINTR) {
-      continue;
-    }
-    if (got < 0) {
-      const int error = errno;
-      if (!standardInput) {
-        ::close(fd);
-      }
-      return Fail("cannot open: " + std::system_category().message(error));
-    }
-    if (got == 0) {
-      break;
-    }
-    if (bytes.size() + got > kMaxInputBytes) {
-      if (!standardInput) {
-        ::close(fd);
-      }
-      return Fail("too large: more than " + std::to_string(kMaxInputBytes >> 20) + " MB");
-    }
-    bytes.append(chunk, got);
-  }
-  if (!standardInput) {
-    ::close(fd);
-  }
-  return DecodePictureBytes(bytes, hint, options, path.filename().string());
-}
-
-std::optional<SourcePicture> DecodePicture(const QString& path, FormatHint hint,
-                                           std::optional<QSize> atLeast) {
-  if (path.isEmpty()) {
-    return std::nullopt;
-  }
-  DecodeOptions options;
-  options.atLeast = atLeast;
-  return DecodePictureFile(QFile::encodeName(path).toStdString(), hint, options).picture;
+  return DecodePictureBytes(*bytes, hint, options, path.filename().string());
 }
 
 bool HasPictureExtension(const std::string& fileName) {

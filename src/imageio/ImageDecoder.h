@@ -4,15 +4,17 @@
 // once; its structure is checked before it is decoded; what it cannot be is
 // said in words a user can act on.
 
-#include <QByteArray>
 #include <QSize>
-#include <QString>
+#include <QStringList>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
-#include "core/Placement.h"
+#include "engine/Placement.h"
+#include "io/Error.h"
 
 namespace glyphmill {
 
@@ -35,31 +37,26 @@ struct DecodeOptions {
   bool autoOrient = true;
 };
 
-struct DecodeResult {
-  std::optional<SourcePicture> picture;
-  // Why there is no picture, for the command line: "cannot open: ...",
-  // "not a picture", "damaged or truncated: ...", "too large: ...",
-  // "unsupported variant: ...".
-  std::string reason;
-  // What the user should know about a picture that did decode, in the
-  // command line's words ("progressive JPEG lacks its last scans; ...").
-  std::vector<std::string> warnings = {};
+// A decoded picture, with what the user should know about it in the
+// command line's words ("progressive JPEG lacks its last scans; ...").
+struct DecodedPicture {
+  SourcePicture picture;
+  std::vector<std::string> warnings;
 };
 
 // The hinted format is tried first, then the format is recognised from the
 // content. `name` (may be empty) helps to recognise formats without a
-// signature, such as TGA.
-DecodeResult DecodePictureBytes(const QByteArray& bytes, FormatHint hint,
-                                const DecodeOptions& options, const std::string& name = {});
+// signature, such as TGA. What it cannot be is said as an Error: not a
+// picture, damaged or truncated, too large, unsupported variant.
+Result<DecodedPicture> DecodePictureBytes(std::span<const std::uint8_t> bytes, FormatHint hint,
+                                          const DecodeOptions& options,
+                                          const std::string& name = {});
 
-// Reads the file once (standard input for "-"), then decodes it. The path's
-// bytes are used as they are, whatever their encoding.
-DecodeResult DecodePictureFile(const std::filesystem::path& path, FormatHint hint,
-                               const DecodeOptions& options = {});
-
-// The same for the window, from the name a file dialog gives.
-std::optional<SourcePicture> DecodePicture(const QString& path, FormatHint hint,
-                                           std::optional<QSize> atLeast = std::nullopt);
+// Reads the file once (standard input for "-"), then decodes it: cannot
+// open, and the errors above. The path's bytes are used as they are,
+// whatever their encoding.
+Result<DecodedPicture> DecodePictureFile(const std::filesystem::path& path, FormatHint hint,
+                                         const DecodeOptions& options = {});
 
 // The size to ask the JPEG decoder for so that its M/8 DCT scaling gives
 // exactly that size, at least twice `target` both ways; nullopt when no

@@ -41,15 +41,16 @@ bool LooksLikeHeif(std::span<const std::uint8_t> bytes) {
                                                 bytes.size(), 64))) != heif_filetype_no;
 }
 
-ReadOutcome ReadHeif(const QByteArray& bytes, bool autoOrient, int maxWidth, int maxHeight) {
+Result<QImage> ReadHeif(const QByteArray& bytes, bool autoOrient, int maxWidth, int maxHeight) {
   const HeifLibrary* heif = Heif();
   if (heif == nullptr) {
-    return {{}, "unsupported variant: HEIC and AVIF need libheif, which is not installed", false};
+    return Error(ErrorKind::UnsupportedVariant,
+                 "HEIC and AVIF need libheif, which is not installed");
   }
   std::unique_ptr<heif_context, decltype(heif->context_free)> context(heif->context_alloc(),
                                                                       heif->context_free);
   if (!context) {
-    return {{}, "out of memory", false};
+    return Error(ErrorKind::TooLarge, "out of memory");
   }
   heif->context_set_maximum_image_size_limit(context.get(), std::max(maxWidth, maxHeight));
   heif_error error = heif->context_read_from_memory_without_copy(
@@ -57,23 +58,22 @@ ReadOutcome ReadHeif(const QByteArray& bytes, bool autoOrient, int maxWidth, int
   if (error.code != heif_error_Ok) {
     if (error.code == heif_error_Memory_allocation_error ||
         error.subcode == heif_suberror_Security_limit_exceeded) {
-      return {{}, std::string("too large: ") + error.message, true};
+      return Error(ErrorKind::TooLarge, error.message);
     }
-    return {{}, std::string("damaged or truncated: ") + error.message, false};
+    return Error(ErrorKind::DamagedOrTruncated, error.message);
   }
   heif_image_handle* rawHandle = nullptr;
   error = heif->context_get_primary_image_handle(context.get(), &rawHandle);
   std::unique_ptr<heif_image_handle, decltype(heif->image_handle_release)> handle(
       rawHandle, heif->image_handle_release);
   if (error.code != heif_error_Ok) {
-    return {{}, std::string("damaged or truncated: ") + error.message, false};
+    return Error(ErrorKind::DamagedOrTruncated, error.message);
   }
   const int width = heif->image_handle_get_width(handle.get());
   const int height = heif->image_handle_get_height(handle.get());
   if (width > maxWidth || height > maxHeight || std::int64_t{width} * height > kMaxPixels) {
-    return {{},
-            "too large: " + std::to_string(width) + " x " + std::to_string(height) + " pixels",
-            true};
+    return Error(ErrorKind::TooLarge,
+                 std::to_string(width) + " x " + std::to_string(height) + " pixels");
   }
   std::unique_ptr<heif_decoding_options, decltype(heif->decoding_options_free)> options(
       heif->decoding_options_alloc(), heif->decoding_options_free);
@@ -85,15 +85,15 @@ ReadOutcome ReadHeif(const QByteArray& bytes, bool autoOrient, int maxWidth, int
   if (error.code != heif_error_Ok) {
     if (error.code == heif_error_Unsupported_feature ||
         error.code == heif_error_Unsupported_filetype) {
-      return {{}, std::string("unsupported variant: ") + error.message, false};
+      return Error(ErrorKind::UnsupportedVariant, error.message);
     }
-    return {{}, std::string("damaged or truncated: ") + error.message, false};
+    return Error(ErrorKind::DamagedOrTruncated, error.message);
   }
   int stride = 0;
   const std::uint8_t* rows =
       heif->image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
   if (rows == nullptr) {
-    return {{}, "unsupported variant: no interleaved picture", false};
+    return Error(ErrorKind::UnsupportedVariant, "no interleaved picture");
   }
   QImage decoded = FromRgba(rows, heif->image_get_width(image.get(), heif_channel_interleaved),
                             heif->image_get_height(image.get(), heif_channel_interleaved), stride);
@@ -106,7 +106,10 @@ ReadOutcome ReadHeif(const QByteArray& bytes, bool autoOrient, int maxWidth, int
       decoded.setColorSpace(QColorSpace::fromIccProfile(profile));
     }
   }
-  return {decoded, decoded.isNull() ? "too large: out of memory" : "", decoded.isNull()};
+  if (decoded.isNull()) {
+    return Error(ErrorKind::TooLarge, "out of memory");
+  }
+  return decoded;
 }
 
 QByteArray WidenBmpV3Header(const QByteArray& bytes) {
@@ -163,25 +166,27 @@ bool LooksLikeTga(std::span<const std::uint8_t> bytes) {
          (bytes[17] & 0xC0) == 0;
 }
 
-ReadOutcome ReadWithStb(const QByteArray& bytes, int maxWidth, int maxHeight) {
+Result<QImage> ReadWithStb(const QByteArray& bytes, int maxWidth, int maxHeight) {
   const auto* data = reinterpret_cast<const stbi_uc*>(bytes.constData());
   const int length = static_cast<int>(std::min<qsizetype>(bytes.size(), 0x7FFFFFFF));
   int width = 0, height = 0, channels = 0;
   if (stbi_info_from_memory(data, length, &width, &height, &channels) == 0) {
-    return {};
+    return Error(ErrorKind::NotAPicture);
   }
   if (width > maxWidth || height > maxHeight || std::int64_t{width} * height > kMaxPixels) {
-    return {{},
-            "too large: " + std::to_string(width) + " x " + std::to_string(height) + " pixels",
-            true};
+    return Error(ErrorKind::TooLarge,
+                 std::to_string(width) + " x " + std::to_string(height) + " pixels");
   }
   std::unique_ptr<stbi_uc, decltype(&stbi_image_free)> pixels(
       stbi_load_from_memory(data, length, &width, &height, &channels, 4), stbi_image_free);
   if (!pixels) {
-    return {{}, std::string("damaged or truncated: ") + stbi_failure_reason(), false};
+    return Error(ErrorKind::DamagedOrTruncated, stbi_failure_reason());
   }
   QImage decoded = FromRgba(pixels.get(), width, height, std::ptrdiff_t{width} * 4);
-  return {decoded, decoded.isNull() ? "too large: out of memory" : "", decoded.isNull()};
+  if (decoded.isNull()) {
+    return Error(ErrorKind::TooLarge, "out of memory");
+  }
+  return decoded;
 }
 
 }  // namespace glyphmill

@@ -9,22 +9,18 @@
 #include <span>
 #include <string>
 
+#include "io/Error.h"
+
 namespace glyphmill {
 
 // The most pixels any picture may have: 512 MB of 32-bit pixels.
 inline constexpr std::int64_t kMaxPixels = std::int64_t{512} * 1024 * 1024 / 4;
 
-struct ReadOutcome {
-  QImage image;
-  std::string problem;  // why there is no image; empty when the reader just did not apply
-  bool tooLarge = false;
-};
-
 // True when the bytes start like an HEIF file (HEIC, AVIF and their kin).
 bool LooksLikeHeif(std::span<const std::uint8_t> bytes);
 // The primary picture, turned as its file says unless `autoOrient` is off,
 // converted to sRGB when it carries another colour profile.
-ReadOutcome ReadHeif(const QByteArray& bytes, bool autoOrient, int maxWidth, int maxHeight);
+Result<QImage> ReadHeif(const QByteArray& bytes, bool autoOrient, int maxWidth, int maxHeight);
 
 // A BMP with the 56-byte info header that Photoshop writes (the 40-byte header
 // and the red, green, blue and alpha masks) has the same start as the
@@ -35,7 +31,8 @@ QByteArray WidenBmpV3Header(const QByteArray& bytes);
 // True for a TGA file by its footer, or (without one) by a plausible header.
 bool LooksLikeTga(std::span<const std::uint8_t> bytes);
 // BMP (every header version, bit fields, alpha masks) and TGA (true colour,
-// grey and colour-mapped, run-length or not, either origin).
-ReadOutcome ReadWithStb(const QByteArray& bytes, int maxWidth, int maxHeight);
+// grey and colour-mapped, run-length or not, either origin); "not a
+// picture" when the bytes are neither.
+Result<QImage> ReadWithStb(const QByteArray& bytes, int maxWidth, int maxHeight);
 
 }  // namespace glyphmill

@@ -6,15 +6,21 @@
 #include <cstring>
 #include <vector>
 
-#include "core/Placement.h"
+#include "engine/Placement.h"
 
 namespace glyphmill {
 namespace {
 
-using Kind = StructureVerdict::Kind;
+StructureVerdict Refused(ErrorKind kind, std::string detail) {
+  return {Error(kind, std::move(detail))};
+}
 
 StructureVerdict Truncated(std::string detail) {
-  return {Kind::Truncated, std::move(detail)};
+  return Refused(ErrorKind::DamagedOrTruncated, std::move(detail));
+}
+
+StructureVerdict Damaged(std::string detail) {
+  return Refused(ErrorKind::DamagedOrTruncated, std::move(detail));
 }
 
 std::uint32_t Big16(std::span<const std::uint8_t> b, std::size_t at) {
@@ -42,7 +48,8 @@ bool TooLarge(std::uint64_t width, std::uint64_t height) {
 }
 
 StructureVerdict TooLargeVerdict(std::uint64_t width, std::uint64_t height) {
-  return {Kind::TooMuchWork, std::to_string(width) + " x " + std::to_string(height) + " pixels"};
+  return Refused(ErrorKind::TooLarge,
+                 std::to_string(width) + " x " + std::to_string(height) + " pixels");
 }
 
 bool IsStartOfFrame(std::uint8_t marker) {
@@ -212,7 +219,7 @@ StructureVerdict CheckJpeg(std::span<const std::uint8_t> bytes) {
       return Truncated("the JPEG data ends in its header");
     }
     if (bytes[pos] != 0xFF) {
-      return {Kind::Damaged, "the JPEG header is damaged"};
+      return Damaged("the JPEG header is damaged");
     }
     const std::uint8_t marker = bytes[pos + 1];
     pos += 2;
@@ -220,7 +227,7 @@ StructureVerdict CheckJpeg(std::span<const std::uint8_t> bytes) {
       continue;  // markers without a length
     }
     if (marker == 0xD9) {
-      return {Kind::Damaged, "the JPEG file holds no picture data"};
+      return Damaged("the JPEG file holds no picture data");
     }
     if (pos + 2 > bytes.size()) {
       return Truncated("the JPEG data ends in its header");
@@ -267,7 +274,7 @@ StructureVerdict CheckJpeg(std::span<const std::uint8_t> bytes) {
         return Truncated("the JPEG data cannot fill its " + std::to_string(frame.Width()) + " x " +
                          std::to_string(frame.Height()) + " pixels");
       }
-      return frame.Blurred() ? StructureVerdict{Kind::Fine, {}, kBlurredJpegWarning}
+      return frame.Blurred() ? StructureVerdict{std::nullopt, kBlurredJpegWarning}
                              : StructureVerdict{};
     }
     pos += 2;
@@ -276,7 +283,7 @@ StructureVerdict CheckJpeg(std::span<const std::uint8_t> bytes) {
     }
     const std::size_t length = Big16(bytes, pos);
     if (length < 2) {
-      return {Kind::Damaged, "the JPEG data is damaged"};
+      return Damaged("the JPEG data is damaged");
     }
     if (marker == 0xDA) {
       if (pos + length <= bytes.size()) {
@@ -284,8 +291,9 @@ StructureVerdict CheckJpeg(std::span<const std::uint8_t> bytes) {
       }
       ++scans;
       if (static_cast<double>(scans) * static_cast<double>(pixels) > kMaxJpegPixelScans) {
-        return {Kind::TooMuchWork, "more than " + std::to_string(scans - 1) + " scans over " +
-                                       std::to_string(pixels) + " pixels"};
+        return Refused(ErrorKind::TooLarge, "more than " + std::to_string(scans - 1) +
+                                                " scans over " + std::to_string(pixels) +
+                                                " pixels");
       }
     }
     pos += length;
@@ -319,7 +327,7 @@ StructureVerdict CheckGif(std::span<const std::uint8_t> bytes) {
       // canvas, which a frame placed far out stretches to a hundred
       // megapixels of background from a file of seventy bytes.
       if (Little16(bytes, pos + 5) == 0 || Little16(bytes, pos + 7) == 0) {
-        return {Kind::Damaged, "the GIF picture has no pixels"};
+        return Damaged("the GIF picture has no pixels");
       }
       const std::uint64_t width = Little16(bytes, pos + 5);
       const std::uint64_t height = Little16(bytes, pos + 7);
@@ -335,10 +343,10 @@ StructureVerdict CheckGif(std::span<const std::uint8_t> bytes) {
       // screen of a hundred megapixels is a bomb, not a picture.
       const std::uint64_t screen = std::uint64_t{Little16(bytes, 6)} * Little16(bytes, 8);
       if (screen > kGifScreenPixelsAlone && screen / 64 > width * height) {
-        return {Kind::TooMuchWork, "a GIF screen of " + std::to_string(Little16(bytes, 6)) + " x " +
-                                       std::to_string(Little16(bytes, 8)) + " pixels for a " +
-                                       std::to_string(width) + " x " + std::to_string(height) +
-                                       " picture"};
+        return Refused(ErrorKind::TooLarge,
+                       "a GIF screen of " + std::to_string(Little16(bytes, 6)) + " x " +
+                           std::to_string(Little16(bytes, 8)) + " pixels for a " +
+                           std::to_string(width) + " x " + std::to_string(height) + " picture");
       }
       if (LzwBytes(bytes, pos + 1) < MinimumLzwBytes(width * height, bytes[pos])) {
         return Truncated("the GIF data cannot fill its first picture of " + std::to_string(width) +
@@ -346,9 +354,9 @@ StructureVerdict CheckGif(std::span<const std::uint8_t> bytes) {
       }
       return {};
     } else if (block == 0x3B) {
-      return {Kind::Damaged, "the GIF file holds no picture"};
+      return Damaged("the GIF file holds no picture");
     } else {
-      return {Kind::Damaged, "the GIF data is damaged"};
+      return Damaged("the GIF data is damaged");
     }
   }
   return Truncated("the GIF data ends before its first picture does");
@@ -366,7 +374,7 @@ StructureVerdict CheckPng(std::span<const std::uint8_t> bytes) {
     data = data || std::memcmp(bytes.data() + pos + 4, "IDAT", 4) == 0;
     pos += 12 + length;
     if (end) {
-      return data ? StructureVerdict{} : StructureVerdict{Kind::Damaged, "no PNG picture data"};
+      return data ? StructureVerdict{} : Damaged("no PNG picture data");
     }
   }
   return Truncated("the PNG data ends before its end chunk");
@@ -398,14 +406,14 @@ StructureVerdict CheckBmp(std::span<const std::uint8_t> bytes) {
       return {};  // OS/2's Huffman and 24-bit run lengths: left to the decoder
     }
   } else {
-    return {Kind::Damaged, "the BMP header is damaged"};
+    return Damaged("the BMP header is damaged");
   }
   const std::uint64_t rows = height < 0 ? -static_cast<std::int64_t>(height) : height;
   if (width > 0 && TooLarge(static_cast<std::uint64_t>(width), rows)) {
     return TooLargeVerdict(static_cast<std::uint64_t>(width), rows);
   }
   if (compression == 4 || compression == 5) {
-    return {Kind::Unsupported, "a BMP holding JPEG or PNG data"};
+    return Refused(ErrorKind::UnsupportedVariant, "a BMP holding JPEG or PNG data");
   }
   if (width <= 0 || height == 0 || offset > bytes.size()) {
     return Truncated("the BMP data ends before its pixels");

@@ -6,18 +6,23 @@
 // the program looks at the bytes itself. Plain byte parsing, no Qt.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
+
+#include "io/Error.h"
 
 namespace glyphmill {
 
 struct StructureVerdict {
-  enum class Kind { Fine, Truncated, Damaged, TooMuchWork, Unsupported };
-  Kind kind = Kind::Fine;
-  std::string detail;  // for the command line, e.g. "the JPEG data ends early"
+  // Why the file is refused (damaged or truncated, too large, unsupported
+  // variant); none: it may be decoded.
+  std::optional<Error> refusal = std::nullopt;
   // A file that decodes, but not as its maker meant (a progressive JPEG
   // whose encoder stopped before the last scans comes out blurred).
   std::string warning = {};
+
+  bool Fine() const { return !refusal; }
 };
 
 inline constexpr const char* kBlurredJpegWarning =

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <mutex>
 
-#include "core/OneLine.h"
+#include "io/OneLine.h"
 
 namespace glyphmill {
 namespace {

@@ -28,7 +28,7 @@
 #include "app/PictureView.h"
 #include "app/RadioGroup.h"
 #include "app/Settings.h"
-#include "core/Presets.h"
+#include "engine/Presets.h"
 
 namespace glyphmill::testing {
 
@@ -36,6 +36,10 @@ namespace glyphmill::testing {
 // window, moving it): on a busy machine it takes seconds. A wait ends as soon
 // as the thing is done, so a long patience costs nothing when all is well.
 inline constexpr int kWindowManagerPatience = 30000;
+
+// How long a test waits for work off the GUI thread: seconds under the
+// sanitizers on a busy machine.
+inline constexpr int kWorkPatience = 60000;
 
 // Waits until `window` is the active one, as a user does after a window
 // comes up or a box closes. The window manager hands the focus over; on a
@@ -123,13 +127,28 @@ class AppFixture : public ::testing::Test {
   T* Main(const char* name) {
     return Find<T>(mainWindow.get(), name);
   }
+  // A click, and the wait for what it set going: the main window's commands
+  // and the load dialog's redraws run off the GUI thread.
   void Click(QWidget* window, const char* name) {
+    ClickOnly(window, name);
+    WaitForWork(window);
+  }
+  // A click that does not wait, for a test that clicks again meanwhile.
+  void ClickOnly(QWidget* window, const char* name) {
     QTest::mouseClick(Find<QAbstractButton>(window, name), Qt::LeftButton);
+  }
+  void WaitForWork(QWidget* window) {
+    if (window == mainWindow.get()) {
+      EXPECT_TRUE(QTest::qWaitFor([this] { return mainWindow->Idle(); }, kWorkPatience));
+    } else if (window == loadDialog) {
+      EXPECT_TRUE(QTest::qWaitFor([this] { return !loadDialog->Busy(); }, kWorkPatience));
+    }
   }
   // Radio buttons and check boxes react to clicks on their indicator and text
   // only, so click near the left edge rather than in the middle.
-  static void ClickItem(QAbstractButton* button) {
+  void ClickItem(QAbstractButton* button) {
     QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
+    WaitForWork(button->window());
   }
   // Load through the open dialog (choosing the filter at `filter`) and the
   // load dialog, running `during` in it and closing it with Done or Cancel.
@@ -137,6 +156,7 @@ class AppFixture : public ::testing::Test {
                    bool done = true) {
     modals.ChooseFile(path, filter);
     modals.When(loadDialog, [this, during, done] {
+      WaitForWork(loadDialog);  // the picture decoded and drawn
       if (during) {
         during();
       }

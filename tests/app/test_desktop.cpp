@@ -20,8 +20,8 @@
 #include "AppFixture.h"
 #include "KnownScreen.h"
 #include "app/UpDown.h"
-#include "core/PaletteFile.h"
-#include "core/Presets.h"
+#include "engine/Presets.h"
+#include "formats/PaletteFile.h"
 
 namespace glyphmill {
 namespace {
@@ -51,10 +51,11 @@ class Desktop : public AppFixture {
     return data;
   }
   // A key pressed in the window once it has the focus back, as a user
-  // presses it after a dialog closes.
-  static void Key(QWidget* window, QKeyCombination keys) {
+  // presses it after a dialog closes, and the wait for what it set going.
+  void Key(QWidget* window, QKeyCombination keys) {
     EXPECT_TRUE(testing::WaitUntilActive(window));
     QTest::keyClick(window, keys.key(), keys.keyboardModifiers());
+    WaitForWork(window);
   }
   Picture Shown(const char* view) { return Main<PictureView>(view)->GetPicture(); }
   RadioGroup* Group(const char* name) { return Main<RadioGroup>(name); }
@@ -115,7 +116,8 @@ TEST_F(Desktop, APictureNamedOnTheCommandLineOpensInTheLoadDialog) {
   modals.When(loadDialog, [this] { Click(loadDialog, "Button1"); });
   mainWindow->LoadPictureNamed(TempPath("missing.png"));
   ASSERT_TRUE(modals.WaitUntilDone());
-  EXPECT_EQ(modals.Boxes(), "Load error:|Can't load selected picture!;");
+  EXPECT_EQ(modals.Boxes(),
+            "Load error:|Can't load selected picture!\ncannot open: No such file or directory;");
 
   // The program itself, started with a picture's name, comes up with the
   // load dialog showing it.
@@ -347,7 +349,7 @@ TEST_F(Desktop, ChoicesPaletteZoomFoldersAndPositionSurviveARestartUntilReset) {
   EXPECT_EQ(Group("RadioGroup4")->ItemIndex(), 0);
   EXPECT_EQ(Group("RadioGroup6")->ItemIndex(), 0);  // forced by Stev. Arce
   EXPECT_EQ(Group("RadioGroup2")->ItemIndex(), 1);
-  EXPECT_NE(mainWindow->Model().CharsetOffset(), 0);
+  EXPECT_EQ(mainWindow->Model().Set(), CharacterSet::Lower);
   EXPECT_TRUE(Main<QGroupBox>("BestMatchGroup")->isChecked());
   EXPECT_FALSE(Group("RadioGroup4")->isEnabled());
   EXPECT_EQ(Main<QComboBox>("MetricBox")->currentIndex(), 1);

@@ -31,7 +31,7 @@ class LoadDialog : public AppFixture {
       QImage image(size, QImage::Format_RGB32);
       for (int y = 0; y < size.height(); ++y) {
         for (int x = 0; x < size.width(); ++x) {
-          image.setPixel(x, y, 0xFF000000u | Colour(x, y));
+          image.setPixel(x, y, 0xFF000000u | Colour(x, y).value);
         }
       }
       ASSERT_TRUE(image.save(TempPath(QStringLiteral("%1.png").arg(size.width())), "PNG"));
@@ -48,6 +48,7 @@ class LoadDialog : public AppFixture {
   void Show(const QString& path, FormatHint hint = FormatHint::Any) {
     loadDialog->SetFile(path, hint);
     loadDialog->show();
+    WaitForWork(loadDialog);
   }
 
   // The fixtures' own colour at a picture pixel.
@@ -76,6 +77,7 @@ class LoadDialog : public AppFixture {
     edit->selectAll();
     QTest::keyClicks(edit, text);
     QTest::keyClick(edit, Qt::Key_Return);
+    WaitForWork(loadDialog);
   }
 };
 
@@ -123,10 +125,12 @@ TEST_F(LoadDialog, TypedOffsetsAreBroughtIntoRangeOrPutBack) {
   QTest::keyClicks(Edit("Edit1"), "40");
   QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
   QApplication::sendEvent(Edit("Edit1"), &leave);
+  WaitForWork(loadDialog);
   EXPECT_EQ(Arrows("UpDown1")->Position(), 40);
 
   // Arrows step by one and write the offset into the field.
   Arrows("UpDown1")->findChildren<QToolButton*>().at(1)->click();
+  WaitForWork(loadDialog);
   EXPECT_EQ(Edit("Edit1")->text(), "41");
   EXPECT_EQ(loadDialog->Preview(), Original(kBig, 41, 0));
 
@@ -155,6 +159,7 @@ TEST_F(LoadDialog, DraggingMovesThePictureOnlyInOriginal) {
   TypeAndEnter(Edit("Edit1"), "50");  // ignored: the field is disabled in "200 * 320"
   loadDialog->PreviewDragged(Qt::LeftButton, 100, 100);
   loadDialog->PreviewDragged(Qt::LeftButton, 110, 100);
+  WaitForWork(loadDialog);
   EXPECT_EQ(loadDialog->Preview(), Expected(kBig, QRect(0, 0, 320, 200)));
 
   ClickItem(Original());
@@ -171,6 +176,7 @@ TEST_F(LoadDialog, DraggingMovesThePictureOnlyInOriginal) {
   EXPECT_EQ(Arrows("UpDown1")->Position(), 20);
   EXPECT_EQ(Arrows("UpDown2")->Position(), 5);
   move(140, 95, Qt::LeftButton);  // further right: down to 0 at most
+  WaitForWork(loadDialog);
   EXPECT_EQ(Arrows("UpDown1")->Position(), 0);
   EXPECT_EQ(loadDialog->Preview(), Original(kBig, 0, 5));
   loadDialog->hide();
@@ -220,7 +226,8 @@ TEST_F(LoadDialog, SmoothScalingAveragesWhatDoneHandsOver) {
 TEST_F(LoadDialog, BrokenFilesKeepTheDialogAsItWasAndTheMainWindowUnchanged) {
   modals.AnswerBox();
   LoadPicture(QString(GLYPHMILL_TEST_DATA) + "/bad/text-renamed.jpg", 1, {}, /*done=*/false);
-  EXPECT_EQ(modals.Boxes(), "Load error:|Can't load selected picture!;");
+  // The box says why, under its first line.
+  EXPECT_EQ(modals.Boxes(), "Load error:|Can't load selected picture!\nnot a picture;");
   EXPECT_EQ(Main<PictureView>("Image1")->GetPicture(), Picture());
   EXPECT_FALSE(Main("Button2")->isEnabled());
 
@@ -232,7 +239,8 @@ TEST_F(LoadDialog, BrokenFilesKeepTheDialogAsItWasAndTheMainWindowUnchanged) {
   modals.AnswerBox();
   LoadPicture(QString(GLYPHMILL_TEST_DATA) + "/bad/zero-bytes.jpg", 3, {}, /*done=*/false);
   EXPECT_EQ(modals.Boxes(),
-            "Load error:|Can't load selected picture!;Load error:|Can't load selected picture!;");
+            "Load error:|Can't load selected picture!\nnot a picture;"
+            "Load error:|Can't load selected picture!\nnot a picture: the file is empty;");
   EXPECT_EQ(Find<QLabel>(loadDialog, "Label3")->text(), "Width: 40");
   EXPECT_EQ(loadDialog->Preview(), good);
 

@@ -16,7 +16,7 @@
 
 #include "AppFixture.h"
 #include "KnownScreen.h"
-#include "core/Presets.h"
+#include "engine/Presets.h"
 
 namespace glyphmill {
 namespace {
@@ -99,7 +99,7 @@ TEST_F(TheMainWindow, StartsWithItsControlsCaptionsAndColourList) {
     EXPECT_EQ(swatch.pixelColor(1, 1), QColor(Qt::white));
     EXPECT_EQ(swatch.pixelColor(11, 11), QColor(Qt::white));
     const TColor c = kVicePreset[i];
-    EXPECT_EQ(swatch.pixelColor(2, 2), QColor(Channel(c, 1), Channel(c, 2), Channel(c, 3)));
+    EXPECT_EQ(swatch.pixelColor(2, 2), QColor(Red(c), Green(c), Blue(c)));
     EXPECT_EQ(swatch.pixelColor(10, 10), swatch.pixelColor(2, 2));
   }
   EXPECT_EQ(paletteDialog->Grid()->item(0, 0)->text(), "0 : Black");
@@ -192,7 +192,7 @@ TEST_F(KnownScreenInTheWindow, ProcessCountsAndConvertRebuildsTheScreen) {
   Click(mainWindow.get(), "Button3");
   EXPECT_EQ(Main<PictureView>("Image3")->GetPicture(), drawn);
   for (int i = 0; i < kScreenCells; ++i) {
-    ASSERT_EQ(mainWindow->Model().ScreenCode(i), screen.codes[i]) << "cell " << i;
+    ASSERT_EQ(mainWindow->Model().Code(i), screen.codes[i]) << "cell " << i;
     ASSERT_EQ(mainWindow->Model().Colour(i), screen.colours[i]) << "cell " << i;
   }
 
@@ -204,32 +204,54 @@ TEST_F(KnownScreenInTheWindow, ProcessCountsAndConvertRebuildsTheScreen) {
   EXPECT_EQ(Group("RadioGroup1")->ItemIndex(), 6);
 }
 
-// A click on Convert that comes while Process runs (Process lets the
-// window's events run once, to show the work picture) is not carried out on
-// the half-made state: the screen stays that of the last Convert.
-TEST_F(KnownScreenInTheWindow, ConvertClickedWhileProcessRunsIsRefused) {
+// A click on Convert that comes while a long Process runs waits for it, and
+// then converts the new work picture over the background the window shows:
+// neither the old background nor the old work picture.
+TEST_F(KnownScreenInTheWindow, ConvertClickedWhileALongProcessRunsWaitsForIt) {
   const testing::KnownScreen screen = testing::MakeKnownScreen(3, 6);
   LoadKnownScreen(screen);
+  const Picture drawn = AsPicture(screen.Draw(kVicePreset));
   Click(mainWindow.get(), "Button2");
+  Group("RadioGroup1")->SetItemIndex(11);
   Click(mainWindow.get(), "Button3");
-  const Picture converted = Main<PictureView>("Image3")->GetPicture();
-  Group("RadioGroup1")->SetItemIndex(11);  // the user's choice, replaced by Process
+  const Picture overEleven = Main<PictureView>("Image3")->GetPicture();
+  ASSERT_NE(overEleven, drawn);
 
-  // The click waits in the event queue; Process hands it the turn.
-  auto* convert = Main<QPushButton>("Button3");
-  const QPointF centre = QPointF(convert->rect().center());
-  QCoreApplication::postEvent(
-      convert, new QMouseEvent(QEvent::MouseButtonPress, centre, convert->mapToGlobal(centre),
-                               Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
-  QCoreApplication::postEvent(
-      convert, new QMouseEvent(QEvent::MouseButtonRelease, centre, convert->mapToGlobal(centre),
-                               Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+  mainWindow->SetWorkDelayForTests(std::chrono::milliseconds(800));
+  ClickOnly(mainWindow.get(), "Button2");
+  ClickOnly(mainWindow.get(), "Button3");
+  QTest::qWait(100);
+  // Process runs; the window answers, and nothing has changed yet.
+  EXPECT_TRUE(mainWindow->Busy());
+  EXPECT_EQ(Group("RadioGroup1")->ItemIndex(), 11);
+  EXPECT_EQ(Main<PictureView>("Image3")->GetPicture(), overEleven);
+  EXPECT_TRUE(QTest::qWaitFor([this] { return mainWindow->Idle(); }, testing::kWorkPatience));
+
+  EXPECT_EQ(Group("RadioGroup1")->ItemIndex(), 6);  // Process chose it again
+  EXPECT_EQ(mainWindow->Model().Background(), 6);
+  EXPECT_EQ(Main<PictureView>("Image3")->GetPicture(), drawn);
+  for (int i = 0; i < kScreenCells; ++i) {
+    ASSERT_EQ(mainWindow->Model().Code(i), screen.codes[i]) << "cell " << i;
+  }
+}
+
+// While a long Convert runs the D021 group, the set, Process, Palette and the
+// saves are unavailable, and they come back when it is done.
+TEST_F(KnownScreenInTheWindow, ControlsWaitOutALongConvert) {
+  LoadKnownScreen(testing::MakeKnownScreen(5, 2));
   Click(mainWindow.get(), "Button2");
-  QTest::qWait(50);
-  EXPECT_EQ(Group("RadioGroup1")->ItemIndex(), 6);
-  EXPECT_EQ(mainWindow->Model().Background(), 6);  // not 11: no Convert ran meanwhile
-  EXPECT_EQ(Main<PictureView>("Image3")->GetPicture(), converted);
-  EXPECT_FALSE(mainWindow->Busy());
+  mainWindow->SetWorkDelayForTests(std::chrono::milliseconds(800));
+  ClickOnly(mainWindow.get(), "Button3");
+  QTest::qWait(100);
+  EXPECT_FALSE(Group("RadioGroup1")->isEnabled());
+  EXPECT_FALSE(Group("RadioGroup2")->isEnabled());
+  EXPECT_FALSE(Main("Button2")->isEnabled());
+  EXPECT_FALSE(Main("Button7")->isEnabled());
+  EXPECT_FALSE(Main("Button4")->isEnabled());
+  EXPECT_TRUE(QTest::qWaitFor([this] { return mainWindow->Idle(); }, testing::kWorkPatience));
+  for (const char* name : {"RadioGroup1", "RadioGroup2", "Button2", "Button7", "Button4"}) {
+    EXPECT_TRUE(Main(name)->isEnabled()) << name;
+  }
 }
 
 TEST_F(KnownScreenInTheWindow, SavesTheFilesOfTheScreenAndReportsFailures) {
@@ -284,7 +306,7 @@ TEST_F(KnownScreenInTheWindow, SavesTheFilesOfTheScreenAndReportsFailures) {
   SaveAs("Button5", bmp);
   EXPECT_EQ(ReadAll(bmp), before);
 
-  // A folder that does not exist: each save reports its failure.
+  // A folder that does not exist: each save reports its failure and why.
   modals.seen.clear();
   for (const char* button : {"Button4", "Button5", "Button6"}) {
     modals.ChooseFile(TempPath("no-such-folder/x"));
@@ -292,8 +314,9 @@ TEST_F(KnownScreenInTheWindow, SavesTheFilesOfTheScreenAndReportsFailures) {
     Click(mainWindow.get(), button);
   }
   EXPECT_EQ(modals.Boxes(),
-            "Save error:|Can't save picture!;Save error:|Can't save picture!;"
-            "Save error:|Can't export picture!;");
+            "Save error:|Can't save picture!\nNo such file or directory;"
+            "Save error:|Can't save picture!\nNo such file or directory;"
+            "Save error:|Can't export picture!\nNo such file or directory;");
   EXPECT_FALSE(QFileInfo::exists(TempPath("no-such-folder")));
   for (const QString& file : {prg, bmp, c, TempPath("plain.bmp")}) {
     QFile::remove(file);
@@ -419,7 +442,7 @@ TEST_F(KnownScreenInTheWindow, BestMatchFindsTheScreenAndConvertsWithTheChosenBa
   Click(mainWindow.get(), "Button3");
   EXPECT_EQ(Main<PictureView>("Image3")->GetPicture(), drawn);
   for (int i = 0; i < kScreenCells; ++i) {
-    ASSERT_EQ(mainWindow->Model().ScreenCode(i), screen.codes[i]) << "cell " << i;
+    ASSERT_EQ(mainWindow->Model().Code(i), screen.codes[i]) << "cell " << i;
   }
   EXPECT_TRUE(Main("Button4")->isEnabled());
 
@@ -490,7 +513,7 @@ TEST_F(TheMainWindow, PopupMenusCopyThePicturesToTheClipboard) {
     const QImage argb = copied.convertToFormat(QImage::Format_ARGB32);
     for (int y = 0; y < 200; ++y) {
       for (int x = 0; x < 320; ++x) {
-        if (argb.pixel(x, y) != (0xFF000000u | picture.At(x, y))) {
+        if (argb.pixel(x, y) != (0xFF000000u | picture.At(x, y).value)) {
           return false;
         }
       }

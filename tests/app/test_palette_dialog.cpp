@@ -10,9 +10,9 @@
 #include <iterator>
 
 #include "AppFixture.h"
-#include "core/ColourReduction.h"
-#include "core/PaletteFile.h"
-#include "core/Presets.h"
+#include "engine/ColourReduction.h"
+#include "engine/Presets.h"
+#include "formats/PaletteFile.h"
 
 namespace glyphmill {
 namespace {

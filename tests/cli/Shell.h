@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "ScreenPrinter.h"
 #include "TestFiles.h"
-#include "core/ScreenPrinter.h"
 
 namespace glyphmill::testing {
 

@@ -18,10 +18,10 @@
 
 #include "ExifJpeg.h"
 #include "KnownScreen.h"
+#include "ScreenPrinter.h"
 #include "cli/Cli.h"
-#include "core/PaletteFile.h"
-#include "core/Presets.h"
-#include "core/ScreenPrinter.h"
+#include "engine/Presets.h"
+#include "formats/PaletteFile.h"
 
 namespace glyphmill {
 namespace {

@@ -16,7 +16,7 @@
 
 #include "KnownScreen.h"
 #include "Shell.h"
-#include "core/Presets.h"
+#include "engine/Presets.h"
 
 namespace glyphmill {
 namespace {

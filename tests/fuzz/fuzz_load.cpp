@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/PaletteFile.h"
-#include "core/SmoothScaling.h"
+#include "engine/SmoothScaling.h"
+#include "formats/PaletteFile.h"
 #include "imageio/FileColours.h"
 #include "imageio/ImageDecoder.h"
 #include "imageio/PictureStructure.h"
@@ -26,9 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   RecordedFillColour(file);
   DecodePaletteFile(bytes);
   // The name lets the TGA reader have its turn too.
-  const DecodeResult decoded = DecodePictureBytes(file, FormatHint::Any, {}, "input.tga");
-  if (decoded.picture) {
-    const SourcePicture& source = *decoded.picture;
+  const Result<DecodedPicture> decoded =
+      DecodePictureBytes(bytes, FormatHint::Any, {}, "input.tga");
+  if (decoded) {
+    const SourcePicture& source = decoded->picture;
     // What follows placement takes a 320 x 200 picture whatever the file
     // held, and is tested on its own. Averaging costs the same work for
     // every pixel whatever the bytes said, so past 16 megapixels it would

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <fstream>
 
+#include "Decoded.h"
 #include "imageio/ImageDecoder.h"
 #include "imageio/PictureStructure.h"
 
@@ -44,7 +45,7 @@ QByteArray FileBytes(const QString& path) {
 }
 
 std::string ReasonFor(const QByteArray& bytes) {
-  const DecodeResult result = DecodePictureBytes(bytes, FormatHint::Any, {});
+  const testing::Decoded result = testing::DecodeBytes(bytes, FormatHint::Any, {});
   return result.picture ? "decoded" : result.reason;
 }
 
@@ -63,8 +64,8 @@ TEST(DamagedPictures, CutFilesAreRefusedAsTruncated) {
       {"BmpAtHalf", Photo("bmp", false), 0.5},
   };
   // A TGA is taken by its name: its header alone must not make a picture.
-  EXPECT_EQ(DecodePictureBytes(QByteArray("\0\0\x0A\0\0\0\0\0\0\0\0\0\x04\x08\x02\x60\x18\0", 18),
-                               FormatHint::Any, {}, "header.tga")
+  EXPECT_EQ(testing::DecodeBytes(QByteArray("\0\0\x0A\0\0\0\0\0\0\0\0\0\x04\x08\x02\x60\x18\0", 18),
+                                 FormatHint::Any, {}, "header.tga")
                 .reason.rfind("damaged or truncated", 0),
             0u);
   for (const Case& c : cases) {
@@ -113,7 +114,7 @@ TEST(DamagedPictures, AProgressiveJpegWithoutItsLastScansDecodesWithAWarning) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const DecodeResult result = DecodePictureBytes(c.bytes, FormatHint::Any, {});
+    const testing::Decoded result = testing::DecodeBytes(c.bytes, FormatHint::Any, {});
     ASSERT_TRUE(result.picture) << result.reason;
     EXPECT_EQ(result.warnings,
               c.blurred ? std::vector<std::string>{"progressive JPEG lacks its last scans; the "
@@ -170,9 +171,10 @@ TEST(DamagedPictures, ABombIsRefusedBeforeItIsDecodedAndWithinASecond) {
     few.push_back(0xFF);
     few.push_back(0xD9);
     const StructureVerdict verdict = CheckJpeg(few);
-    EXPECT_EQ(verdict.kind, few.size() >= 236328 ? StructureVerdict::Kind::Fine
-                                                 : StructureVerdict::Kind::Truncated)
-        << verdict.detail << " at " << few.size() << " bytes";
+    EXPECT_EQ(verdict.refusal ? verdict.refusal->Kind() : std::optional<ErrorKind>(),
+              few.size() >= 236328 ? std::optional<ErrorKind>()
+                                   : std::optional<ErrorKind>(ErrorKind::DamagedOrTruncated))
+        << (verdict.refusal ? verdict.refusal->Text() : "fine") << " at " << few.size() << " bytes";
   }
 }
 
@@ -270,10 +272,11 @@ TEST(DamagedPictures, HeadersThatClaimMoreThanTheirDataAreRefusedAtOnce) {
   // (above 16 megapixels).
   for (const int picture : {512, 511}) {
     const QByteArray gif = GifClaiming(4096, picture, 1000);
-    EXPECT_EQ(CheckGif({reinterpret_cast<const std::uint8_t*>(gif.data()),
-                        static_cast<std::size_t>(gif.size())})
-                  .kind,
-              picture == 512 ? StructureVerdict::Kind::Fine : StructureVerdict::Kind::TooMuchWork);
+    const StructureVerdict verdict = CheckGif(
+        {reinterpret_cast<const std::uint8_t*>(gif.data()), static_cast<std::size_t>(gif.size())});
+    EXPECT_EQ(verdict.refusal ? verdict.refusal->Kind() : std::optional<ErrorKind>(),
+              picture == 512 ? std::optional<ErrorKind>()
+                             : std::optional<ErrorKind>(ErrorKind::TooLarge));
   }
   // Data enough for what the header claims passes the check (and decodes).
   EXPECT_EQ(ReasonFor(JpegClaiming(64, 64)), "decoded");
@@ -339,7 +342,7 @@ TEST(DamagedPictures, EveryRefusalSaysWhy) {
       {folder / "jpeg.bmp", "unsupported variant: "},
   };
   for (const Case& c : cases) {
-    const DecodeResult result = DecodePictureFile(c.path, FormatHint::Any);
+    const testing::Decoded result = testing::DecodeFile(c.path, FormatHint::Any);
     EXPECT_FALSE(result.picture) << c.path;
     EXPECT_EQ(result.reason.rfind(c.reason, 0), 0u) << result.reason;
   }

@@ -8,8 +8,9 @@
 #include <QImage>
 #include <QImageWriter>
 
-#include "core/Bmp.h"
-#include "core/SmoothScaling.h"
+#include "Decoded.h"
+#include "engine/SmoothScaling.h"
+#include "formats/BmpFile.h"
 #include "imageio/FileColours.h"
 #include "imageio/ImageDecoder.h"
 
@@ -58,7 +59,7 @@ TEST(Decoder, ReadsEveryFormatTheReadmeClaims) {
         FormatCase{"quadrants.png", FormatHint::Bmp, 0, 0xFFFFFF},
         FormatCase{"quadrants.gif", FormatHint::Jpeg, 0, 0xFF0000}}) {
     SCOPED_TRACE(c.file);
-    const auto picture = DecodePicture(DataFile(c.file), c.hint);
+    const auto picture = testing::DecodeNamed(DataFile(c.file), c.hint);
     ASSERT_TRUE(picture.has_value());
     EXPECT_EQ(picture->width, 40);
     EXPECT_EQ(picture->height, 25);
@@ -73,12 +74,12 @@ TEST(Decoder, ReadsEveryFormatTheReadmeClaims) {
 }
 
 TEST(Decoder, FillColourComesFromTheFile) {
-  const auto transparent = DecodePicture(DataFile("transparent.gif"), FormatHint::Gif);
+  const auto transparent = testing::DecodeNamed(DataFile("transparent.gif"), FormatHint::Gif);
   ASSERT_TRUE(transparent.has_value());
   EXPECT_EQ(transparent->transparentColour, 0xFF00FFu);  // the transparent index's colour
   EXPECT_EQ(transparent->At(0, 0) >> 24, 0u);            // and its pixels are transparent
 
-  const auto background = DecodePicture(DataFile("background.gif"), FormatHint::Gif);
+  const auto background = testing::DecodeNamed(DataFile("background.gif"), FormatHint::Gif);
   ASSERT_TRUE(background.has_value());
   EXPECT_EQ(background->transparentColour, 0x0A141Eu);  // the recorded background colour
 
@@ -146,12 +147,12 @@ TEST(Decoder, BrokenFilesAreRefused) {
   for (const QString& name : files) {
     for (const FormatHint hint : {FormatHint::Bmp, FormatHint::Any}) {
       SCOPED_TRACE(name.toStdString());
-      EXPECT_FALSE(DecodePicture(bad.filePath(name), hint).has_value());
+      EXPECT_FALSE(testing::DecodeNamed(bad.filePath(name), hint).has_value());
     }
   }
-  EXPECT_FALSE(DecodePicture(DataFile("no-such-file.png"), FormatHint::Any).has_value());
-  EXPECT_FALSE(DecodePicture(QString(), FormatHint::Any).has_value());
-  EXPECT_FALSE(DecodePicture(DataFile("bad"), FormatHint::Any).has_value());  // a folder
+  EXPECT_FALSE(testing::DecodeNamed(DataFile("no-such-file.png"), FormatHint::Any).has_value());
+  EXPECT_FALSE(testing::DecodeNamed(QString(), FormatHint::Any).has_value());
+  EXPECT_FALSE(testing::DecodeNamed(DataFile("bad"), FormatHint::Any).has_value());  // a folder
 }
 
 TEST(Decoder, LargePhotoSizedPicturesLoad) {
@@ -160,7 +161,7 @@ TEST(Decoder, LargePhotoSizedPicturesLoad) {
   const QString path = QDir::temp().filePath("glyphmill-large.jpg");
   ASSERT_TRUE(large.save(path, "JPEG", 50));
   large = QImage();
-  const auto picture = DecodePicture(path, FormatHint::Any);
+  const auto picture = testing::DecodeNamed(path, FormatHint::Any);
   QFile::remove(path);
   ASSERT_TRUE(picture.has_value());
   EXPECT_EQ(picture->width, 8000);
@@ -200,8 +201,8 @@ TEST(Decoder, AReducedJpegDecodeAveragesLikeTheFullOne) {
   }
   const QString path = QDir::temp().filePath("glyphmill-dct.jpg");
   ASSERT_TRUE(photo.save(path, "JPEG", 90));
-  const auto full = DecodePicture(path, FormatHint::Any);
-  const auto reduced = DecodePicture(path, FormatHint::Any, QSize(320, 200));
+  const auto full = testing::DecodeNamed(path, FormatHint::Any);
+  const auto reduced = testing::DecodeNamed(path, FormatHint::Any, QSize(320, 200));
   QFile::remove(path);
   ASSERT_TRUE(full && reduced);
   EXPECT_EQ(reduced->width, 640);  // the 2/8 DCT scale
@@ -215,8 +216,8 @@ TEST(Decoder, AReducedJpegDecodeAveragesLikeTheFullOne) {
     double total = 0;
     for (int i = 0; i < kScreenPixels; ++i) {
       for (int shift = 0; shift <= 16; shift += 8) {
-        const int d = std::abs(static_cast<int>((a.Pixels()[i] >> shift) & 0xFF) -
-                               static_cast<int>((b.Pixels()[i] >> shift) & 0xFF));
+        const int d = std::abs(static_cast<int>((a.Pixels()[i].value >> shift) & 0xFF) -
+                               static_cast<int>((b.Pixels()[i].value >> shift) & 0xFF));
         largest = std::max(largest, d);
         total += d;
       }
@@ -241,8 +242,9 @@ TEST(BmpFile, IndependentDecoderSeesTheSamePixels) {
   Picture picture;
   for (int y = 0; y < kScreenHeight; ++y) {
     for (int x = 0; x < kScreenWidth; ++x) {
-      picture.Set(x, y,
-                  static_cast<Pixel>((x * 7 + y * 3) & 0xFF) << 16 | (y & 0xFF) << 8 | (x & 0xFF));
+      picture.Set(
+          x, y,
+          static_cast<std::uint32_t>((x * 7 + y * 3) & 0xFF) << 16 | (y & 0xFF) << 8 | (x & 0xFF));
     }
   }
   const auto bytes = EncodeBmp(picture);

@@ -13,9 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "Decoded.h"
 #include "ExifJpeg.h"
-#include "core/Pipeline.h"
-#include "core/Presets.h"
+#include "engine/Pipeline.h"
+#include "engine/Presets.h"
 #include "imageio/ImageDecoder.h"
 
 namespace glyphmill {
@@ -37,10 +38,10 @@ void Put32(Bytes& b, std::uint32_t v) {
   Put16(b, v >> 16);
 }
 
-DecodeResult Decode(const Bytes& bytes, const std::string& name = {}, bool autoOrient = true) {
+testing::Decoded Decode(const Bytes& bytes, const std::string& name = {}, bool autoOrient = true) {
   DecodeOptions options;
   options.autoOrient = autoOrient;
-  return DecodePictureBytes(
+  return testing::DecodeBytes(
       QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())),
       FormatHint::Any, options, name);
 }
@@ -50,7 +51,7 @@ DecodeResult Decode(const Bytes& bytes, const std::string& name = {}, bool autoO
 constexpr std::uint32_t kExpected[2][4] = {{0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF},
                                            {0x000000, 0xFF0000, 0xFF0000, 0x00FF00}};
 
-::testing::AssertionResult HoldsTheExpectedPicture(const DecodeResult& result) {
+::testing::AssertionResult HoldsTheExpectedPicture(const testing::Decoded& result) {
   if (!result.picture) {
     return ::testing::AssertionFailure() << "refused: " << result.reason;
   }
@@ -413,12 +414,12 @@ TEST(PictureVariants, EveryVariantIsReadToItsLastByte) {
     EXPECT_TRUE(HoldsTheExpectedPicture(Decode(c.whole, c.fileName)));
     if (c.cut > 0) {
       const Bytes cut(c.whole.begin(), c.whole.end() - static_cast<std::ptrdiff_t>(c.cut));
-      const DecodeResult result = Decode(cut, c.fileName);
+      const testing::Decoded result = Decode(cut, c.fileName);
       EXPECT_FALSE(result.picture);
       EXPECT_EQ(result.reason.rfind("damaged or truncated", 0), 0u) << result.reason;
     }
   }
-  const DecodeResult filled = Decode(JpegWithFillBytes());
+  const testing::Decoded filled = Decode(JpegWithFillBytes());
   ASSERT_TRUE(filled.picture) << filled.reason;
   EXPECT_EQ(filled.picture->width, 16);
   EXPECT_EQ(filled.picture->At(8, 8) & 0xFF, 0xFEu);  // blue, through the JPEG's rounding
@@ -427,10 +428,10 @@ TEST(PictureVariants, EveryVariantIsReadToItsLastByte) {
 // A GIF's fill colour is its transparent index's colour only when the graphic
 // control extension marks it transparent; otherwise the screen's background.
 TEST(PictureVariants, AGifsFillIsItsTransparentColourOnlyWhenMarkedSo) {
-  const DecodeResult marked = Decode(Gif(false, 4, true));
+  const testing::Decoded marked = Decode(Gif(false, 4, true));
   ASSERT_TRUE(marked.picture) << marked.reason;
   EXPECT_EQ(marked.picture->transparentColour, 0x0000FFu);
-  const DecodeResult unmarked = Decode(Gif(false, 4, false));
+  const testing::Decoded unmarked = Decode(Gif(false, 4, false));
   ASSERT_TRUE(unmarked.picture) << unmarked.reason;
   EXPECT_EQ(unmarked.picture->transparentColour, 0xFFFFFFu);  // the background, white
   EXPECT_TRUE(HoldsTheExpectedPicture(unmarked));
@@ -445,7 +446,8 @@ TEST(PictureVariants, HeicAndAvifPhotosAndCmykJpegs) {
   for (const Case c :
        {Case{"quadrants.heic", 25, 6}, Case{"quadrants.avif", 26, 6}, Case{"cmyk.jpg", 25, 6}}) {
     SCOPED_TRACE(c.file);
-    const DecodeResult result = DecodePictureFile(DataFile(c.file).toStdString(), FormatHint::Any);
+    const testing::Decoded result =
+        testing::DecodeFile(DataFile(c.file).toStdString(), FormatHint::Any);
     ASSERT_TRUE(result.picture) << result.reason;
     EXPECT_EQ(result.picture->width, 40);
     EXPECT_EQ(result.picture->height, c.height);
@@ -476,7 +478,7 @@ std::string RedCorner(const SourcePicture& picture) {
 }
 
 TEST(PictureVariants, PhonePhotosAreTurnedAsTheirExifSays) {
-  const DecodeResult turned = Decode(TurnedJpeg());
+  const testing::Decoded turned = Decode(TurnedJpeg());
   ASSERT_TRUE(turned.picture) << turned.reason;
   EXPECT_EQ(turned.picture->width, 20);
   EXPECT_EQ(turned.picture->height, 40);
@@ -484,7 +486,7 @@ TEST(PictureVariants, PhonePhotosAreTurnedAsTheirExifSays) {
   // Turned clockwise, the stored top-left corner is now the top-right one.
   EXPECT_EQ(RedCorner(*turned.picture), "top-right ");
 
-  const DecodeResult stored = Decode(TurnedJpeg(), {}, /*autoOrient=*/false);
+  const testing::Decoded stored = Decode(TurnedJpeg(), {}, /*autoOrient=*/false);
   ASSERT_TRUE(stored.picture) << stored.reason;
   EXPECT_EQ(stored.picture->width, 40);
   EXPECT_EQ(stored.picture->height, 20);
@@ -505,12 +507,12 @@ TEST(PictureVariants, ExifOrientationOfEveryIntegerTypeAndByteOrder) {
       for (const Turn& turn : turns) {
         SCOPED_TRACE("type " + std::to_string(type) + (bigEndian ? " MM" : " II") +
                      " orientation " + std::to_string(turn.orientation));
-        const DecodeResult decoded = Decode(TurnedJpeg(turn.orientation, type, bigEndian));
+        const testing::Decoded decoded = Decode(TurnedJpeg(turn.orientation, type, bigEndian));
         ASSERT_TRUE(decoded.picture) << decoded.reason;
         EXPECT_EQ(decoded.picture->width, turn.width);
         EXPECT_EQ(decoded.picture->originalWidth, turn.width);
         EXPECT_EQ(RedCorner(*decoded.picture), turn.corner);
-        const DecodeResult kept =
+        const testing::Decoded kept =
             Decode(TurnedJpeg(turn.orientation, type, bigEndian), {}, /*autoOrient=*/false);
         ASSERT_TRUE(kept.picture) << kept.reason;
         EXPECT_EQ(RedCorner(*kept.picture), "top-left ");
@@ -519,7 +521,7 @@ TEST(PictureVariants, ExifOrientationOfEveryIntegerTypeAndByteOrder) {
   }
   // Values no orientation has, and other types, leave the picture as stored.
   for (const auto& [orientation, type] : {std::pair{0, 4}, {9, 4}, {-6, 9}, {6, 5}, {70000, 4}}) {
-    const DecodeResult decoded = Decode(TurnedJpeg(orientation, type));
+    const testing::Decoded decoded = Decode(TurnedJpeg(orientation, type));
     ASSERT_TRUE(decoded.picture) << decoded.reason;
     EXPECT_EQ(RedCorner(*decoded.picture), "top-left ") << orientation << " " << type;
   }
@@ -535,7 +537,7 @@ TEST(PictureVariants, AColourProfileIsConvertedToSrgb) {
   QBuffer buffer(&png);
   buffer.open(QIODevice::WriteOnly);
   ASSERT_TRUE(p3.save(&buffer, "PNG"));
-  const DecodeResult result = Decode(Bytes(png.begin(), png.end()));
+  const testing::Decoded result = Decode(Bytes(png.begin(), png.end()));
   ASSERT_TRUE(result.picture) << result.reason;
   const std::uint32_t pixel = result.picture->At(4, 4);
   EXPECT_NEAR(static_cast<int>((pixel >> 16) & 0xFF), 215, 2);
@@ -616,14 +618,14 @@ TEST(PictureVariants, AGammaOfOneOverTwoPointTwoWithSrgbPrimariesIsSrgb) {
         Chunk("cHRM", BigEndianValues({31270, 32900, 68000, 32000, 26500, 69000, 15000, 6000}))},
        false},
   };
-  const DecodeResult reference = Decode(plain);
+  const testing::Decoded reference = Decode(plain);
   ASSERT_TRUE(reference.picture) << reference.reason;
   ConversionOptions options;
   options.mode = ConversionMode::Best;
   const PipelineResult referenceScreen = RunPipeline(*reference.picture, options);
   for (const Marks& marks : cases) {
     SCOPED_TRACE(marks.name);
-    const DecodeResult decoded = Decode(PalettePng(marks.chunks));
+    const testing::Decoded decoded = Decode(PalettePng(marks.chunks));
     ASSERT_TRUE(decoded.picture) << decoded.reason;
     bool same = true;
     for (int x = 10; x < 320; x += 20) {

@@ -1,0 +1,325 @@
+// The main window's commands and the option widgets' changes: each command
+// runs when the one before it has finished, and the long work of Process and
+// Convert runs off the GUI thread.
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QTimer>
+#include <algorithm>
+#include <variant>
+
+#include "app/AboutBox.h"
+#include "app/Dialogs.h"
+#include "app/DroppedFile.h"
+#include "app/LoadDialog.h"
+#include "app/MainWindow.h"
+#include "app/PaletteDialog.h"
+#include "app/PictureView.h"
+#include "app/RadioGroup.h"
+#include "app/SaveFormats.h"
+#include "app/Settings.h"
+
+namespace glyphmill {
+namespace {
+
+const FileDialogSetup kOpenPicture{
+    .title = "Load input picture:",
+    .filter = "BMP (*.bmp)|*.bmp|JPEG (*.jpg;*.jpeg)|*.jpg;*.jpeg|GIF (*.gif)|*.gif|All files|*.*",
+    .defaultSuffix = "",
+    .folderKey = "loadPicture"};
+const FileDialogSetup kSavePrg{.title = "Save C64 picture:",
+                               .filter = "C64 PRG|*.prg;*.bin|All files|*.*",
+                               .defaultSuffix = "prg",
+                               .folderKey = "savePrg"};
+const FileDialogSetup kSaveBmp{.title = "Save output pictures as bitmap:",
+                               .filter = "BMP (*.bmp)|*.bmp|All files|*.*",
+                               .defaultSuffix = "bmp",
+                               .folderKey = "saveBmp"};
+const FileDialogSetup kExport{.title = "Export PETSCII image:",
+                              .filter = "PETSCII images (*.c)|*.c|All files|*.*",
+                              .defaultSuffix = "c",
+                              .folderKey = "export"};
+
+// The formats of the three classic save buttons, which the window's own
+// dialogs ask for.
+const OutputFormat& ClassicFormat(std::string_view id) {
+  return *OutputFormatNamed(id);
+}
+
+}  // namespace
+
+void MainWindow::Submit(Command command) {
+  commands_.push_back(std::move(command));
+  RunNext();
+}
+
+void MainWindow::SubmitNow(std::function<void()> command) {
+  Submit([command = std::move(command)](const Finish& finish) {
+    command();
+    finish();
+  });
+}
+
+void MainWindow::RunNext() {
+  if (commandRunning_ || commands_.empty()) {
+    return;
+  }
+  Command command = std::move(commands_.front());
+  commands_.pop_front();
+  commandRunning_ = true;
+  command([this] {
+    commandRunning_ = false;
+    // The next one on a fresh turn of the event loop, not inside this one.
+    QTimer::singleShot(0, this, [this] { RunNext(); });
+  });
+}
+
+bool MainWindow::Idle() const {
+  return !commandRunning_ && commands_.empty() && !worker_->Busy();
+}
+
+void MainWindow::LoadPicture() {
+  const auto file = dialogs_.OpenFile(this, kOpenPicture);
+  if (file) {
+    OpenInLoadDialog(file->path, static_cast<FormatHint>(std::clamp(file->filterIndex, 0, 3)));
+  }
+}
+
+void MainWindow::LoadDroppedPicture(const QString& path) {
+  SubmitNow([this, path] { OpenInLoadDialog(path, FormatHint::Any); });  // as Load with "All files"
+}
+
+void MainWindow::LoadPictureNamed(const QString& path) {
+  SubmitNow([this, path] { OpenInLoadDialog(path, FormatHint::Any); });
+}
+
+void MainWindow::OpenInLoadDialog(const QString& path, FormatHint hint) {
+  loadDialog_->SetFile(path, hint);
+  if (loadDialog_->exec() != QDialog::Accepted) {
+    return;
+  }
+  RememberChoices();  // the load dialog's scaling choices
+  state_.input = loadDialog_->Preview();
+  state_.loaded = true;
+  inputView_->SetPicture(state_.input);
+  ShowAvailability();
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+  // Anything may be dropped; what is not one picture file is refused with
+  // the reason when it lands.
+  event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+  event->acceptProposedAction();
+  const auto dropped = DroppedFile(*event->mimeData(), "picture file");
+  // The drop is finished first: the dialogs open once the drag is over.
+  QTimer::singleShot(0, this, [this, dropped] {
+    if (const auto* refusal = std::get_if<DropRefusal>(&dropped)) {
+      dialogs_.ShowWarning(this, "Drop refused:", refusal->text);
+      return;
+    }
+    const QString path = std::get<QString>(dropped);
+    if (!HasPictureExtension(QFile::encodeName(QFileInfo(path).fileName()).toStdString())) {
+      dialogs_.ShowWarning(this, "Drop refused:",
+                           "'" + QFileInfo(path).fileName() +
+                               "' is not a picture (BMP, JPEG, GIF, PNG, TIFF, WebP, HEIC, ...).");
+      return;
+    }
+    LoadDroppedPicture(path);
+  });
+}
+
+// Process: the input picture reduced to the palette (classic) or matched
+// (best), off the GUI thread; the counts and the preselected background
+// come with it.
+void MainWindow::ProcessPicture(const Finish& finish) {
+  state_.running = Running::Process;
+  ShowAvailability();
+  const bool best = state_.options.bestMatch;
+  const ConversionOptions options =
+      ConversionFor(state_, best ? ConversionMode::Best : ConversionMode::Classic);
+  const Picture input = state_.input;
+  worker_->Run<ProcessResult>([input, options] { return ProcessStep(input, options); },
+                              [this, best, finish](ProcessResult& result) {
+                                state_.work = std::move(result.work);
+                                state_.counts = result.counts;
+                                state_.background = result.background;
+                                state_.processed = true;
+                                state_.processedBest = best;
+                                state_.running = Running::Nothing;
+                                workView_->SetPicture(state_.work);
+                                ShowCounts();
+                                ShowAvailability();
+                                finish();
+                              });
+}
+
+// Convert: the screen of the work picture over the background the D021
+// group shows, in the selected set, off the GUI thread.
+void MainWindow::ConvertPicture(const Finish& finish) {
+  state_.running = Running::Convert;
+  ShowAvailability();
+  const ConversionOptions options =
+      ConversionFor(state_, state_.processedBest ? ConversionMode::Best : ConversionMode::Classic);
+  const Picture work = state_.work;
+  const ColourIndex background = state_.background.value_or(ColourIndex(0));
+  C64PetsciiImage screen = state_.screen;
+  struct Converted {
+    C64PetsciiImage screen;
+    Picture output;
+  };
+  worker_->Run<Converted>(
+      [work, options, background, screen]() mutable {
+        Picture output = ConvertStep(work, options, background, screen);
+        return Converted{screen, std::move(output)};
+      },
+      [this, finish, set = options.charset](Converted& converted) {
+        state_.screen = converted.screen;
+        state_.output = converted.output;
+        state_.converted = true;
+        state_.exportable = set == CharacterSet::Upper;
+        state_.running = Running::Nothing;
+        outputView_->SetPicture(state_.output);
+        ShowAvailability();
+        finish();
+      });
+}
+
+void MainWindow::SaveScreenIn(const OutputFormat& format, const QString& path,
+                              SaveSettings settings) {
+  settings.name = QFileInfo(path).completeBaseName().toStdString();
+  const SavedScreen saved{state_.screen, state_.output, state_.work, state_.input};
+  const Result<void> written =
+      SaveScreen(format, QFile::encodeName(path).toStdString(), saved, settings);
+  if (!written) {
+    const QString message = format.picture ? "Can't save picture!" : "Can't export picture!";
+    dialogs_.ShowError(
+        this, "Save error:", message + "\n" + QString::fromStdString(written.Failure().Text()));
+  }
+}
+
+void MainWindow::SavePrg() {
+  if (const auto file = dialogs_.SaveFile(this, kSavePrg)) {
+    SaveScreenIn(ClassicFormat("prg"), file->path, {});
+  }
+}
+
+void MainWindow::SaveBmp() {
+  if (const auto file = dialogs_.SaveFile(this, kSaveBmp)) {
+    SaveScreenIn(ClassicFormat("bmp"), file->path, {});
+  }
+}
+
+void MainWindow::ExportCArray() {
+  if (const auto file = dialogs_.SaveFile(this, kExport)) {
+    SaveScreenIn(ClassicFormat("export"), file->path, {});
+  }
+}
+
+// Every choice of every format the screen can be saved as; the filter
+// chosen last is offered first next time.
+void MainWindow::SaveAs() {
+  const std::vector<SaveAsEntry> entries = SaveAsEntries(state_.screen.Set());
+  FileDialogSetup setup{.title = "Save output picture as:",
+                        .filter = SaveAsFilter(entries),
+                        .defaultSuffix = "",
+                        .folderKey = "saveAs"};
+  for (const SaveAsEntry& entry : entries) {
+    setup.filterSuffixes << entry.suffixes.first();
+  }
+  setup.selectedFilter = std::clamp(saveAsFilter_, 0, static_cast<int>(entries.size()) - 1);
+  const auto file = dialogs_.SaveFile(this, setup);
+  if (!file) {
+    return;
+  }
+  saveAsFilter_ = file->filterIndex;
+  const SaveAsEntry& entry = EntryForName(file->path, entries, file->filterIndex);
+  SaveScreenIn(*entry.format, file->path, SettingsOf(entry, {}));
+}
+
+void MainWindow::EditPalette() {
+  if (paletteDialog_->exec() == QDialog::Accepted) {
+    state_.palette = paletteDialog_->dialogPalette;
+    RebuildSwatches();
+    if (settings_ != nullptr) {
+      settings_->SetPalette(state_.palette);
+    }
+  } else {
+    paletteDialog_->dialogPalette = state_.palette;
+  }
+}
+
+void MainWindow::CopyWorkPicture() {
+  clipboard_->setImage(ToQImage(state_.work));
+}
+
+void MainWindow::CopyOutputPicture() {
+  clipboard_->setImage(ToQImage(state_.output));
+}
+
+void MainWindow::ShowAbout() {
+  aboutBox_->exec();
+}
+
+void MainWindow::DitheringChosen() {
+  if (applying_) {
+    return;
+  }
+  ChooseDithering(state_.options,
+                  ditheringGroup_->ItemIndex() == 0 ? Dithering::StevensonArce : Dithering::None);
+  ShowOptions();
+  ShowAvailability();
+  RememberChoices();
+}
+
+void MainWindow::BrightnessChosen() {
+  if (applying_) {
+    return;
+  }
+  ChooseBrightness(state_.options,
+                   brightnessGroup_->ItemIndex() == 0 ? Brightness::Reduced : Brightness::Normal);
+  ShowOptions();
+  RememberChoices();
+}
+
+// The set takes effect on the screen at once: a save records it, a render
+// draws the stored codes with it; the codes are matched again only by the
+// next Convert.
+void MainWindow::CharsetChosen() {
+  if (applying_) {
+    return;
+  }
+  state_.options.charset =
+      charsetGroup_->ItemIndex() == 0 ? CharacterSet::Upper : CharacterSet::Lower;
+  state_.screen.SetCharset(state_.options.charset);
+  RememberChoices();
+}
+
+void MainWindow::BackgroundChosen() {
+  if (applying_ || backgroundGroup_->ItemIndex() < 0) {
+    return;
+  }
+  state_.background = ColourIndex(backgroundGroup_->ItemIndex());
+}
+
+// The classic Dithering and Brightness groups have no say in the best match.
+void MainWindow::BestMatchChosen() {
+  if (applying_) {
+    return;
+  }
+  state_.options.bestMatch = bestMatch_->isChecked();
+  ShowAvailability();
+  RememberChoices();
+}
+
+}  // namespace glyphmill

@@ -1,0 +1,42 @@
+#pragma once
+// The best-match conversion: for every cell the foreground colour and glyph
+// whose rendered 8 x 8 cell is closest to the full-colour picture, summed
+// over the cell's pixels, over one background colour for the whole screen.
+// It fills the same screen model as Convert, so every writer works with it.
+
+#include <cstdint>
+#include <optional>
+
+#include "engine/C64petsciiimage.h"
+#include "engine/ColourReduction.h"
+#include "engine/PixelError.h"
+
+namespace glyphmill {
+
+struct BestMatchOptions {
+  Metric metric = Metric::Oklab;
+  // nullopt: the colour whose best screen has the least total error.
+  std::optional<int> background;
+  // Floyd-Steinberg: each cell's residual (picture minus the chosen cell)
+  // is spread over the pixels not yet converted.
+  bool dither = false;
+  // Worker threads; 0 takes as many as the machine has.
+  int threads = 0;
+};
+
+struct BestMatchResult {
+  ColourIndex background{};
+  // The summed per-pixel error of the screen against the picture it matched.
+  std::int64_t error = 0;
+  // Pixels of each colour in the rendered screen.
+  ColourCounts counts{};
+};
+
+// Clears the model, sets its background and fills all 1000 cells, matching
+// against the model's selected character set. Ties go to the lower
+// foreground number, then the lower screen code, then (when the background
+// is chosen) the lower background number.
+BestMatchResult BestMatch(const Picture& picture, const Palette& palette,
+                          const BestMatchOptions& options, C64PetsciiImage& model);
+
+}  // namespace glyphmill

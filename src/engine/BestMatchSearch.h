@@ -1,0 +1,79 @@
+#pragma once
+// The per-cell searches of the best match: for one cell's 64 points, the
+// foreground colour and glyph of least error over each background.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/Charset.h"
+#include "engine/PixelError.h"
+
+namespace glyphmill::best_match {
+
+using Point = PixelError::Point;
+
+// The glyphs of one character set: their rows and how many pixels they set.
+// In the C64's sets almost every code from 128 on is the reverse of the code
+// 128 below it; the searches sum those as the cell's total minus the partner.
+struct GlyphSet {
+  std::array<CellBitmap, 256> rows{};
+  std::array<std::int32_t, 256> count{};
+  std::vector<int> summed;                    // codes whose points are added up
+  std::vector<std::pair<int, int>> reversed;  // code and the code it reverses
+
+  explicit GlyphSet(const Charset& charset);
+  bool Set(int code, int pixel) const { return (rows[code][pixel / 8] >> (7 - pixel % 8)) & 1; }
+};
+
+// The palette in the metric's space: coordinates and squared length.
+struct PaletteSpace {
+  std::array<Point, kColourCount> point{};
+  std::array<std::int32_t, kColourCount> length{};
+
+  explicit PaletteSpace(const PixelError& error);
+};
+
+// The choice for one cell over one background.
+struct CellChoice {
+  std::int64_t error = 0;
+  std::uint8_t foreground = 0;
+  std::uint8_t code = 0;
+};
+
+class CellSearch {
+ public:
+  virtual ~CellSearch() = default;
+  // Takes the cell's points, row by row.
+  virtual void Load(const std::array<Point, 64>& points) = 0;
+  // The least error over this background: the lowest foreground, then the
+  // lowest code among equals.
+  virtual CellChoice Choose(int background) const = 0;
+  // The error of one choice.
+  virtual std::int64_t ErrorOf(int background, int foreground, int code) const = 0;
+};
+
+// What the searches share for one conversion: the glyphs, the palette and,
+// for the perceptual metric, the eye's blur.
+class SearchSetup {
+ public:
+  SearchSetup(Metric metric, const Palette& palette, const Charset& charset);
+  ~SearchSetup();
+
+  std::unique_ptr<CellSearch> MakeSearch() const;
+  const PixelError& Error() const { return error_; }
+  const GlyphSet& Glyphs() const { return glyphs_; }
+  const PaletteSpace& Space() const { return space_; }
+
+  struct Blur;
+
+ private:
+  Metric metric_;
+  PixelError error_;
+  GlyphSet glyphs_;
+  PaletteSpace space_;
+  std::unique_ptr<const Blur> blur_;
+};
+
+}  // namespace glyphmill::best_match

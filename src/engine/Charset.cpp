@@ -1,0 +1,61 @@
+#include "engine/Charset.h"
+
+#include <bit>
+
+namespace glyphmill {
+namespace {
+
+std::uint64_t PackRows(const CellBitmap& rows) {
+  std::uint64_t mask = 0;
+  for (int k = 0; k < 8; ++k) {
+    mask |= static_cast<std::uint64_t>(rows[static_cast<std::size_t>(k)]) << (8 * k);
+  }
+  return mask;
+}
+
+// True when at least one of the eight bytes is zero, that is when at least one
+// pixel row of the two compared bitmaps is identical.
+constexpr bool HasZeroByte(std::uint64_t x) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+  return ((x - kOnes) & ~x & kHighs) != 0;
+}
+
+}  // namespace
+
+Charset::Charset(const CharsetRom& rom, CharacterSet set) : set_(set) {
+  const std::size_t first = set == CharacterSet::Upper ? 0 : 256;
+  for (std::size_t code = 0; code < 256; ++code) {
+    CellBitmap& rows = rows_[code];
+    for (std::size_t k = 0; k < 8; ++k) {
+      rows[k] = rom[(first + code) * 8 + k];
+    }
+    masks_[code] = PackRows(rows);
+    counts_[code] = std::popcount(masks_[code]);
+  }
+}
+
+const Charset& Charset::Of(CharacterSet set) {
+  static const Charset upper(C64charset(), CharacterSet::Upper);
+  static const Charset lower(C64charset(), CharacterSet::Lower);
+  return set == CharacterSet::Upper ? upper : lower;
+}
+
+ScreenCode Charset::FindCharacter(const CellBitmap& bitmap) const {
+  const std::uint64_t cell = PackRows(bitmap);
+  int bestDistance = 64;
+  int bestCode = 32;
+  for (int code = 0; code < 256; ++code) {
+    const std::uint64_t difference = cell ^ masks_[static_cast<std::size_t>(code)];
+    const int distance = std::popcount(difference);
+    // A smaller distance takes the lead; an equal one (also right after
+    // taking the lead) keeps it only with at least one identical row.
+    const bool closer = distance < bestDistance;
+    const bool tieWithIdenticalRow = distance == bestDistance && HasZeroByte(difference);
+    bestCode = closer || tieWithIdenticalRow ? code : bestCode;
+    bestDistance = closer ? distance : bestDistance;
+  }
+  return ScreenCode(bestCode);
+}
+
+}  // namespace glyphmill

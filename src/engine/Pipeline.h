@@ -1,0 +1,71 @@
+#pragma once
+// The whole conversion as the window runs it, in one call: placement, Process,
+// Convert and rendering, driven by one options value that the window, the
+// command-line tool and the tests share.
+
+#include <optional>
+
+#include "engine/BestMatch.h"
+#include "engine/C64petsciiimage.h"
+#include "engine/ColourReduction.h"
+#include "engine/Placement.h"
+#include "engine/Presets.h"
+
+namespace glyphmill {
+
+// Classic: Process then Convert, the window's original conversion. Best: the
+// best-match conversion of the placed full-colour picture.
+enum class ConversionMode { Classic, Best };
+
+// How "200 * 320" places the picture: the nearest source pixel, or the
+// average of the area each preview pixel covers.
+enum class Scaling { Nearest, Smooth };
+
+struct ConversionOptions {
+  ConversionMode mode = ConversionMode::Classic;
+  FitMode fit = FitMode::Stretch;
+  Scaling scaling = Scaling::Nearest;
+  Offsets offsets;  // used by FitMode::Original, brought into range
+  Palette palette = kVicePreset;
+  Brightness brightness = Brightness::Normal;  // classic only
+  Dithering dithering = Dithering::None;       // Stevenson-Arce: classic; Floyd-Steinberg: best
+  Metric metric = Metric::Oklab;               // best only
+  // nullopt: the most frequent colour (classic), the least error (best)
+  std::optional<ColourIndex> background;
+  CharacterSet charset = CharacterSet::Upper;
+  int threads = 0;  // best match: worker threads, 0 for as many as the machine has
+};
+
+struct PipelineResult {
+  Picture input;
+  // Classic: the work picture, its counts and the most frequent colour.
+  // Best: the picture matched (the input), the counts of the colours the
+  // screen uses, and the background of least error.
+  ProcessResult processed;
+  ColourIndex background{};
+  C64PetsciiImage model;
+  Picture output;
+};
+
+// The steps, as the window's commands take them one at a time.
+
+// Places the source as the load dialog does with these options.
+Picture PlaceSource(const SourcePicture& source, const ConversionOptions& options);
+
+// Process. Classic: the picture reduced to the palette, its counts and the
+// most frequent colour. Best: the picture itself, and the counts and the
+// background of the best screen (for options.background, or of least error);
+// `bestScreen`, when given, receives that screen.
+ProcessResult ProcessStep(const Picture& input, const ConversionOptions& options,
+                          C64PetsciiImage* bestScreen = nullptr);
+
+// Convert over `background` into `model` and the rendered output picture.
+// Classic: characters for the work picture; best: the work picture matched
+// again over that background.
+Picture ConvertStep(const Picture& work, const ConversionOptions& options, ColourIndex background,
+                    C64PetsciiImage& model);
+
+// All of them, as the command line runs them.
+PipelineResult RunPipeline(const SourcePicture& source, const ConversionOptions& options);
+
+}  // namespace glyphmill

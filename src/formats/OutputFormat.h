@@ -1,0 +1,89 @@
+#pragma once
+// What an output format is: the one entry that says everything the rest of
+// the program knows of it (its name on the command line and in batches, the
+// choices the window's "Save as..." offers, whether it is a picture or a
+// document, how its bytes are made from a screen, and how a whole file of it
+// is told from a cut one). The command line and the window iterate the
+// registry; nothing else spells a format's name, extension or layout.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/C64petsciiimage.h"
+#include "io/Error.h"
+
+namespace glyphmill {
+
+// The assembler a source is written for.
+enum class AsmDialect { Acme, Ca65, Tass64 };
+
+// What a file is made from: the converted screen, the screen drawn in its
+// palette, the picture it was made from (classic: after colour reduction;
+// best: the picture matched) and the placed input picture.
+struct SavedScreen {
+  const C64PetsciiImage& screen;
+  const Picture& output;
+  const Picture& work;
+  const Picture& input;
+};
+
+// The choices a file may take beyond the screen.
+struct SaveSettings {
+  std::optional<int> border;  // the border colour ($D020); nullopt: the background
+  int scale = 1;              // a picture enlarged N x N
+  AsmDialect dialect = AsmDialect::Acme;
+  std::string name = "screen";  // the file's own name, for formats that carry one
+
+  int Border(const C64PetsciiImage& screen) const { return border.value_or(screen.Background()); }
+};
+
+// One line of the window's "Save as..." list.
+struct SaveChoice {
+  int rank;  // the line's place in the list
+  std::string_view description;
+  std::vector<std::string_view> extensions;  // the first is added to a name typed without one
+  std::optional<int> scale = std::nullopt;
+  std::optional<AsmDialect> dialect = std::nullopt;
+};
+
+struct OutputFormat {
+  std::string_view id;         // --ID FILE on the command line, and its --formats name
+  std::string_view valueName;  // how the help shows the option's value
+  std::string_view help;
+  // A picture or a program ("Can't save picture!") rather than a source or
+  // a document ("Can't export picture!").
+  bool picture = true;
+  // Only for screens of the upper-case set (the file holds no set).
+  bool upperSetOnly = false;
+  // The settings the file takes: the border colour, an enlargement, the
+  // assembler.
+  bool takesBorder = false;
+  bool takesScale = false;
+  bool takesDialect = false;
+  std::vector<SaveChoice> choices = {};  // none: not offered by the window
+  // The end of a batch's file name: ".prg", ".work.bmp", ".a" ...
+  std::string (*batchSuffix)(const SaveSettings& settings) = nullptr;
+  std::vector<std::uint8_t> (*encode)(const SavedScreen& saved,
+                                      const SaveSettings& settings) = nullptr;
+  // Whether a file holds a whole one: its signature, and its size or end.
+  bool (*looksWhole)(std::span<const std::uint8_t> bytes) = nullptr;
+};
+
+// Every format, in the order a conversion writes its files.
+std::span<const OutputFormat* const> OutputFormats();
+const OutputFormat* OutputFormatNamed(std::string_view id);
+
+// The format's bytes for the screen, written safely to the target; an empty
+// encoding (nothing could be made) is an error too.
+Result<void> SaveScreen(const OutputFormat& format, const std::filesystem::path& target,
+                        const SavedScreen& saved, const SaveSettings& settings);
+
+// Whether the file at `path` is a whole file of the format.
+bool LooksWhole(const OutputFormat& format, const std::filesystem::path& path);
+
+}  // namespace glyphmill

@@ -1,0 +1,79 @@
+#pragma once
+// The one error type for what a user can cause: a kind that says what went
+// wrong, and a detail that says where or why ("damaged or truncated: the
+// JPEG data ends early"). The command line prints it; the window shows it
+// under the message of the command that failed. Result<T> carries a value or
+// an Error out of every layer: picture reading, file I/O and the formats.
+
+#include <string>
+#include <utility>
+#include <variant>
+
+namespace glyphmill {
+
+enum class ErrorKind {
+  CannotOpen,          // "cannot open: No such file or directory"
+  NotAPicture,         // "not a picture"
+  DamagedOrTruncated,  // "damaged or truncated: ..."
+  TooLarge,            // "too large: ..."
+  UnsupportedVariant,  // "unsupported variant: ..."
+  CannotReadFolder,    // "cannot read folder: ..."
+  CannotMakeFolder,    // "cannot make its folder: ..."
+  CannotWrite,         // the system's reason alone: "No space left on device"
+  WriteProtected,      // "write-protected"
+};
+
+class Error {
+ public:
+  Error(ErrorKind kind, std::string detail = {});
+
+  ErrorKind Kind() const { return kind_; }
+  const std::string& Detail() const { return detail_; }
+  // The one line the command line prints and the window shows.
+  std::string Text() const;
+
+  friend bool operator==(const Error&, const Error&) = default;
+
+ private:
+  ErrorKind kind_;
+  std::string detail_;  // one line: line ends and control characters become spaces
+};
+
+// A value, or the error that kept it from being made.
+template <typename T>
+class [[nodiscard]] Result {
+ public:
+  Result(T value) : state_(std::move(value)) {}      // NOLINT: a value is a result
+  Result(Error error) : state_(std::move(error)) {}  // NOLINT: so is an error
+
+  bool Ok() const { return std::holds_alternative<T>(state_); }
+  explicit operator bool() const { return Ok(); }
+  T& Value() { return std::get<T>(state_); }
+  const T& Value() const { return std::get<T>(state_); }
+  T* operator->() { return &Value(); }
+  const T* operator->() const { return &Value(); }
+  T& operator*() { return Value(); }
+  const T& operator*() const { return Value(); }
+  const Error& Failure() const { return std::get<Error>(state_); }
+
+ private:
+  std::variant<T, Error> state_;
+};
+
+// A result with no value: done, or the error.
+template <>
+class [[nodiscard]] Result<void> {
+ public:
+  Result() = default;
+  Result(Error error) : error_(std::move(error)), failed_(true) {}  // NOLINT
+
+  bool Ok() const { return !failed_; }
+  explicit operator bool() const { return Ok(); }
+  const Error& Failure() const { return error_; }
+
+ private:
+  Error error_{ErrorKind::CannotWrite};
+  bool failed_ = false;
+};
+
+}  // namespace glyphmill

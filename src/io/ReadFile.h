@@ -1,0 +1,24 @@
+#pragma once
+// Reading files whole, within a limit: a picture is read once (from a file,
+// a pipe, a FIFO or standard input) so that its header and its pixels come
+// from the same bytes, and nothing larger than the limit is held.
+
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+#include "io/Error.h"
+
+namespace glyphmill {
+
+// Every byte of the file ("-" for standard input), or why not: cannot open
+// (with the system's reason, or "it is a folder"), too large ("more than N
+// MB").
+Result<std::vector<std::uint8_t>> ReadWholeFile(const std::filesystem::path& path,
+                                                std::size_t limit);
+
+// At most maxBytes from the start of a file.
+Result<std::vector<std::uint8_t>> ReadFileStart(const std::filesystem::path& path,
+                                                std::size_t maxBytes);
+
+}  // namespace glyphmill

@@ -1,0 +1,303 @@
+// The best-match conversion: the fast search against adding up every pixel
+// of every background, foreground and glyph; screens that are already
+// PETSCII; the automatic background; dithering.
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+
+#include "KnownScreen.h"
+#include "ScreenPrinter.h"
+#include "engine/BestMatch.h"
+#include "engine/Presets.h"
+
+namespace glyphmill {
+namespace {
+
+Picture RandomPicture(unsigned seed) {
+  std::mt19937 random(seed);
+  Picture picture;
+  for (Pixel& p : picture.Pixels()) {
+    p = random() & 0x00FFFFFFu;
+  }
+  return picture;
+}
+
+// Smooth shapes with noise and hard edges, like a small photograph.
+Picture PhotoLikePicture() {
+  std::mt19937 random(3);
+  Picture picture;
+  for (int y = 0; y < kScreenHeight; ++y) {
+    for (int x = 0; x < kScreenWidth; ++x) {
+      const auto noisy = [&](int v) {
+        return std::clamp(v + static_cast<int>(random() % 21) - 10, 0, 255);
+      };
+      int r = 40 + x * 180 / 319, g = 30 + y * 200 / 199, b = 200 - (x + y) * 150 / 519;
+      if ((x - 160) * (x - 160) + (y - 100) * (y - 100) < 60 * 60) {
+        r = 230, g = 200, b = 60;  // a sun
+      }
+      picture.Set(x, y, static_cast<Pixel>(noisy(r) << 16 | noisy(g) << 8 | noisy(b)));
+    }
+  }
+  return picture;
+}
+
+struct Choice {
+  std::int64_t error;
+  int foreground;
+  int code;
+};
+
+// Every foreground and glyph over one background, the per-pixel errors
+// added up pixel by pixel; the first least error in foreground, then code
+// order wins.
+Choice BruteForceCell(const Picture& picture, int cell, int background, const PixelError& error,
+                      const C64PetsciiImage& model) {
+  const int left = cell % 40 * 8, top = cell / 40 * 8;
+  std::array<std::array<std::int64_t, 16>, 64> d{};
+  for (int i = 0; i < 64; ++i) {
+    const auto point = error.Of(picture.At(left + i % 8, top + i / 8));
+    for (int c = 0; c < 16; ++c) {
+      d[i][c] = error.Between(point, error.OfColour(c));
+    }
+  }
+  Choice best{std::numeric_limits<std::int64_t>::max(), -1, -1};
+  for (int f = 0; f < 16; ++f) {
+    for (int code = 0; code < 256; ++code) {
+      const CellBitmap glyph = model.Glyph(code);
+      std::int64_t sum = 0;
+      for (int i = 0; i < 64; ++i) {
+        const bool set = (glyph[i / 8] >> (7 - i % 8)) & 1;
+        sum += d[i][set ? f : background];
+      }
+      if (sum < best.error) {
+        best = {sum, f, code};
+      }
+    }
+  }
+  return best;
+}
+
+struct SearchCase {
+  const char* name;
+  Picture (*picture)();
+  Metric metric;
+  bool upper;
+};
+
+void PrintTo(const SearchCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class BestMatchSearch : public ::testing::TestWithParam<SearchCase> {};
+
+TEST_P(BestMatchSearch, EqualsAddingUpEveryCombination) {
+  const SearchCase& c = GetParam();
+  const Picture picture = c.picture();
+  const PixelError error(c.metric, kVicePreset);
+  C64PetsciiImage model;
+  model.SetCharset(c.upper ? CharacterSet::Upper : CharacterSet::Lower);
+
+  // Every background fixed in turn: sampled cells equal the brute force, and
+  // the automatic choice is the least of the sixteen totals.
+  std::array<std::int64_t, 16> totals{};
+  std::mt19937 random(11);
+  for (int b = 0; b < 16; ++b) {
+    SCOPED_TRACE(::testing::Message() << "background " << b);
+    BestMatchOptions options;
+    options.metric = c.metric;
+    options.background = b;
+    const BestMatchResult result = BestMatch(picture, kVicePreset, options, model);
+    totals[b] = result.error;
+    EXPECT_EQ(model.Background(), b);
+    for (int n = 0; n < 3; ++n) {
+      const int cell = static_cast<int>(random() % 1000);
+      const Choice expected = BruteForceCell(picture, cell, b, error, model);
+      EXPECT_EQ(model.Colour(cell), expected.foreground) << "cell " << cell;
+      EXPECT_EQ(model.Code(cell), expected.code) << "cell " << cell;
+    }
+  }
+  BestMatchOptions automatic;
+  automatic.metric = c.metric;
+  const BestMatchResult chosen = BestMatch(picture, kVicePreset, automatic, model);
+  const int least =
+      static_cast<int>(std::min_element(totals.begin(), totals.end()) - totals.begin());
+  EXPECT_EQ(chosen.background, least);
+  EXPECT_EQ(chosen.error, totals[least]);
+  int pixels = 0;
+  for (const int count : chosen.counts) {
+    pixels += count;
+  }
+  EXPECT_EQ(pixels, 64000);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PicturesMetricsAndSets, BestMatchSearch,
+    ::testing::Values(
+        SearchCase{"RandomOklabUpper", [] { return RandomPicture(1); }, Metric::Oklab, true},
+        SearchCase{"RandomRgbLower", [] { return RandomPicture(2); }, Metric::Rgb, false},
+        SearchCase{"PhotoOklabLower", PhotoLikePicture, Metric::Oklab, false},
+        SearchCase{"PhotoRgbUpper", PhotoLikePicture, Metric::Rgb, true}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(BestMatch, ARenderedScreenComesBackWithNoError) {
+  for (const Metric metric : {Metric::Oklab, Metric::Rgb}) {
+    for (const bool upper : {true, false}) {
+      SCOPED_TRACE(::testing::Message()
+                   << "metric " << static_cast<int>(metric) << (upper ? " upper" : " lower"));
+      const testing::KnownScreen screen = testing::MakeKnownScreen(5, 9, upper);
+      Picture picture;
+      const auto drawn = screen.Draw(kPeptoPreset);
+      std::copy(drawn.begin(), drawn.end(), picture.Pixels().begin());
+      C64PetsciiImage model;
+      model.SetCharset(upper ? CharacterSet::Upper : CharacterSet::Lower);
+      BestMatchOptions options;
+      options.metric = metric;
+      const BestMatchResult result = BestMatch(picture, kPeptoPreset, options, model);
+      EXPECT_EQ(result.error, 0);
+      EXPECT_EQ(result.background, 9);
+      Picture rendered;
+      model.Render(rendered, kPeptoPreset);
+      EXPECT_TRUE(rendered == picture) << testing::ScreenCodeGrid(model);
+    }
+  }
+}
+
+TEST(BestMatch, TiesGoToTheLowerForegroundThenTheLowerCode) {
+  // A screen of the background colour alone: every glyph in the background
+  // colour and the blank glyphs in any colour are exact. The lowest
+  // foreground is 0, and its lowest exact code is the blank 32 (or code 0
+  // where colour 0 is the background itself).
+  C64PetsciiImage model;
+  BestMatchOptions options;
+  options.background = 6;
+  BestMatch(Picture(SwapRedBlue(kVicePreset[6])), kVicePreset, options, model);
+  EXPECT_EQ(model.Colour(0), 0);
+  EXPECT_EQ(model.Code(0), 32);
+  options.background = 0;
+  BestMatch(Picture(0), kVicePreset, options, model);
+  EXPECT_EQ(model.Colour(500), 0);
+  EXPECT_EQ(model.Code(500), 0);
+
+  // Two entries alike: the lower one is the foreground.
+  Palette twins = kVicePreset;
+  twins[12] = twins[4];
+  const testing::KnownScreen screen = testing::MakeKnownScreen(8, 0);
+  testing::KnownScreen purple = screen;
+  purple.colours.fill(12);
+  Picture picture;
+  const auto drawn = purple.Draw(twins);
+  std::copy(drawn.begin(), drawn.end(), picture.Pixels().begin());
+  options.background = 0;
+  BestMatch(picture, twins, options, model);
+  for (int i = 0; i < kScreenCells; ++i) {
+    ASSERT_EQ(model.Colour(i), 4) << i;
+  }
+}
+
+TEST(BestMatch, MetricPointsAndDistances) {
+  const PixelError rgb(Metric::Rgb, kVicePreset);
+  EXPECT_EQ(rgb.Between(rgb.Of(0xFF0000), rgb.Of(0x000000)), 65025);
+  EXPECT_EQ(rgb.Between(rgb.Of(0x102030), rgb.OfColour(1)), 239 * 239 + 223 * 223 + 207 * 207);
+  const PixelError oklab(Metric::Oklab, kVicePreset);
+  const auto white = oklab.Of(0xFFFFFF);
+  EXPECT_EQ(white.c[0], 1024);
+  EXPECT_EQ(white.c[1], 0);
+  EXPECT_EQ(white.c[2], 0);
+  const auto black = oklab.Of(0x000000);
+  EXPECT_EQ(oklab.Between(white, black), 1024 * 1024);
+  // Oklab's red: L 0.628, a 0.225, b 0.126.
+  const auto red = oklab.Of(0xFF0000);
+  EXPECT_NEAR(red.c[0], 643, 1);
+  EXPECT_NEAR(red.c[1], 230, 1);
+  EXPECT_NEAR(red.c[2], 129, 1);
+}
+
+TEST(BestMatch, DitheringSpreadsTheResidualAndStaysExactOnPetscii) {
+  // A flat colour between two palette colours: plain best match gives one
+  // flat screen, dithering a mixture whose average comes nearer.
+  const Pixel between = 0x5A5A5A;  // between D.grey 96 and black 0
+  C64PetsciiImage model;
+  BestMatchOptions options;
+  options.metric = Metric::Rgb;
+  options.background = 0;
+  BestMatch(Picture(between), kVicePreset, options, model);
+  Picture plain;
+  model.Render(plain, kVicePreset);
+  options.dither = true;
+  const BestMatchResult dithered = BestMatch(Picture(between), kVicePreset, options, model);
+  Picture mixed;
+  model.Render(mixed, kVicePreset);
+  std::set<Pixel> plainColours(plain.Pixels().begin(), plain.Pixels().end());
+  std::set<Pixel> mixedColours(mixed.Pixels().begin(), mixed.Pixels().end());
+  EXPECT_EQ(plainColours.size(), 1u);
+  EXPECT_GE(mixedColours.size(), 2u);
+  long sum = 0;
+  for (const Pixel p : mixed.Pixels()) {
+    sum += Blue(p);
+  }
+  EXPECT_NEAR(static_cast<double>(sum) / 64000.0, 0x5A, 4.0);
+  EXPECT_GT(dithered.error, 0);
+
+  // Nothing to spread on a screen that is PETSCII already.
+  const testing::KnownScreen screen = testing::MakeKnownScreen(6, 3);
+  Picture picture;
+  const auto drawn = screen.Draw(kVicePreset);
+  std::copy(drawn.begin(), drawn.end(), picture.Pixels().begin());
+  options.background.reset();
+  EXPECT_EQ(BestMatch(picture, kVicePreset, options, model).error, 0);
+}
+
+// The threads share the rows and cells between them, the last ones included
+// when the count does not divide evenly (7 threads, 200 rows, 1000 cells).
+TEST(BestMatch, OneThreadOrManyGiveTheSameScreen) {
+  const Picture picture = PhotoLikePicture();
+  C64PetsciiImage one;
+  BestMatchOptions options;
+  options.threads = 1;
+  const auto a = BestMatch(picture, kVicePreset, options, one);
+  for (const int threads : {2, 3, 5, 7, 16}) {
+    SCOPED_TRACE(threads);
+    C64PetsciiImage many;
+    options.threads = threads;
+    const auto b = BestMatch(picture, kVicePreset, options, many);
+    EXPECT_EQ(a.background, b.background);
+    EXPECT_EQ(a.error, b.error);
+    EXPECT_TRUE(one == many);
+  }
+}
+
+// Floyd-Steinberg hands on the residual of the colour kept within the
+// palette's reach, not of the colour as it was: with a palette whose
+// channels stop short of 255, pure white above grey gives the screen that
+// the palette's brightest reachable colour above that grey gives. (Residuals
+// flow right and down only, so nothing flows back into the white.)
+TEST(BestMatch, DitheringHandsOnTheResidualWithinThePalettesReach) {
+  Palette narrow{};
+  for (int c = 0; c < kColourCount; ++c) {
+    narrow[c] = MakeColor(40 + Channel(kVicePreset[c], 1) * 170 / 255,
+                          40 + Channel(kVicePreset[c], 2) * 170 / 255,
+                          40 + Channel(kVicePreset[c], 3) * 170 / 255);
+  }
+  const auto halves = [](Pixel top) {
+    Picture picture(0x787878);
+    for (int y = 0; y < 100; ++y) {
+      for (int x = 0; x < kScreenWidth; ++x) {
+        picture.Set(x, y, top);
+      }
+    }
+    return picture;
+  };
+  BestMatchOptions options;
+  options.metric = Metric::Rgb;
+  options.dither = true;
+  options.background = 0;
+  C64PetsciiImage white, reach;
+  BestMatch(halves(0xFFFFFF), narrow, options, white);
+  BestMatch(halves(0xD2D2D2), narrow, options, reach);  // 210: the reach of every channel
+  EXPECT_TRUE(white == reach);
+}
+
+}  // namespace
+}  // namespace glyphmill
