@@ -141,21 +141,25 @@ void MainWindow::dropEvent(QDropEvent* event) {
 
 // Process: the input picture reduced to the palette (classic) or matched
 // (best), off the GUI thread; the counts and the preselected background
-// come with it.
+// come with it. The set and the best-match choices stay available while it
+// runs: a result they have made out of date is dropped, and Process runs
+// again for what the window shows.
 void MainWindow::ProcessPicture(const Finish& finish) {
   state_.running = Running::Process;
   ShowAvailability();
-  const bool best = state_.options.bestMatch;
-  const ConversionOptions options =
-      ConversionFor(state_, best ? ConversionMode::Best : ConversionMode::Classic);
+  const ConversionOptions options = ProcessOptionsFor(state_);
   const Picture input = state_.input;
   worker_->Run<ProcessResult>([input, options] { return ProcessStep(input, options); },
-                              [this, best, finish](ProcessResult& result) {
+                              [this, options, finish](ProcessResult& result) {
+                                if (ProcessOptionsFor(state_) != options) {
+                                  ProcessPicture(finish);
+                                  return;
+                                }
                                 state_.work = std::move(result.work);
                                 state_.counts = result.counts;
                                 state_.background = result.background;
                                 state_.processed = true;
-                                state_.processedBest = best;
+                                state_.processedBest = options.mode == ConversionMode::Best;
                                 state_.running = Running::Nothing;
                                 workView_->SetPicture(state_.work);
                                 ShowCounts();

@@ -38,6 +38,15 @@ ConversionOptions ConversionFor(const WindowState& state, ConversionMode mode) {
   return options;
 }
 
+ConversionOptions ProcessOptionsFor(const WindowState& state) {
+  if (state.options.bestMatch) {
+    return ConversionFor(state, ConversionMode::Best);
+  }
+  ConversionOptions options = ConversionFor(state, ConversionMode::Classic);
+  options.charset = ConversionOptions{}.charset;
+  return options;
+}
+
 void ChooseDithering(WindowOptions& options, Dithering dithering) {
   if (dithering == Dithering::StevensonArce && options.dithering != Dithering::StevensonArce) {
     options.savedBrightness = options.brightness;

@@ -88,6 +88,10 @@ Availability AvailabilityOf(const WindowState& state);
 
 // The conversion the options describe, for Process and Convert.
 ConversionOptions ConversionFor(const WindowState& state, ConversionMode mode);
+// What the next Process depends on: the classic one or the best match, as
+// the Best match box says, with only the options that Process uses (the
+// character set only matters to the best match).
+ConversionOptions ProcessOptionsFor(const WindowState& state);
 
 // "Stev. Arce" forces the Brightness group to "Reduced", keeping the user's
 // own choice for "None" to bring back.

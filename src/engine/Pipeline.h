@@ -34,6 +34,8 @@ struct ConversionOptions {
   std::optional<ColourIndex> background;
   CharacterSet charset = CharacterSet::Upper;
   int threads = 0;  // best match: worker threads, 0 for as many as the machine has
+
+  friend bool operator==(const ConversionOptions&, const ConversionOptions&) = default;
 };
 
 struct PipelineResult {

@@ -458,6 +458,37 @@ TEST_F(KnownScreenInTheWindow, BestMatchFindsTheScreenAndConvertsWithTheChosenBa
   EXPECT_TRUE(Group("RadioGroup6")->isEnabled());
 }
 
+// The set stays available while a best-match Process runs; a result the
+// user's new choice has made out of date is not shown: Process runs again.
+TEST_F(TheMainWindow, ASetChosenWhileABestMatchProcessRunsIsTheOneProcessed) {
+  LoadPicture(Sample());
+  Main<QGroupBox>("BestMatchGroup")->setChecked(true);
+  const auto counts = [this] {
+    QStringList texts;
+    auto* list = Main<QListWidget>("ListBox1");
+    for (int i = 0; i < list->count(); ++i) {
+      texts << list->item(i)->text();
+    }
+    return texts.join(' ');
+  };
+  Click(mainWindow.get(), "Button2");
+  const QString upper = counts();
+
+  mainWindow->SetWorkDelayForTests(std::chrono::milliseconds(800));
+  ClickOnly(mainWindow.get(), "Button2");
+  QTest::qWait(100);
+  ASSERT_TRUE(mainWindow->Busy());
+  ClickItem(Group("RadioGroup2")->Item(1));  // Lower, and the wait for Process
+  const QString afterChange = counts();
+  const int background = Group("RadioGroup1")->ItemIndex();
+
+  mainWindow->SetWorkDelayForTests(std::chrono::milliseconds(0));
+  Click(mainWindow.get(), "Button2");  // the lower set again, undisturbed
+  EXPECT_NE(counts(), upper);
+  EXPECT_EQ(afterChange, counts());
+  EXPECT_EQ(background, Group("RadioGroup1")->ItemIndex());
+}
+
 TEST_F(TheMainWindow, StevensonArceSpreadsAFlatGreyOverSeveralColours) {
   QImage grey(320, 200, QImage::Format_RGB32);
   grey.fill(qRgb(128, 128, 128));
