@@ -64,6 +64,14 @@ BENCHMARK_CAPTURE(BM_BestMatch, AutoBackgroundPerceptual, std::nullopt, false, M
 BENCHMARK_CAPTURE(BM_BestMatch, FixedBackgroundPerceptual, 0, false, Metric::Perceptual)
     ->Arg(2)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_BestMatch, AutoBackgroundStructure, std::nullopt, false, Metric::Structure)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_BestMatch, FixedBackgroundStructure, 0, false, Metric::Structure)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -142,6 +142,12 @@ int main(int argc, char** argv) {
          o.scaling = Scaling::Smooth;
          o.metric = Metric::Perceptual;
        }},
+      {"best-structure",
+       [](ConversionOptions& o) {
+         o.mode = ConversionMode::Best;
+         o.scaling = Scaling::Smooth;
+         o.metric = Metric::Structure;
+       }},
       {"best-percept-fs",
        [](ConversionOptions& o) {
          o.mode = ConversionMode::Best;

@@ -279,11 +279,12 @@ void MainWindow::BuildBestMatchGroup() {
   metricLabel->setFont(PixelFont(11));
   metric_ = Place(new QComboBox(bestMatch_), 8, 40, 82, 24);
   metric_->setObjectName("MetricBox");
-  metric_->addItems({"Oklab", "RGB", "Perceptual"});
+  metric_->addItems({"Oklab", "RGB", "Perceptual", "Structure"});
   metric_->setFont(PixelFont(11));
   metric_->setToolTip(
       "Oklab: as different as colours look\nRGB: the plain component differences\n"
-      "Perceptual: Oklab seen from a distance; textures stand for shades");
+      "Perceptual: Oklab seen from a distance; textures stand for shades\n"
+      "Structure: Oklab, keeping edges, eyes and outlines");
   floydSteinberg_ = Place(new QCheckBox("Floyd-St.", bestMatch_), 8, 72, 84, 20);
   floydSteinberg_->setObjectName("FloydSteinberg");
   floydSteinberg_->setFont(PixelFont(11));

@@ -21,7 +21,7 @@ Settings::Settings() : settings_("Glyphmill", "Glyphmill") {}
 // The file keeps the numbers it has always kept: the position of each
 // choice in its group (Dithering 0 "Stev. Arce", 1 "None"; Brightness 0
 // "Reduced", 1 "Normal"; charset 0 upper, 1 lower; metric 0 Oklab, 1 RGB, 2
-// Perceptual).
+// Perceptual, 3 Structure).
 WindowChoices Settings::Choices() const {
   const WindowChoices defaults;
   WindowChoices choices;
@@ -35,7 +35,7 @@ WindowChoices Settings::Choices() const {
                                                                               : CharacterSet::Lower;
   choices.bestMatch = settings_.value("options/bestMatch", defaults.bestMatch).toBool();
   choices.metric =
-      kMetricChoices[static_cast<std::size_t>(InRange(settings_.value("options/metric"), 0, 2, 0))];
+      kMetricChoices[static_cast<std::size_t>(InRange(settings_.value("options/metric"), 0, 3, 0))];
   choices.floydSteinberg =
       settings_.value("options/floydSteinberg", defaults.floydSteinberg).toBool();
   choices.keepAspect = settings_.value("load/keepAspect", defaults.keepAspect).toBool();

@@ -28,7 +28,8 @@ struct WindowOptions {
 
 // The Colour error box's choices, in the order it lists them (and the
 // settings file numbers them).
-inline constexpr std::array kMetricChoices{Metric::Oklab, Metric::Rgb, Metric::Perceptual};
+inline constexpr std::array kMetricChoices{Metric::Oklab, Metric::Rgb, Metric::Perceptual,
+                                           Metric::Structure};
 
 // The command whose work is in hand.
 enum class Running { Nothing, Process, Convert };

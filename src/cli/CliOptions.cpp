@@ -124,8 +124,10 @@ std::optional<std::string> ParseMode(const std::string& value, CliRequest& reque
 }
 
 std::optional<std::string> ParseMetric(const std::string& value, CliRequest& request) {
-  static const std::map<std::string, Metric> kMetrics = {
-      {"oklab", Metric::Oklab}, {"rgb", Metric::Rgb}, {"perceptual", Metric::Perceptual}};
+  static const std::map<std::string, Metric> kMetrics = {{"oklab", Metric::Oklab},
+                                                         {"rgb", Metric::Rgb},
+                                                         {"perceptual", Metric::Perceptual},
+                                                         {"structure", Metric::Structure}};
   const auto found = kMetrics.find(value);
   if (found == kMetrics.end()) {
     return "unknown metric '" + value + "'";
@@ -319,7 +321,7 @@ std::vector<ValueOption> ValueOptions() {
        "classic: reduce to the palette, then pick characters (the window's conversion, the "
        "default); best: for every cell the colour and character that look closest",
        ParseMode},
-      {"Conversion", "--metric", "oklab|rgb|perceptual",
+      {"Conversion", "--metric", "oklab|rgb|perceptual|structure",
        "best: how colour differences are measured (oklab)", ParseMetric},
       {"Picture", "--format", "auto|bmp|jpeg|gif",
        "format to try first; the content decides if it fails (auto)",

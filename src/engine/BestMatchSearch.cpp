@@ -1,5 +1,8 @@
 #include "engine/BestMatchSearch.h"
 
+#include "engine/ExactSearch.h"
+#include "engine/StructureSearch.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -11,32 +14,6 @@
 #endif
 
 namespace glyphmill::best_match {
-namespace {
-
-// Four 32-bit integers added lane by lane: one point (and a spare lane).
-#if defined(__SSE2__)
-struct Lanes {
-  __m128i v;
-  static Lanes Zero() { return {_mm_setzero_si128()}; }
-  static Lanes Of(std::int32_t a, std::int32_t b, std::int32_t c) {
-    return {_mm_setr_epi32(a, b, c, 0)};
-  }
-  void Store(std::int32_t* out) const { _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v); }
-  friend Lanes operator+(Lanes x, Lanes y) { return {_mm_add_epi32(x.v, y.v)}; }
-};
-#else
-struct Lanes {
-  std::int32_t v[4];
-  static Lanes Zero() { return {{0, 0, 0, 0}}; }
-  static Lanes Of(std::int32_t a, std::int32_t b, std::int32_t c) { return {{a, b, c, 0}}; }
-  void Store(std::int32_t* out) const { std::copy(v, v + 4, out); }
-  friend Lanes operator+(Lanes x, Lanes y) {
-    return {{x.v[0] + y.v[0], x.v[1] + y.v[1], x.v[2] + y.v[2], x.v[3] + y.v[3]}};
-  }
-};
-#endif
-
-}  // namespace
 
 GlyphSet::GlyphSet(const Charset& charset) {
   for (int code = 0; code < 256; ++code) {
@@ -70,122 +47,6 @@ PaletteSpace::PaletteSpace(const PixelError& error) {
 }
 
 namespace {
-
-// The search for one cell. With x_p the cell's points and y_c the palette's,
-// the error of glyph g in colour f over background b is
-//   E(b, f, g) = sum over clear pixels D(p, b) + sum over set pixels D(p, f)
-//              = A_b + P_f(g) - P_b(g)
-// where A_b = sum over all 64 pixels D(p, b) and
-//   P_c(g) = N(g) |y_c|^2 - 2 y_c . X(g),
-// N(g) the glyph's set pixels and X(g) the sum of their points. So the cell
-// costs one X(g) per glyph (from per-row tables), one P per colour and
-// glyph, and then little per background.
-class ExactSearch : public CellSearch {
- public:
-  ExactSearch(const GlyphSet& glyphs, const PaletteSpace& palette)
-      : glyphs_(glyphs), palette_(palette) {}
-
-  void Load(const std::array<Point, 64>& points) override {
-    std::int32_t squares = 0;
-    std::int32_t total[3] = {0, 0, 0};
-    for (const Point& p : points) {
-      squares += p.c[0] * p.c[0] + p.c[1] * p.c[1] + p.c[2] * p.c[2];
-      for (int k = 0; k < 3; ++k) {
-        total[k] += p.c[k];
-      }
-    }
-    SumGlyphPoints(points, total);
-    for (int c = 0; c < kColourCount; ++c) {
-      const Point& y = palette_.point[c];
-      all_[c] = squares - 2 * (y.c[0] * total[0] + y.c[1] * total[1] + y.c[2] * total[2]) +
-                64 * palette_.length[c];
-      const std::int32_t length = palette_.length[c];
-      auto& row = set_[c];
-      for (int g = 0; g < 256; ++g) {
-        row[g] = glyphs_.count[g] * length -
-                 2 * (y.c[0] * sum_[0][g] + y.c[1] * sum_[1][g] + y.c[2] * sum_[2][g]);
-      }
-    }
-    // The best foreground of each glyph, the lower number on equal terms.
-    best_ = set_[0];
-    bestColour_.fill(0);
-    for (int c = 1; c < kColourCount; ++c) {
-      for (int g = 0; g < 256; ++g) {
-        const bool lower = set_[c][g] < best_[g];
-        best_[g] = lower ? set_[c][g] : best_[g];
-        bestColour_[g] = lower ? static_cast<std::uint8_t>(c) : bestColour_[g];
-      }
-    }
-  }
-
-  std::int64_t ErrorOf(int background, int foreground, int code) const override {
-    return all_[background] + set_[foreground][code] - set_[background][code];
-  }
-
-  CellChoice Choose(int background) const override {
-    const auto& under = set_[background];
-    std::int32_t least = std::numeric_limits<std::int32_t>::max();
-    for (int g = 0; g < 256; ++g) {
-      least = std::min(least, best_[g] - under[g]);
-    }
-    CellChoice choice{least + all_[background], 255, 255};
-    for (int g = 0; g < 256; ++g) {
-      if (best_[g] - under[g] == least && bestColour_[g] < choice.foreground) {
-        choice.foreground = bestColour_[g];
-        choice.code = static_cast<std::uint8_t>(g);
-      }
-    }
-    return choice;
-  }
-
- private:
-  // X(g) for every glyph: per pixel row a table of the sums of every row
-  // pattern, built one bit at a time, then eight lookups per glyph.
-  void SumGlyphPoints(const std::array<Point, 64>& points, const std::int32_t (&total)[3]) {
-    std::array<std::array<Lanes, 256>, 8> tables;
-    for (int r = 0; r < 8; ++r) {
-      // The sums of the left and the right four pixels first; every pattern
-      // is then one addition of two independent lookups.
-      std::array<Lanes, 16> left, right;
-      left[0] = right[0] = Lanes::Zero();
-      for (int nibble = 1; nibble < 16; ++nibble) {
-        const int bit = std::countr_zero(static_cast<unsigned>(nibble));
-        const Point& l = points[static_cast<std::size_t>(r * 8 + 3 - bit)];
-        const Point& q = points[static_cast<std::size_t>(r * 8 + 7 - bit)];
-        left[nibble] = left[nibble & (nibble - 1)] + Lanes::Of(l.c[0], l.c[1], l.c[2]);
-        right[nibble] = right[nibble & (nibble - 1)] + Lanes::Of(q.c[0], q.c[1], q.c[2]);
-      }
-      auto& table = tables[r];
-      for (int pattern = 0; pattern < 256; ++pattern) {
-        table[pattern] = left[pattern >> 4] + right[pattern & 15];
-      }
-    }
-    for (const int g : glyphs_.summed) {
-      const CellBitmap& rows = glyphs_.rows[g];
-      const Lanes sum =
-          ((tables[0][rows[0]] + tables[1][rows[1]]) + (tables[2][rows[2]] + tables[3][rows[3]])) +
-          ((tables[4][rows[4]] + tables[5][rows[5]]) + (tables[6][rows[6]] + tables[7][rows[7]]));
-      std::int32_t lanes[4];
-      sum.Store(lanes);
-      for (int k = 0; k < 3; ++k) {
-        sum_[k][g] = lanes[k];
-      }
-    }
-    for (const auto& [g, partner] : glyphs_.reversed) {
-      for (int k = 0; k < 3; ++k) {
-        sum_[k][g] = total[k] - sum_[k][partner];
-      }
-    }
-  }
-
-  const GlyphSet& glyphs_;
-  const PaletteSpace& palette_;
-  std::array<std::array<std::int32_t, 256>, 3> sum_{};
-  std::array<std::array<std::int32_t, 256>, kColourCount> set_{};
-  std::array<std::int32_t, 256> best_{};
-  std::array<std::uint8_t, 256> bestColour_{};
-  std::array<std::int32_t, kColourCount> all_{};
-};
 
 // The perceptual metric: the error is measured after a small blur that
 // stands for the eye, so a pattern of two colours counts as the shade it
@@ -432,8 +293,14 @@ SearchSetup::SearchSetup(Metric metric, const Palette& palette, const Charset& c
 SearchSetup::~SearchSetup() = default;
 
 std::unique_ptr<CellSearch> SearchSetup::MakeSearch() const {
-  if (metric_ == Metric::Perceptual) {
-    return std::make_unique<PerceptualSearch>(glyphs_, space_, *blur_);
+  switch (metric_) {
+    case Metric::Perceptual:
+      return std::make_unique<PerceptualSearch>(glyphs_, space_, *blur_);
+    case Metric::Structure:
+      return std::make_unique<StructureSearch>(glyphs_, space_);
+    case Metric::Oklab:
+    case Metric::Rgb:
+      break;
   }
   return std::make_unique<ExactSearch>(glyphs_, space_);
 }

@@ -18,6 +18,11 @@ enum class Metric {
   // Oklab, measured after a small blur that stands for the eye, so that a
   // glyph's texture counts as the shade it shows from a distance.
   Perceptual,
+  // Oklab, plus for each cell a term for how far the rendering strays from
+  // the picture's structure (the block SSIM of the lightness): edges, eyes
+  // and outlines are kept where a flat patch of the right average would do
+  // for the plain error.
+  Structure,
 };
 
 // The per-pixel error the search sums: exposed so that tests can check the

@@ -381,7 +381,7 @@ TEST(Cli, BestModeFindsAKnownScreenExactly) {
   const testing::KnownScreen screen = testing::MakeKnownScreen(14, 9);
   const auto drawn = screen.Draw(kPeptoPreset);
   SavePng(folder / "screen.png", 320, 200, drawn);
-  for (const char* metric : {"oklab", "rgb", "perceptual"}) {
+  for (const char* metric : {"oklab", "rgb", "perceptual", "structure"}) {
     SCOPED_TRACE(metric);
     const CliRun run =
         Cli({folder / "screen.png", "--mode", "best", "--metric", metric, "--palette", "pepto",

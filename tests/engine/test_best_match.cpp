@@ -141,6 +141,110 @@ INSTANTIATE_TEST_SUITE_P(
         SearchCase{"PhotoRgbUpper", PhotoLikePicture, Metric::Rgb, true}),
     [](const auto& info) { return info.param.name; });
 
+// The Structure metric's objective for one cell, computed the long way: the
+// Oklab error added up pixel by pixel, plus 0.01 x 64 x 1024^2 times one
+// minus the SSIM of the 64 rendered lightnesses against the picture's (means,
+// variances and covariance summed over the pixels; C1 = 0.01^2, C2 = 0.03^2,
+// lightness 0..1).
+struct StructureObjective {
+  std::array<PixelError::Point, 64> points;
+  const PixelError& error;
+
+  double Of(int background, int foreground, const CellBitmap& glyph) const {
+    double plain = 0;
+    std::array<double, 64> x{}, r{};
+    for (int i = 0; i < 64; ++i) {
+      const bool set = (glyph[i / 8] >> (7 - i % 8)) & 1;
+      const PixelError::Point& shown = error.OfColour(set ? foreground : background);
+      plain += error.Between(points[i], shown);
+      x[i] = points[i].c[0] / 1024.0;
+      r[i] = shown.c[0] / 1024.0;
+    }
+    double mx = 0, mr = 0;
+    for (int i = 0; i < 64; ++i) {
+      mx += x[i] / 64;
+      mr += r[i] / 64;
+    }
+    double vx = 0, vr = 0, cov = 0;
+    for (int i = 0; i < 64; ++i) {
+      vx += (x[i] - mx) * (x[i] - mx) / 64;
+      vr += (r[i] - mr) * (r[i] - mr) / 64;
+      cov += (x[i] - mx) * (r[i] - mr) / 64;
+    }
+    const double c1 = 0.0001, c2 = 0.0009;
+    const double ssim =
+        ((2 * mx * mr + c1) * (2 * cov + c2)) / ((mx * mx + mr * mr + c1) * (vx + vr + c2));
+    return plain + 0.01 * 64 * 1024 * 1024 * (1 - ssim);
+  }
+};
+
+// The Structure metric's screen is the least of its objective over every
+// background, foreground and glyph: sampled cells against every combination
+// (within the rounding of the structure term to whole units).
+TEST(BestMatch, TheStructureMetricFindsTheLeastOfItsObjective) {
+  for (const bool upper : {true, false}) {
+    const Picture picture = upper ? PhotoLikePicture() : RandomPicture(4);
+    const PixelError error(Metric::Structure, kVicePreset);
+    C64PetsciiImage model;
+    model.SetCharset(upper ? CharacterSet::Upper : CharacterSet::Lower);
+    std::mt19937 random(5);
+    for (const int b : {0, 6, 11, 15}) {
+      SCOPED_TRACE(::testing::Message() << (upper ? "upper" : "lower") << " background " << b);
+      BestMatchOptions options;
+      options.metric = Metric::Structure;
+      options.background = b;
+      BestMatch(picture, kVicePreset, options, model);
+      for (int n = 0; n < 40; ++n) {
+        const int cell = static_cast<int>(random() % 1000);
+        const int left = cell % 40 * 8, top = cell / 40 * 8;
+        StructureObjective objective{{}, error};
+        for (int i = 0; i < 64; ++i) {
+          objective.points[i] = error.Of(picture.At(left + i % 8, top + i / 8));
+        }
+        double least = std::numeric_limits<double>::max();
+        for (int f = 0; f < 16; ++f) {
+          for (int code = 0; code < 256; ++code) {
+            least = std::min(least, objective.Of(b, f, model.Glyph(code)));
+          }
+        }
+        const double chosen = objective.Of(b, model.Colour(cell), model.Glyph(model.Code(cell)));
+        EXPECT_NEAR(chosen, least, 1.0) << "cell " << cell;
+      }
+    }
+  }
+}
+
+// Where the plain error settles for a flat patch of the right average, the
+// Structure metric keeps the outline: cells whose left half is a grey of
+// 0x40 and right half one of 0x58, two greys no palette colour matches.
+TEST(BestMatch, TheStructureMetricKeepsAnEdgeThePlainErrorFlattens) {
+  Picture picture(0x404040u);
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 4; x < 320; x += 8) {
+      for (int i = 0; i < 4; ++i) {
+        picture.Set(x + i, y, 0x585858u);
+      }
+    }
+  }
+  // The set pixels of the first cell's glyph in its left and right halves.
+  const auto halves = [&](Metric metric) {
+    C64PetsciiImage model;
+    BestMatchOptions options;
+    options.metric = metric;
+    BestMatch(picture, kVicePreset, options, model);
+    const CellBitmap glyph = model.Glyph(model.Code(0));
+    std::pair<int, int> set{0, 0};
+    for (int i = 0; i < 64; ++i) {
+      const int bit = (glyph[i / 8] >> (7 - i % 8)) & 1;
+      (i % 8 < 4 ? set.first : set.second) += bit;
+    }
+    return set;
+  };
+  EXPECT_EQ(halves(Metric::Oklab), std::pair(32, 32));  // one flat colour
+  const auto [left, right] = halves(Metric::Structure);
+  EXPECT_EQ(std::abs(right - left), 32);  // one half in each colour
+}
+
 TEST(BestMatch, ARenderedScreenComesBackWithNoError) {
   for (const Metric metric : {Metric::Oklab, Metric::Rgb}) {
     for (const bool upper : {true, false}) {
@@ -171,14 +275,19 @@ TEST(BestMatch, TiesGoToTheLowerForegroundThenTheLowerCode) {
   // where colour 0 is the background itself).
   C64PetsciiImage model;
   BestMatchOptions options;
-  options.background = 6;
-  BestMatch(Picture(SwapRedBlue(kVicePreset[6])), kVicePreset, options, model);
-  EXPECT_EQ(model.Colour(0), 0);
-  EXPECT_EQ(model.Code(0), 32);
-  options.background = 0;
-  BestMatch(Picture(0), kVicePreset, options, model);
-  EXPECT_EQ(model.Colour(500), 0);
-  EXPECT_EQ(model.Code(500), 0);
+  for (const Metric metric : {Metric::Oklab, Metric::Structure}) {
+    SCOPED_TRACE(::testing::Message() << "metric " << static_cast<int>(metric));
+    options.metric = metric;
+    options.background = 6;
+    BestMatch(Picture(SwapRedBlue(kVicePreset[6])), kVicePreset, options, model);
+    EXPECT_EQ(model.Colour(0), 0);
+    EXPECT_EQ(model.Code(0), 32);
+    options.background = 0;
+    BestMatch(Picture(0), kVicePreset, options, model);
+    EXPECT_EQ(model.Colour(500), 0);
+    EXPECT_EQ(model.Code(500), 0);
+  }
+  options.metric = Metric::Oklab;
 
   // Two entries alike: the lower one is the foreground.
   Palette twins = kVicePreset;

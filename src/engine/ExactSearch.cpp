@@ -1,0 +1,126 @@
+#include "engine/ExactSearch.h"
+
+#include <algorithm>
+#include <bit>
+#include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace glyphmill::best_match {
+namespace {
+
+// Four 32-bit integers added lane by lane: one point (and a spare lane).
+#if defined(__SSE2__)
+struct Lanes {
+  __m128i v;
+  static Lanes Zero() { return {_mm_setzero_si128()}; }
+  static Lanes Of(std::int32_t a, std::int32_t b, std::int32_t c) {
+    return {_mm_setr_epi32(a, b, c, 0)};
+  }
+  void Store(std::int32_t* out) const { _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v); }
+  friend Lanes operator+(Lanes x, Lanes y) { return {_mm_add_epi32(x.v, y.v)}; }
+};
+#else
+struct Lanes {
+  std::int32_t v[4];
+  static Lanes Zero() { return {{0, 0, 0, 0}}; }
+  static Lanes Of(std::int32_t a, std::int32_t b, std::int32_t c) { return {{a, b, c, 0}}; }
+  void Store(std::int32_t* out) const { std::copy(v, v + 4, out); }
+  friend Lanes operator+(Lanes x, Lanes y) {
+    return {{x.v[0] + y.v[0], x.v[1] + y.v[1], x.v[2] + y.v[2], x.v[3] + y.v[3]}};
+  }
+};
+#endif
+
+}  // namespace
+
+void ExactSearch::Load(const std::array<Point, 64>& points) {
+  std::int32_t squares = 0;
+  std::int32_t total[3] = {0, 0, 0};
+  for (const Point& p : points) {
+    squares += p.c[0] * p.c[0] + p.c[1] * p.c[1] + p.c[2] * p.c[2];
+    for (int k = 0; k < 3; ++k) {
+      total[k] += p.c[k];
+    }
+  }
+  SumGlyphPoints(points, total);
+  for (int c = 0; c < kColourCount; ++c) {
+    const Point& y = palette_.point[c];
+    all_[c] = squares - 2 * (y.c[0] * total[0] + y.c[1] * total[1] + y.c[2] * total[2]) +
+              64 * palette_.length[c];
+    const std::int32_t length = palette_.length[c];
+    auto& row = set_[c];
+    for (int g = 0; g < 256; ++g) {
+      row[g] = glyphs_.count[g] * length -
+               2 * (y.c[0] * sum_[0][g] + y.c[1] * sum_[1][g] + y.c[2] * sum_[2][g]);
+    }
+  }
+  // The best foreground of each glyph, the lower number on equal terms.
+  best_ = set_[0];
+  bestColour_.fill(0);
+  for (int c = 1; c < kColourCount; ++c) {
+    for (int g = 0; g < 256; ++g) {
+      const bool lower = set_[c][g] < best_[g];
+      best_[g] = lower ? set_[c][g] : best_[g];
+      bestColour_[g] = lower ? static_cast<std::uint8_t>(c) : bestColour_[g];
+    }
+  }
+}
+
+CellChoice ExactSearch::Choose(int background) const {
+  const auto& under = set_[background];
+  std::int32_t least = std::numeric_limits<std::int32_t>::max();
+  for (int g = 0; g < 256; ++g) {
+    least = std::min(least, best_[g] - under[g]);
+  }
+  CellChoice choice{least + all_[background], 255, 255};
+  for (int g = 0; g < 256; ++g) {
+    if (best_[g] - under[g] == least && bestColour_[g] < choice.foreground) {
+      choice.foreground = bestColour_[g];
+      choice.code = static_cast<std::uint8_t>(g);
+    }
+  }
+  return choice;
+}
+
+void ExactSearch::SumGlyphPoints(const std::array<Point, 64>& points,
+                                 const std::int32_t (&total)[3]) {
+  std::array<std::array<Lanes, 256>, 8> tables;
+  for (int r = 0; r < 8; ++r) {
+    // The sums of the left and the right four pixels first; every pattern
+    // is then one addition of two independent lookups.
+    std::array<Lanes, 16> left, right;
+    left[0] = right[0] = Lanes::Zero();
+    for (int nibble = 1; nibble < 16; ++nibble) {
+      const int bit = std::countr_zero(static_cast<unsigned>(nibble));
+      const Point& l = points[static_cast<std::size_t>(r * 8 + 3 - bit)];
+      const Point& q = points[static_cast<std::size_t>(r * 8 + 7 - bit)];
+      left[nibble] = left[nibble & (nibble - 1)] + Lanes::Of(l.c[0], l.c[1], l.c[2]);
+      right[nibble] = right[nibble & (nibble - 1)] + Lanes::Of(q.c[0], q.c[1], q.c[2]);
+    }
+    auto& table = tables[r];
+    for (int pattern = 0; pattern < 256; ++pattern) {
+      table[pattern] = left[pattern >> 4] + right[pattern & 15];
+    }
+  }
+  for (const int g : glyphs_.summed) {
+    const CellBitmap& rows = glyphs_.rows[g];
+    const Lanes sum =
+        ((tables[0][rows[0]] + tables[1][rows[1]]) + (tables[2][rows[2]] + tables[3][rows[3]])) +
+        ((tables[4][rows[4]] + tables[5][rows[5]]) + (tables[6][rows[6]] + tables[7][rows[7]]));
+    std::int32_t lanes[4];
+    sum.Store(lanes);
+    for (int k = 0; k < 3; ++k) {
+      sum_[k][g] = lanes[k];
+    }
+  }
+  for (const auto& [g, partner] : glyphs_.reversed) {
+    for (int k = 0; k < 3; ++k) {
+      sum_[k][g] = total[k] - sum_[k][partner];
+    }
+  }
+}
+
+}  // namespace glyphmill::best_match
