@@ -14,6 +14,12 @@ int InRange(const QVariant& value, int low, int high, int fallback) {
   return ok && number >= low && number <= high ? number : fallback;
 }
 
+// The metric's place in the window's list.
+int MetricPosition(Metric metric) {
+  return static_cast<int>(std::find(kMetricChoices.begin(), kMetricChoices.end(), metric) -
+                          kMetricChoices.begin());
+}
+
 }  // namespace
 
 Settings::Settings() : settings_("Glyphmill", "Glyphmill") {}
@@ -34,8 +40,8 @@ WindowChoices Settings::Choices() const {
   choices.charset = InRange(settings_.value("options/charset"), 0, 1, 0) == 0 ? CharacterSet::Upper
                                                                               : CharacterSet::Lower;
   choices.bestMatch = settings_.value("options/bestMatch", defaults.bestMatch).toBool();
-  choices.metric =
-      kMetricChoices[static_cast<std::size_t>(InRange(settings_.value("options/metric"), 0, 3, 0))];
+  choices.metric = kMetricChoices[static_cast<std::size_t>(
+      InRange(settings_.value("options/metric"), 0, 3, MetricPosition(defaults.metric)))];
   choices.floydSteinberg =
       settings_.value("options/floydSteinberg", defaults.floydSteinberg).toBool();
   choices.keepAspect = settings_.value("load/keepAspect", defaults.keepAspect).toBool();
@@ -49,10 +55,7 @@ void Settings::SetChoices(const WindowChoices& choices) {
   settings_.setValue("options/brightness", choices.brightness == Brightness::Reduced ? 0 : 1);
   settings_.setValue("options/charset", choices.charset == CharacterSet::Upper ? 0 : 1);
   settings_.setValue("options/bestMatch", choices.bestMatch);
-  settings_.setValue(
-      "options/metric",
-      static_cast<int>(std::find(kMetricChoices.begin(), kMetricChoices.end(), choices.metric) -
-                       kMetricChoices.begin()));
+  settings_.setValue("options/metric", MetricPosition(choices.metric));
   settings_.setValue("options/floydSteinberg", choices.floydSteinberg);
   settings_.setValue("load/keepAspect", choices.keepAspect);
   settings_.setValue("load/smoothScaling", choices.smoothScaling);

@@ -22,7 +22,7 @@ struct WindowChoices {
   Brightness brightness = Brightness::Normal;  // the user's own choice
   CharacterSet charset = CharacterSet::Upper;
   bool bestMatch = false;
-  Metric metric = Metric::Oklab;
+  Metric metric = Metric::Structure;
   bool floydSteinberg = false;
   bool keepAspect = false;  // the load dialog
   bool smoothScaling = false;

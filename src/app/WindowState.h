@@ -22,7 +22,7 @@ struct WindowOptions {
   Brightness savedBrightness = Brightness::Normal;
   CharacterSet charset = CharacterSet::Upper;
   bool bestMatch = false;
-  Metric metric = Metric::Oklab;
+  Metric metric = Metric::Structure;
   bool floydSteinberg = false;
 };
 

@@ -169,7 +169,7 @@ std::optional<std::string> CheckModeOptions(CliRequest& request) {
     return "--scaling does not apply to --fit original, which places the picture unscaled";
   }
   request.options.scaling = request.scaling.value_or(best ? Scaling::Smooth : Scaling::Nearest);
-  request.options.metric = request.metric.value_or(Metric::Oklab);
+  request.options.metric = request.metric.value_or(Metric::Structure);
   // As the window forces it: Stevenson-Arce diffuses with the reduced weights.
   request.options.brightness = request.brightness.value_or(
       dithering == Dithering::StevensonArce ? Brightness::Reduced : Brightness::Normal);
@@ -322,7 +322,7 @@ std::vector<ValueOption> ValueOptions() {
        "default); best: for every cell the colour and character that look closest",
        ParseMode},
       {"Conversion", "--metric", "oklab|rgb|perceptual|structure",
-       "best: how colour differences are measured (oklab)", ParseMetric},
+       "best: how colour differences are measured (structure)", ParseMetric},
       {"Picture", "--format", "auto|bmp|jpeg|gif",
        "format to try first; the content decides if it fails (auto)",
        Choice<FormatHint>({{"auto", FormatHint::Any},

@@ -14,7 +14,7 @@
 namespace glyphmill {
 
 struct BestMatchOptions {
-  Metric metric = Metric::Oklab;
+  Metric metric = Metric::Structure;
   // nullopt: the colour whose best screen has the least total error.
   std::optional<int> background;
   // Floyd-Steinberg: each cell's residual (picture minus the chosen cell)

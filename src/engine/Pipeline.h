@@ -29,7 +29,7 @@ struct ConversionOptions {
   Palette palette = kVicePreset;
   Brightness brightness = Brightness::Normal;  // classic only
   Dithering dithering = Dithering::None;       // Stevenson-Arce: classic; Floyd-Steinberg: best
-  Metric metric = Metric::Oklab;               // best only
+  Metric metric = Metric::Structure;           // best only
   // nullopt: the most frequent colour (classic), the least error (best)
   std::optional<ColourIndex> background;
   CharacterSet charset = CharacterSet::Upper;

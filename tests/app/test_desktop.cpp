@@ -391,7 +391,7 @@ TEST_F(Desktop, ChoicesPaletteZoomFoldersAndPositionSurviveARestartUntilReset) {
     EXPECT_EQ(Group("RadioGroup6")->ItemIndex(), 1);
     EXPECT_EQ(Group("RadioGroup2")->ItemIndex(), 0);
     EXPECT_FALSE(Main<QGroupBox>("BestMatchGroup")->isChecked());
-    EXPECT_EQ(Main<QComboBox>("MetricBox")->currentIndex(), 0);
+    EXPECT_EQ(Main<QComboBox>("MetricBox")->currentText(), "Structure");
     EXPECT_FALSE(Main<QCheckBox>("FloydSteinberg")->isChecked());
     EXPECT_EQ(mainWindow->Zoom(), 1);
     EXPECT_EQ(mainWindow->size(), QSize(792, 526));

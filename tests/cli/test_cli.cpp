@@ -399,6 +399,28 @@ TEST(Cli, BestModeFindsAKnownScreenExactly) {
   EXPECT_EQ(ReadAll(folder / "b.prg"), screen.Prg());
 }
 
+TEST(Cli, BestModeMeasuresStructureUnlessToldOtherwise) {
+  // Columns of two close greys, four pixels each: the plain error fills a
+  // cell with one flat colour, the structure metric keeps the edge.
+  ScratchFolder folder;
+  std::vector<std::uint32_t> stripes(320 * 200);
+  for (int i = 0; i < 320 * 200; ++i) {
+    stripes[i] = i % 8 < 4 ? 0x404040u : 0x585858u;
+  }
+  SavePng(folder / "stripes.png", 320, 200, stripes);
+  const auto screen = [&](std::vector<std::string> options) {
+    std::vector<std::string> arguments = {folder / "stripes.png", "--mode", "best", "--prg",
+                                          folder / "s.prg"};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    const CliRun run = Cli(arguments);
+    EXPECT_EQ(run.status, 0) << run.err;
+    return ReadAll(folder / "s.prg");
+  };
+  const auto byDefault = screen({});
+  EXPECT_EQ(byDefault, screen({"--metric", "structure"}));
+  EXPECT_NE(byDefault, screen({"--metric", "oklab"}));
+}
+
 TEST(Cli, ScalingChoosesNearestOrTheAreaAverage) {
   ScratchFolder folder;
   std::vector<std::uint32_t> board(640 * 400);
