@@ -21,7 +21,10 @@
 
 namespace glyphmill {
 LoadDialog::LoadDialog(DialogService& dialogs, QWidget* parent)
-    : QDialog(parent), dialogs_(dialogs), worker_(new Worker(this)) {
+    : QDialog(parent),
+      dialogs_(dialogs),
+      worker_(new Worker(this)),
+      livePreview_(new LivePreview(this)) {
   setObjectName("Form2");
   setWindowTitle("Load input picture:");
   setWindowFlags(Qt::Tool | Qt::WindowCloseButtonHint | Qt::WindowTitleHint);
@@ -32,6 +35,7 @@ LoadDialog::LoadDialog(DialogService& dialogs, QWidget* parent)
   BuildOffsetControls();
   BuildScalingControls();
   BuildSizeGroup();
+  BuildLiveView();
 }
 
 // The preview, which the picture is dragged on in "Original", and the
@@ -142,6 +146,32 @@ void LoadDialog::BuildSizeGroup() {
   }
 }
 
+// Beside the placed picture, shown only while Live.
+void LoadDialog::BuildLiveView() {
+  liveView_ = new PictureView(this);
+  liveView_->setObjectName("LiveOutput");
+  liveView_->setAccessibleName("Output picture, live");
+  liveView_->move(337, 7);
+  liveLabel_ = Place(new QLabel("Output Picture", this), 345, 218, 150, 22);
+  liveLabel_->setObjectName("LiveLabel");
+  liveLabel_->setFont(PixelFont(16, false, true));
+  liveView_->hide();
+  liveLabel_->hide();
+  livePreview_->onResult = [this](LiveResult& result) { liveView_->SetPicture(result.output); };
+}
+
+void LoadDialog::SetLive(std::optional<LiveConversion> live) {
+  live_ = std::move(live);
+  liveView_->setVisible(live_.has_value());
+  liveLabel_->setVisible(live_.has_value());
+  liveView_->SetPicture(Picture());
+  setFixedSize(live_ ? 664 : 337, 354);
+}
+
+const Picture& LoadDialog::LiveOutput() const {
+  return liveView_->GetPicture();
+}
+
 void LoadDialog::SetFile(const QString& fileName, FormatHint hint) {
   fileName_ = fileName;
   formatHint_ = hint;
@@ -171,6 +201,10 @@ void LoadDialog::showEvent(QShowEvent* event) {
 }
 
 bool LoadDialog::Busy() const {
+  return Placing() || livePreview_->Busy();
+}
+
+bool LoadDialog::Placing() const {
   return loading_ || telling_ || drawing_ || previewWanted_;
 }
 
@@ -231,7 +265,7 @@ void LoadDialog::ShowLoaded(const DecodedPicture& decoded) {
 }
 
 void LoadDialog::done(int result) {
-  if (result == QDialog::Accepted && Busy()) {
+  if (result == QDialog::Accepted && Placing()) {
     doneWhenDrawn_ = result;
     return;
   }
@@ -241,11 +275,12 @@ void LoadDialog::done(int result) {
   drawing_ = false;
   previewWanted_ = false;
   doneWhenDrawn_.reset();
+  livePreview_->Forget();
   QDialog::done(result);
 }
 
 void LoadDialog::FinishWhenDrawn() {
-  if (doneWhenDrawn_ && !Busy()) {
+  if (doneWhenDrawn_ && !Placing()) {
     done(*doneWhenDrawn_);
   }
 }
@@ -300,10 +335,26 @@ void LoadDialog::DrawWantedPreview() {
         drawing_ = false;
         if (!previewWanted_) {
           preview_->SetPicture(preview);
+          ConvertLive();
         }
         DrawWantedPreview();
         FinishWhenDrawn();
       });
+}
+
+// The screen of the placement just drawn, when Live; "Done" need not wait
+// for it, as the main window converts the picture it takes again.
+void LoadDialog::ConvertLive() {
+  if (!live_) {
+    return;
+  }
+  livePreview_->Want([placed = preview_->GetPicture(), live = *live_] {
+    LiveJob job;
+    job.input = placed;
+    job.process = live.process;
+    job.convert = live.convert;
+    return job;
+  });
 }
 
 void LoadDialog::SizeChosen() {

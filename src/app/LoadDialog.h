@@ -4,11 +4,16 @@
 // hands the preview to the main window on "Done". Decoding and drawing the
 // preview run off the GUI thread; a preview drawn for placement that has
 // changed meanwhile is dropped, and "Done" waits for the one in hand.
+// While the main window is Live, the dialog grows a second picture beside
+// the placed one: the PETSCII screen of each placement, converted as the
+// picture is moved. The placed picture stays under the mouse as fast as it
+// moves; the screen follows as fast as it is converted.
 
 #include <QDialog>
 #include <memory>
 #include <optional>
 
+#include "app/LivePreview.h"
 #include "engine/Placement.h"
 #include "imageio/ImageDecoder.h"
 
@@ -41,7 +46,13 @@ class LoadDialog : public QDialog {
   bool SmoothScaling() const;
   void SetScalingChoices(bool keepAspect, bool smooth);
 
-  // Decoding or drawing in hand.
+  // Set by the main window before each showing: the options of its Live
+  // conversion, or nothing when Live is off.
+  void SetLive(std::optional<LiveConversion> live);
+  // The PETSCII screen of the placement, while Live.
+  const Picture& LiveOutput() const;
+
+  // Decoding or drawing in hand, or a live conversion.
   bool Busy() const;
 
   // Loads the file on every showing.
@@ -72,6 +83,7 @@ class LoadDialog : public QDialog {
   void BuildOffsetControls();
   void BuildScalingControls();
   void BuildSizeGroup();
+  void BuildLiveView();
   FitMode Mode() const;
   Offsets CurrentOffsets() const;
   // Enter or leaving the field: the typed number, brought into range, or the
@@ -83,6 +95,9 @@ class LoadDialog : public QDialog {
   // Draws the preview wanted last, once the worker is free.
   void DrawWantedPreview();
   void FinishWhenDrawn();
+  void ConvertLive();
+  // Decoding or drawing in hand, which "Done" waits for.
+  bool Placing() const;
 
   DialogService& dialogs_;
   int lastX_ = 0;
@@ -100,7 +115,12 @@ class LoadDialog : public QDialog {
   QString fileName_;
   FormatHint formatHint_ = FormatHint::Any;
 
+  std::optional<LiveConversion> live_;
+  LivePreview* livePreview_;
+
   PictureView* preview_;
+  PictureView* liveView_;
+  QLabel* liveLabel_;
   QLabel* widthLabel_;
   QLabel* heightLabel_;
   QLineEdit* xOffset_;

@@ -91,7 +91,11 @@ QPushButton* CommandButton(const char* name, const QString& caption, const QStri
 }  // namespace
 
 MainWindow::MainWindow(DialogService& dialogs, Settings* settings, QWidget* parent)
-    : QWidget(parent), dialogs_(dialogs), settings_(settings), worker_(new Worker(this)) {
+    : QWidget(parent),
+      dialogs_(dialogs),
+      settings_(settings),
+      worker_(new Worker(this)),
+      livePreview_(new LivePreview(this)) {
   setObjectName("Form1");
   setWindowTitle("Glyphmill converter");
   setWindowIcon(ProgramIcon());
@@ -113,6 +117,7 @@ MainWindow::MainWindow(DialogService& dialogs, Settings* settings, QWidget* pare
   BuildOptionGroups();
   BuildBestMatchGroup();
   BuildZoomBox();
+  BuildLiveBox();
   BuildShortcuts();
   ConnectCommands();
   FillColourList();
@@ -311,6 +316,17 @@ void MainWindow::BuildZoomBox() {
   });
 }
 
+// Below the zoom: Live, which converts again at every change.
+void MainWindow::BuildLiveBox() {
+  live_ = Place(new QCheckBox("Live", this), 690, 490, 94, 22);
+  live_->setObjectName("Live");
+  live_->setFont(PixelFont(13));
+  live_->setToolTip(
+      "Convert again at every change: the placement, the options, the background,\n"
+      "the set and the palette");
+  Keep(live_, Across::Right3, Down::Below1);
+}
+
 // Each command's standard key where there is one, shown in its hint; a key
 // does what a click does, and nothing while the command is unavailable.
 void MainWindow::BuildShortcuts() {
@@ -373,14 +389,18 @@ void MainWindow::ConnectCommands() {
     if (!applying_ && index >= 0) {
       state_.options.metric = kMetricChoices[static_cast<std::size_t>(index)];
       RememberChoices();
+      WantLive(true);
     }
   });
   connect(floydSteinberg_, &QCheckBox::toggled, this, [this](bool on) {
     if (!applying_) {
       state_.options.floydSteinberg = on;
       RememberChoices();
+      WantLive(true);
     }
   });
+  connect(live_, &QCheckBox::toggled, this, &MainWindow::LiveChosen);
+  livePreview_->onResult = [this](LiveResult& result) { ShowLive(result); };
 }
 
 // Names a screen reader speaks for the controls whose text does not say
@@ -518,6 +538,7 @@ void MainWindow::ShowOptions() {
       static_cast<int>(std::find(kMetricChoices.begin(), kMetricChoices.end(), options.metric) -
                        kMetricChoices.begin()));
   floydSteinberg_->setChecked(options.floydSteinberg);
+  live_->setChecked(state_.live);
 }
 
 // The count list and the D021 choice after a Process.

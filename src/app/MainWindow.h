@@ -12,6 +12,7 @@
 #include <functional>
 #include <vector>
 
+#include "app/LivePreview.h"
 #include "app/WindowState.h"
 #include "app/Worker.h"
 #include "formats/OutputFormat.h"
@@ -118,6 +119,14 @@ class MainWindow : public QWidget {
   void CharsetChosen();
   void BackgroundChosen();
   void BestMatchChosen();
+  void LiveChosen();
+
+  // Live: a change asks for a new screen; `reprocess` when Process depends
+  // on it, else only Convert runs again. The result is shown as the two
+  // commands would show theirs.
+  void WantLive(bool reprocess);
+  LiveJob LiveJobNow() const;
+  void ShowLive(LiveResult& result);
 
   // The widgets show the state.
   void ShowAvailability();
@@ -151,6 +160,7 @@ class MainWindow : public QWidget {
   void BuildOptionGroups();
   void BuildBestMatchGroup();
   void BuildZoomBox();
+  void BuildLiveBox();
   void BuildShortcuts();
   void AddShortcut(QAbstractButton* button, const QKeySequence& keys);
   void ConnectCommands();
@@ -165,6 +175,9 @@ class MainWindow : public QWidget {
   Settings* settings_;
   WindowState state_;
   Worker* worker_;
+  LivePreview* livePreview_;
+  bool liveReprocess_ = false;         // a wish since the last live Process shown needs one
+  bool liveBackgroundChosen_ = false;  // a D021 choice since the last change Process depends on
   std::deque<Command> commands_;
   bool commandRunning_ = false;
 
@@ -204,6 +217,7 @@ class MainWindow : public QWidget {
   QComboBox* metric_ = nullptr;
   QCheckBox* floydSteinberg_ = nullptr;
   QComboBox* zoomBox_ = nullptr;
+  QCheckBox* live_ = nullptr;
   QMenu* workMenu_ = nullptr;
   QMenu* outputMenu_ = nullptr;
   QAction* copyWork_ = nullptr;

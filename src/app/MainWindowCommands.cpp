@@ -83,7 +83,7 @@ void MainWindow::RunNext() {
 }
 
 bool MainWindow::Idle() const {
-  return !commandRunning_ && commands_.empty() && !worker_->Busy();
+  return !commandRunning_ && commands_.empty() && !worker_->Busy() && !livePreview_->Busy();
 }
 
 void MainWindow::LoadPicture() {
@@ -103,6 +103,14 @@ void MainWindow::LoadPictureNamed(const QString& path) {
 
 void MainWindow::OpenInLoadDialog(const QString& path, FormatHint hint) {
   loadDialog_->SetFile(path, hint);
+  if (state_.live) {
+    loadDialog_->SetLive(
+        LiveConversion{ProcessOptionsFor(state_),
+                       ConversionFor(state_, state_.options.bestMatch ? ConversionMode::Best
+                                                                      : ConversionMode::Classic)});
+  } else {
+    loadDialog_->SetLive(std::nullopt);
+  }
   if (loadDialog_->exec() != QDialog::Accepted) {
     return;
   }
@@ -111,6 +119,7 @@ void MainWindow::OpenInLoadDialog(const QString& path, FormatHint hint) {
   state_.loaded = true;
   inputView_->SetPicture(state_.input);
   ShowAvailability();
+  WantLive(true);
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
@@ -258,6 +267,7 @@ void MainWindow::EditPalette() {
     if (settings_ != nullptr) {
       settings_->SetPalette(state_.palette);
     }
+    WantLive(true);
   } else {
     paletteDialog_->dialogPalette = state_.palette;
   }
@@ -284,6 +294,7 @@ void MainWindow::DitheringChosen() {
   ShowOptions();
   ShowAvailability();
   RememberChoices();
+  WantLive(true);
 }
 
 void MainWindow::BrightnessChosen() {
@@ -294,6 +305,7 @@ void MainWindow::BrightnessChosen() {
                    brightnessGroup_->ItemIndex() == 0 ? Brightness::Reduced : Brightness::Normal);
   ShowOptions();
   RememberChoices();
+  WantLive(true);
 }
 
 // The set takes effect on the screen at once: a save records it, a render
@@ -307,6 +319,8 @@ void MainWindow::CharsetChosen() {
       charsetGroup_->ItemIndex() == 0 ? CharacterSet::Upper : CharacterSet::Lower;
   state_.screen.SetCharset(state_.options.charset);
   RememberChoices();
+  // The classic Process does not depend on the set; the best match does.
+  WantLive(state_.options.bestMatch);
 }
 
 void MainWindow::BackgroundChosen() {
@@ -314,6 +328,7 @@ void MainWindow::BackgroundChosen() {
     return;
   }
   state_.background = ColourIndex(backgroundGroup_->ItemIndex());
+  WantLive(false);
 }
 
 // The classic Dithering and Brightness groups have no say in the best match.
@@ -324,6 +339,70 @@ void MainWindow::BestMatchChosen() {
   state_.options.bestMatch = bestMatch_->isChecked();
   ShowAvailability();
   RememberChoices();
+  WantLive(true);
+}
+
+void MainWindow::LiveChosen() {
+  if (applying_) {
+    return;
+  }
+  state_.live = live_->isChecked();
+  RememberChoices();
+  if (state_.live) {
+    WantLive(true);
+  } else {
+    livePreview_->Forget();
+  }
+}
+
+// Live asks for the screen of the state as it is when the thread is free:
+// Process's options of the moment, or only Convert's when nothing Process
+// depends on has changed since the last Process shown.
+void MainWindow::WantLive(bool reprocess) {
+  if (!state_.live || !state_.loaded) {
+    return;
+  }
+  liveReprocess_ = liveReprocess_ || reprocess;
+  // The newest choice decides the background: Process preselects one after
+  // a change it depends on, until the user chooses another.
+  liveBackgroundChosen_ = !reprocess;
+  livePreview_->Want([this] { return LiveJobNow(); });
+}
+
+LiveJob MainWindow::LiveJobNow() const {
+  LiveJob job;
+  job.input = state_.input;
+  const bool reprocess = liveReprocess_ || !state_.processed;
+  if (reprocess) {
+    job.process = ProcessOptionsFor(state_);
+  }
+  const bool best = reprocess ? state_.options.bestMatch : state_.processedBest;
+  job.convert = ConversionFor(state_, best ? ConversionMode::Best : ConversionMode::Classic);
+  job.work = state_.work;
+  if (!reprocess || liveBackgroundChosen_) {
+    job.background = state_.background.value_or(ColourIndex(0));
+  }
+  return job;
+}
+
+// What Process and Convert would have shown, one after the other.
+void MainWindow::ShowLive(LiveResult& result) {
+  if (result.processed) {
+    state_.work = std::move(result.work);
+    state_.counts = result.counts;
+    state_.background = result.background;
+    state_.processed = true;
+    state_.processedBest = result.best;
+    liveReprocess_ = false;
+    workView_->SetPicture(state_.work);
+    ShowCounts();
+  }
+  state_.screen = result.screen;
+  state_.output = std::move(result.output);
+  state_.converted = true;
+  state_.exportable = state_.screen.Set() == CharacterSet::Upper;
+  outputView_->SetPicture(state_.output);
+  ShowAvailability();
 }
 
 }  // namespace glyphmill

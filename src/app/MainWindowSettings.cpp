@@ -31,6 +31,10 @@ void MainWindow::ApplyChoices() {
   options.bestMatch = choices.bestMatch;
   options.metric = choices.metric;
   options.floydSteinberg = choices.floydSteinberg;
+  state_.live = choices.live;
+  if (!state_.live) {
+    livePreview_->Forget();
+  }
   ShowOptions();
   ShowAvailability();
   if (loadDialog_ != nullptr) {
@@ -68,6 +72,7 @@ void MainWindow::RememberChoices() {
     choices.smoothScaling = loadDialog_->SmoothScaling();
   }
   choices.zoom = zoom_;
+  choices.live = state_.live;
   settings_->SetChoices(choices);
 }
 

@@ -47,6 +47,7 @@ WindowChoices Settings::Choices() const {
   choices.keepAspect = settings_.value("load/keepAspect", defaults.keepAspect).toBool();
   choices.smoothScaling = settings_.value("load/smoothScaling", defaults.smoothScaling).toBool();
   choices.zoom = InRange(settings_.value("view/zoom"), 1, 3, defaults.zoom);
+  choices.live = settings_.value("view/live", defaults.live).toBool();
   return choices;
 }
 
@@ -60,6 +61,7 @@ void Settings::SetChoices(const WindowChoices& choices) {
   settings_.setValue("load/keepAspect", choices.keepAspect);
   settings_.setValue("load/smoothScaling", choices.smoothScaling);
   settings_.setValue("view/zoom", choices.zoom);
+  settings_.setValue("view/live", choices.live);
 }
 
 // The palette as 16 "#rrggbb" colours, as a person would read them in the file.

@@ -27,6 +27,7 @@ struct WindowChoices {
   bool keepAspect = false;  // the load dialog
   bool smoothScaling = false;
   int zoom = 1;
+  bool live = false;
 };
 
 class Settings {

@@ -53,6 +53,8 @@ struct WindowState {
   // The last Process was a best match, and so is the next Convert.
   bool processedBest = false;
   Running running = Running::Nothing;
+  // Live: every change converts again at once, off the GUI thread.
+  bool live = false;
 };
 
 // Which controls take a click. The moments the work flow switches them:

@@ -334,6 +334,7 @@ TEST_F(Desktop, ChoicesPaletteZoomFoldersAndPositionSurviveARestartUntilReset) {
   best->setChecked(true);
   Main<QComboBox>("MetricBox")->setCurrentIndex(1);
   ClickItem(Main<QCheckBox>("FloydSteinberg"));
+  ClickItem(Main<QCheckBox>("Live"));
   Key(mainWindow.get(), Qt::CTRL | Qt::Key_2);
   modals.When(paletteDialog, [this] {
     Click(paletteDialog, "Button4");  // CCS
@@ -354,6 +355,7 @@ TEST_F(Desktop, ChoicesPaletteZoomFoldersAndPositionSurviveARestartUntilReset) {
   EXPECT_FALSE(Group("RadioGroup4")->isEnabled());
   EXPECT_EQ(Main<QComboBox>("MetricBox")->currentIndex(), 1);
   EXPECT_TRUE(Main<QCheckBox>("FloydSteinberg")->isChecked());
+  EXPECT_TRUE(Main<QCheckBox>("Live")->isChecked());
   EXPECT_EQ(mainWindow->Zoom(), 2);
   EXPECT_EQ(Main<PictureView>("Image1")->size(), QSize(642, 402));
   // The largest zoom comes back too.
@@ -393,6 +395,7 @@ TEST_F(Desktop, ChoicesPaletteZoomFoldersAndPositionSurviveARestartUntilReset) {
     EXPECT_FALSE(Main<QGroupBox>("BestMatchGroup")->isChecked());
     EXPECT_EQ(Main<QComboBox>("MetricBox")->currentText(), "Structure");
     EXPECT_FALSE(Main<QCheckBox>("FloydSteinberg")->isChecked());
+    EXPECT_FALSE(Main<QCheckBox>("Live")->isChecked());
     EXPECT_EQ(mainWindow->Zoom(), 1);
     EXPECT_EQ(mainWindow->size(), QSize(792, 526));
     EXPECT_EQ(mainWindow->MainPalette(), kVicePreset);

@@ -1,0 +1,65 @@
+#include "app/LivePreview.h"
+
+#include "app/Worker.h"
+
+namespace glyphmill {
+
+LiveResult ConvertLive(const LiveJob& job) {
+  LiveResult result;
+  result.screen.SetCharset(job.convert.charset);
+  result.best = job.convert.mode == ConversionMode::Best;
+  result.work = job.work;
+  if (job.process) {
+    const ProcessResult processed = ProcessStep(job.input, *job.process, &result.screen);
+    result.processed = true;
+    result.work = processed.work;
+    result.counts = processed.counts;
+    result.background = processed.background;
+  }
+  const bool matched = result.processed && result.best;
+  if (matched && job.background.value_or(result.background) == result.background) {
+    // The best match of Process is already the screen Convert would match
+    // again over the background it preselects.
+    result.screen.Render(result.output, job.convert.palette);
+    return result;
+  }
+  result.background = job.background.value_or(result.background);
+  result.output = ConvertStep(result.work, job.convert, result.background, result.screen);
+  return result;
+}
+
+LivePreview::LivePreview(QObject* parent) : QObject(parent), worker_(new Worker(this)) {}
+
+void LivePreview::Want(std::function<LiveJob()> job) {
+  wanted_ = std::move(job);
+  ++wish_;
+  StartWanted();
+}
+
+void LivePreview::Forget() {
+  wanted_ = nullptr;
+  ++wish_;
+}
+
+bool LivePreview::Busy() const {
+  return running_ || wanted_ != nullptr;
+}
+
+void LivePreview::StartWanted() {
+  if (running_ || wanted_ == nullptr) {
+    return;
+  }
+  const LiveJob job = wanted_();
+  wanted_ = nullptr;
+  running_ = true;
+  worker_->Run<LiveResult>([job] { return ConvertLive(job); },
+                           [this, wish = wish_](LiveResult& result) {
+                             running_ = false;
+                             if (wish == wish_ && onResult) {
+                               onResult(result);
+                             }
+                             StartWanted();
+                           });
+}
+
+}  // namespace glyphmill
