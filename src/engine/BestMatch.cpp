@@ -9,6 +9,7 @@
 
 #include "engine/BestMatchSearch.h"
 #include "engine/ColourSpace.h"
+#include "engine/Split.h"
 
 namespace glyphmill {
 namespace {
@@ -35,25 +36,6 @@ std::array<Point, 64> CellPoints(const std::vector<Point>& points, int cell) {
     }
   }
   return cellPoints;
-}
-
-int ThreadCount(int requested) {
-  const int available = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  return std::clamp(requested > 0 ? requested : available, 1, 16);
-}
-
-// Runs work(first, last) over [0, count) split between the threads.
-template <typename Work>
-void Split(int count, int threads, const Work& work) {
-  std::vector<std::thread> helpers;
-  const int share = (count + threads - 1) / threads;
-  for (int t = 1; t < threads && t * share < count; ++t) {
-    helpers.emplace_back(work, t * share, std::min(count, (t + 1) * share));
-  }
-  work(0, std::min(count, share));
-  for (std::thread& helper : helpers) {
-    helper.join();
-  }
 }
 
 std::vector<Point> PicturePoints(const Picture& picture, const PixelError& error, int threads) {

@@ -75,6 +75,24 @@ TEST(SmoothScaling, PartlyCoveredPixelsCountByTheirShare) {
   EXPECT_EQ(wide.At(160, 100), 0x0000FFu);
 }
 
+// Seven columns onto two: each target takes three whole pixels and half of
+// the middle one. The sums follow each pixel's share whether the row is
+// opaque or not; encoded by the sRGB curve, 3/7 is 175, 1/7 is 106 and 2/7
+// is 146.
+TEST(SmoothScaling, WideSpansWeighTheirEndsByTheirShare) {
+  const SourcePicture opaque =
+      Make(7, 1, [](int x, int) { return x == 1 || x == 3 ? 0xFFFFFFFFu : 0xFF000000u; });
+  Picture target = PreviewGround(0);
+  DrawAveraged(opaque, {10, 10, 2, 1}, target);
+  EXPECT_EQ(target.At(10, 10), 0xAFAFAFu);  // (1 + 0.5) / 3.5
+  EXPECT_EQ(target.At(11, 10), 0x6A6A6Au);  // 0.5 / 3.5
+  // A transparent red in the span adds no red, over black.
+  const SourcePicture clear = Make(
+      7, 1, [](int x, int) { return x == 1 ? 0xFFFFFFFFu : (x == 2 ? 0x00FF0000u : 0xFF000000u); });
+  DrawAveraged(clear, {10, 12, 2, 1}, target);
+  EXPECT_EQ(target.At(10, 12), 0x929292u);  // 1 / 3.5
+}
+
 // A transparent pixel adds nothing of its colour: pure red that is fully
 // transparent, beside grey over a grey fill, leaves the grey exactly grey.
 TEST(SmoothScaling, TransparentPixelsWeighByTheirAlpha) {
