@@ -73,7 +73,9 @@ CellChoice StructureSearch::Choose(int background) const {
     bound[g] = reach_[g] - under[g];
     lowest = std::min(lowest, bound[g]);
   }
-  CellChoice choice{std::numeric_limits<std::int64_t>::max(), 255, 255};
+  // Nothing measured yet: a total larger than any choice's, with room for
+  // the sums below.
+  CellChoice choice{std::numeric_limits<std::int64_t>::max() / 4, 255, 255};
   // Measures the foregrounds of glyph g whose plain error and least term
   // reach the best total so far: first gathered without a branch, as most
   // do not.
