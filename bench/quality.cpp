@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/Pipeline.h"
@@ -148,6 +149,11 @@ int main(int argc, char** argv) {
          o.scaling = Scaling::Smooth;
          o.metric = Metric::Structure;
        }},
+      {"best-reduced",  // the default best match, from the reduced decode
+       [](ConversionOptions& o) {
+         o.mode = ConversionMode::Best;
+         o.scaling = Scaling::Smooth;
+       }},
       {"best-percept-fs",
        [](ConversionOptions& o) {
          o.mode = ConversionMode::Best;
@@ -170,6 +176,12 @@ int main(int argc, char** argv) {
       continue;
     }
     const SourcePicture* source = &decoded->picture;
+    // The same file as glyphmill-cli decodes it for a smooth placement: a
+    // large JPEG at a fraction of its size.
+    DecodeOptions reduction;
+    reduction.atLeast = QSize(kScreenWidth, kScreenHeight);
+    const auto decodedReduced = DecodePictureFile(argv[i], FormatHint::Any, reduction);
+    const SourcePicture reduced = decodedReduced ? decodedReduced->picture : *source;
     const Luma reference = LumaOf(RedrawSmooth(source, FitMode::Stretch, {}));
     // A wallpaper folder (NAME/contents/images/WxH.jpg) is named by NAME.
     std::string name = argv[i];
@@ -182,7 +194,8 @@ int main(int argc, char** argv) {
     for (std::size_t w = 0; w < ways.size(); ++w) {
       ConversionOptions options;
       ways[w].set(options);
-      const PipelineResult result = RunPipeline(*source, options);
+      const PipelineResult result = RunPipeline(
+          std::string_view(ways[w].name) == "best-reduced" ? reduced : *source, options);
       const Luma luma = LumaOf(result.output);
       const double psnr = Psnr(reference, luma), ssim = Ssim(reference, luma);
       sums[w][0] += psnr;

@@ -265,20 +265,18 @@ Result<Attempt> ReadOtherVariants(const QByteArray& bytes, const std::string& na
 }  // namespace
 
 std::optional<QSize> ReducedJpegSize(QSize full, QSize target) {
-  if (full.width() < 2 * target.width() || full.height() < 2 * target.height() ||
-      target.isEmpty()) {
+  if (target.isEmpty()) {
     return std::nullopt;
   }
-  // The DCT averages the stored (gamma) values, which darkens fine detail;
-  // keeping two decoded pixels per target pixel each way leaves the last
-  // and largest part of the averaging to the linear-light average.
-  target *= 2;
-  // libjpeg scales by M/8; Qt picks M = ceil(8 / f) with f the smaller of
-  // the two shrink factors of the size asked for. Ask for a size that Qt
-  // maps back onto the same M, so nothing is resampled after the DCT.
-  for (int m = 1; m < 8; ++m) {
+  // libjpeg-turbo's SIMD code takes the DCT down by 1/8, 1/4 and 1/2 only
+  // (the other M/8 scales are plain C and no cheaper than a full decode),
+  // so the smallest of those that still covers the target; the linear-light
+  // average does the rest. Qt picks M = ceil(8 / f) with f the smaller of the
+  // two shrink factors of the size asked for: the size asked for must map
+  // back onto the same M, so that nothing is resampled after the DCT.
+  for (const int m : {1, 2, 4}) {
     const QSize out((full.width() * m + 7) / 8, (full.height() * m + 7) / 8);
-    if (out.width() < target.width() || out.height() < target.height()) {
+    if (out.width() < 2 * target.width() || out.height() < 2 * target.height()) {
       continue;
     }
     const double f =

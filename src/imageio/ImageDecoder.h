@@ -58,9 +58,9 @@ Result<DecodedPicture> DecodePictureBytes(std::span<const std::uint8_t> bytes, F
 Result<DecodedPicture> DecodePictureFile(const std::filesystem::path& path, FormatHint hint,
                                          const DecodeOptions& options = {});
 
-// The size to ask the JPEG decoder for so that its M/8 DCT scaling gives
-// exactly that size, at least twice `target` both ways; nullopt when no
-// reduction fits (the picture is decoded at full size).
+// The size to ask the JPEG decoder for so that its DCT scaling by 1/8, 1/4
+// or 1/2 gives exactly that size, the smallest that covers `target` both
+// ways; nullopt when none fits (the picture is decoded at full size).
 std::optional<QSize> ReducedJpegSize(QSize full, QSize target);
 
 // Every format the installed image plugins read, for "All files".

@@ -171,14 +171,16 @@ TEST(Decoder, LargePhotoSizedPicturesLoad) {
 
 TEST(Decoder, ReducedJpegSizesAreExactDctScalesNeverBelowTheTarget) {
   // Two decoded pixels per screen pixel each way at least, so the last
-  // averaging happens in linear light.
+  // averaging happens in linear light; only the scales the decoder has
+  // fast code for: 1/8, 1/4 and 1/2.
   const QSize screen(320, 200);
-  EXPECT_EQ(ReducedJpegSize({3120, 4208}, screen), QSize(780, 1052));  // 2/8
-  EXPECT_EQ(ReducedJpegSize({1920, 1080}, screen), QSize(720, 405));   // 3/8
+  EXPECT_EQ(ReducedJpegSize({3120, 4208}, screen), QSize(780, 1052));  // 1/4
+  EXPECT_EQ(ReducedJpegSize({1920, 1080}, screen), QSize(960, 540));   // 1/2, not 3/8
   EXPECT_EQ(ReducedJpegSize({4032, 3024}, screen), QSize(1008, 756));
   EXPECT_EQ(ReducedJpegSize({5120, 3200}, screen), QSize(640, 400));  // 1/8
-  EXPECT_EQ(ReducedJpegSize({1280, 800}, screen), QSize(640, 400));   // 4/8
+  EXPECT_EQ(ReducedJpegSize({1280, 800}, screen), QSize(640, 400));   // 1/2
   EXPECT_EQ(ReducedJpegSize({639, 400}, screen), std::nullopt);       // not twice as wide
+  EXPECT_EQ(ReducedJpegSize({1000, 700}, screen), std::nullopt);      // only 6/8 would fit
   // Odd sizes where the decoder would pick another scale than asked for,
   // and resample afterwards: decoded at full size instead.
   EXPECT_EQ(ReducedJpegSize({1921, 1081}, screen), std::nullopt);
