@@ -95,6 +95,22 @@ TEST_F(Live, OffAtFirstAndTheWorkFlowStaysStepByStep) {
   EXPECT_TRUE(Output() == CliOutput(picture, {"--mode", "best", "--scaling", "nearest"}));
 }
 
+TEST_F(Live, TheClassicWorkFlowFollowsEachChoice) {
+  const QString picture = MakePicture();
+  ClickItem(Main<QCheckBox>("Live"));
+  LoadPicture(picture);
+  WaitForWork(mainWindow.get());
+  EXPECT_TRUE(Output() == CliOutput(picture, {}));
+  // Stev. Arce: Process again (with Reduced, which it forces), then Convert.
+  ClickItem(Main<RadioGroup>("RadioGroup4")->Item(0));
+  WaitForWork(mainWindow.get());
+  EXPECT_TRUE(Output() == CliOutput(picture, {"--dither", "stevenson-arce"}));
+  // Another background: Convert again over it, the work picture kept.
+  ClickItem(Main<RadioGroup>("RadioGroup1")->Item(5));
+  WaitForWork(mainWindow.get());
+  EXPECT_TRUE(Output() == CliOutput(picture, {"--dither", "stevenson-arce", "--background", "5"}));
+}
+
 TEST_F(Live, DraggingThePictureConvertsEachPlacement) {
   const QString picture = MakePicture();
   TickLiveAndBestMatch();
