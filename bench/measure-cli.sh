@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Whole-process figures of glyphmill-cli, side by side with hyperfine:
 #  - a batch of 100 pictures of mixed size and format, --jobs 2 against --jobs 1;
-#  - one picture per process against chafa --size 40x25 (a 320 x 200 PNG and a
-#    1920 x 1080 JPEG).
+#  - one picture per process, classic and best mode, against chafa --size 40x25
+#    (a 320 x 200 PNG, a 1920 x 1080 JPEG, a 3120 x 4208 phone-sized JPEG and
+#    a 3840 x 2160 PNG).
 # The pictures are made with ImageMagick from the photographs that
 # bench/measure-quality.sh downloads. Needs hyperfine, chafa and imagemagick.
 #
@@ -30,6 +31,8 @@ if [ ! -d "$batch" ]; then
 fi
 convert "${photos[0]}" -resize '320x200!' "$work/small.png"
 convert "${photos[0]}" -resize '1920x1080!' -quality 90 "$work/hd.jpg"
+[ -f "$work/phone.jpg" ] || convert "${photos[0]}" -resize '3120x4208!' -quality 92 "$work/phone.jpg"
+[ -f "$work/4k.png" ] || convert "${photos[0]}" -resize '3840x2160!' "$work/4k.png"
 
 echo "== a batch of 100 pictures, one process"
 hyperfine --warmup 1 --runs 5 \
@@ -38,7 +41,7 @@ hyperfine --warmup 1 --runs 5 \
 cmp -s <(cd "$work/out1" && cat ./*.prg) <(cd "$work/out2" && cat ./*.prg) && echo "same files"
 
 echo "== one picture per process"
-for picture in "$work/small.png" "$work/hd.jpg"; do
+for picture in "$work/small.png" "$work/hd.jpg" "$work/phone.jpg" "$work/4k.png"; do
   hyperfine --warmup 3 --runs 30 -N \
     -n "glyphmill-cli $(basename "$picture")" "$cli $picture --prg $work/one.prg" \
     -n "glyphmill-cli --mode best $(basename "$picture")" "$cli $picture --mode best --prg $work/one.prg" \
