@@ -15,6 +15,12 @@ struct SrgbTables {
   std::array<double, 256> linear{};
   // Where rounding in sRGB steps from k to k + 1, in linear light.
   std::array<double, 255> steps{};
+  // For each 1/kBuckets of linear light, how many steps lie at or below
+  // its start: a value's search starts there and moves on by the few steps
+  // that share its bucket (several only near black, where they are dense),
+  // instead of a binary search over all of them.
+  static constexpr int kBuckets = 4096;
+  std::array<std::uint8_t, kBuckets> below{};
 
   SrgbTables() {
     for (int v = 0; v < 256; ++v) {
@@ -22,6 +28,11 @@ struct SrgbTables {
     }
     for (int k = 0; k < 255; ++k) {
       steps[k] = Decode((k + 0.5) / 255.0);
+    }
+    for (int i = 0; i < kBuckets; ++i) {
+      below[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(
+          std::upper_bound(steps.begin(), steps.end(), static_cast<double>(i) / kBuckets) -
+          steps.begin());
     }
   }
 };
@@ -38,8 +49,18 @@ double SrgbToLinear(int value) {
 }
 
 int LinearToSrgb(double linear) {
-  const auto& steps = Tables().steps;
-  return static_cast<int>(std::upper_bound(steps.begin(), steps.end(), linear) - steps.begin());
+  if (linear < 0.0) {
+    return 0;
+  }
+  if (!(linear < 1.0)) {
+    return 255;  // above every step (and for NaN, as a search of the steps gives)
+  }
+  const SrgbTables& tables = Tables();
+  int k = tables.below[static_cast<std::size_t>(linear * SrgbTables::kBuckets)];
+  while (k < 255 && tables.steps[static_cast<std::size_t>(k)] <= linear) {
+    ++k;
+  }
+  return k;
 }
 
 namespace {

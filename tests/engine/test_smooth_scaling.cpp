@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 #include "engine/ColourSpace.h"
@@ -29,6 +30,30 @@ TEST(ColourSpace, EveryComponentSurvivesTheRoundTripThroughLinearLight) {
   EXPECT_EQ(LinearToSrgb(0.5), 188);  // 0.5 encodes to 187.52
   EXPECT_DOUBLE_EQ(SrgbToLinear(255), 1.0);
   EXPECT_NEAR(SrgbToLinear(128), 0.21586, 1e-5);
+}
+
+// Linear light back to sRGB is the code whose rounding interval holds the
+// value: the number of half-way points (k + 0.5) / 255, decoded, at or
+// below it. Checked against that definition over the whole range, densely
+// near black where the points crowd.
+TEST(ColourSpace, LinearLightRoundsToTheNearestSrgbCode) {
+  const auto decode = [](double v) {
+    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  };
+  const auto expected = [&](double linear) {
+    int code = 0;
+    for (int k = 0; k < 255; ++k) {
+      code += decode((k + 0.5) / 255.0) <= linear ? 1 : 0;
+    }
+    return code;
+  };
+  for (int i = -100; i <= 110000; ++i) {
+    const double linear = i < 10000 ? i / 1.0e6 : i / 1.0e5;
+    ASSERT_EQ(LinearToSrgb(linear), expected(linear)) << linear;
+  }
+  for (int k = 0; k < 255; ++k) {  // exactly on a half-way point: the upper code
+    ASSERT_EQ(LinearToSrgb(decode((k + 0.5) / 255.0)), k + 1);
+  }
 }
 
 TEST(SmoothScaling, AFlatColourStaysExactlyThatColour) {
