@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdlib>
+#include <random>
 #include <string>
 
 #include "imageio/ImageDecoder.h"
@@ -29,11 +30,11 @@ QImage Photo() {
     }
   }
   QImage photo(1920, 1080, QImage::Format_RGB32);
-  std::uint32_t state = 12345;
+  std::mt19937 random(12345);
+  std::uniform_int_distribution<int> grainOf(-8, 7);
   for (int y = 0; y < photo.height(); ++y) {
     for (int x = 0; x < photo.width(); ++x) {
-      state = state * 1664525u + 1013904223u;
-      const int grain = static_cast<int>(state >> 28) - 8;
+      const int grain = grainOf(random);
       photo.setPixel(x, y,
                      qRgb(std::clamp(x / 8 + grain, 0, 255), std::clamp(y / 5 + grain, 0, 255),
                           std::clamp(200 - x / 10 + grain, 0, 255)));

@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <random>
 #include <vector>
 
 #include "engine/SmoothScaling.h"
@@ -18,10 +19,9 @@ void BM_SmoothScaling(benchmark::State& state, FitMode mode) {
   constexpr int kWidth = 3840;
   constexpr int kHeight = 2160;
   std::vector<std::uint32_t> pixels(static_cast<std::size_t>(kWidth) * kHeight);
-  std::uint32_t seed = 12345;
+  std::mt19937 random(12345);
   for (std::uint32_t& pixel : pixels) {
-    seed = seed * 1664525u + 1013904223u;
-    pixel = 0xFF000000u | (seed >> 8);
+    pixel = 0xFF000000u | (random() & 0xFFFFFFu);
   }
   SourcePicture source;
   source.width = kWidth;

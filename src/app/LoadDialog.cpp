@@ -335,7 +335,7 @@ void LoadDialog::DrawWantedPreview() {
         drawing_ = false;
         if (!previewWanted_) {
           preview_->SetPicture(preview);
-          ConvertLive();
+          WantLiveScreen();
         }
         DrawWantedPreview();
         FinishWhenDrawn();
@@ -344,7 +344,7 @@ void LoadDialog::DrawWantedPreview() {
 
 // The screen of the placement just drawn, when Live; "Done" need not wait
 // for it, as the main window converts the picture it takes again.
-void LoadDialog::ConvertLive() {
+void LoadDialog::WantLiveScreen() {
   if (!live_) {
     return;
   }

@@ -95,7 +95,7 @@ class LoadDialog : public QDialog {
   // Draws the preview wanted last, once the worker is free.
   void DrawWantedPreview();
   void FinishWhenDrawn();
-  void ConvertLive();
+  void WantLiveScreen();
   // Decoding or drawing in hand, which "Done" waits for.
   bool Placing() const;
 

@@ -534,9 +534,7 @@ void MainWindow::ShowOptions() {
                                    : "R = G = B = 1");
   charsetGroup_->SetItemIndex(options.charset == CharacterSet::Upper ? 0 : 1);
   bestMatch_->setChecked(options.bestMatch);
-  metric_->setCurrentIndex(
-      static_cast<int>(std::find(kMetricChoices.begin(), kMetricChoices.end(), options.metric) -
-                       kMetricChoices.begin()));
+  metric_->setCurrentIndex(MetricPosition(options.metric));
   floydSteinberg_->setChecked(options.floydSteinberg);
   live_->setChecked(state_.live);
 }

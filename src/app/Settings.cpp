@@ -14,12 +14,6 @@ int InRange(const QVariant& value, int low, int high, int fallback) {
   return ok && number >= low && number <= high ? number : fallback;
 }
 
-// The metric's place in the window's list.
-int MetricPosition(Metric metric) {
-  return static_cast<int>(std::find(kMetricChoices.begin(), kMetricChoices.end(), metric) -
-                          kMetricChoices.begin());
-}
-
 }  // namespace
 
 Settings::Settings() : settings_("Glyphmill", "Glyphmill") {}

@@ -5,6 +5,7 @@
 // commands are available follows from it alone, by the one rule of the
 // work flow Load -> Process -> Convert -> Save.
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -30,6 +31,11 @@ struct WindowOptions {
 // settings file numbers them).
 inline constexpr std::array kMetricChoices{Metric::Oklab, Metric::Rgb, Metric::Perceptual,
                                            Metric::Structure};
+// The metric's place in that list.
+inline int MetricPosition(Metric metric) {
+  return static_cast<int>(std::find(kMetricChoices.begin(), kMetricChoices.end(), metric) -
+                          kMetricChoices.begin());
+}
 
 // The command whose work is in hand.
 enum class Running { Nothing, Process, Convert };
