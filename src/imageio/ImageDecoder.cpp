@@ -242,7 +242,14 @@ Result<Attempt> ReadOtherVariants(const QByteArray& bytes, const std::string& na
   const std::span<const std::uint8_t> data(reinterpret_cast<const std::uint8_t*>(bytes.data()),
                                            static_cast<std::size_t>(bytes.size()));
   const bool bmp = bytes.startsWith("BM");
-  const bool tga = !bmp && (TgaByName(name) || LooksLikeTga(data));
+  // stb_image tries every kind it knows before TGA, which has no signature:
+  // a file signed as another kind (a JPEG named .tga) would reach its JPEG
+  // or PNG decoder, whose checks end the program on damaged data.
+  const bool signedOtherwise = bytes.startsWith("\xFF\xD8") || bytes.startsWith("\x89PNG") ||
+                               bytes.startsWith("GIF8") || bytes.startsWith("8BPS") ||
+                               bytes.startsWith("#?R") || bytes.startsWith("\x53\x80\xF6\x34") ||
+                               bytes.startsWith("P5") || bytes.startsWith("P6");
+  const bool tga = !bmp && !signedOtherwise && (TgaByName(name) || LooksLikeTga(data));
   if (!bmp && !tga) {
     return qtAttempt;
   }
