@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
 # Whole-process figures of glyphmill-cli, side by side with hyperfine:
-#  - a batch of 100 pictures of mixed size and format, --jobs 2 against --jobs 1;
+#  - a batch of 100 pictures of mixed size and format, --jobs 2 against --jobs 1,
+#    and, alternating with them, one busy loop against two side by side: what
+#    the machine gives a second worker at that moment;
+#  - a batch of 10,000 tiny PNGs into five formats, on disk and on tmpfs;
+#  - the peak memory of best mode on the phone-sized JPEG;
 #  - one picture per process, classic and best mode, against chafa --size 40x25
 #    (a 320 x 200 PNG, a 1920 x 1080 JPEG, a 3120 x 4208 phone-sized JPEG and
 #    a 3840 x 2160 PNG).
@@ -39,6 +43,39 @@ hyperfine --warmup 1 --runs 5 \
   -n "jobs 1" "$cli $batch --out-dir $work/out1 --formats prg -j 1 -q" \
   -n "jobs 2" "$cli $batch --out-dir $work/out2 --formats prg -j 2 -q"
 cmp -s <(cd "$work/out1" && cat ./*.prg) <(cd "$work/out2" && cat ./*.prg) && echo "same files"
+
+echo "== the second worker's gain, --jobs 2 and two busy loops, alternating"
+# A loop of about the batch's length; its gain is what two workers can get.
+loop() { local i=0; while [ $i -lt 3000000 ]; do i=$((i + 1)); done; }
+seconds() { local s e; s=$(date +%s%N); "$@"; e=$(date +%s%N); echo $(((e - s) / 1000000)); }
+for round in 1 2 3 4 5; do
+  one=$(seconds "$cli" "$batch" --out-dir "$work/out1" --formats prg -j 1 -q)
+  two=$(seconds "$cli" "$batch" --out-dir "$work/out2" --formats prg -j 2 -q)
+  alone=$(seconds loop)
+  pair=$(seconds bash -c "$(declare -f loop); loop & loop; wait")
+  echo "round $round: batch -j1 $one ms, -j2 $two ms (gain $(echo "scale=2; $one / $two" | bc));" \
+    "loop alone $alone ms, two side by side $pair ms (gain $(echo "scale=2; 2 * $alone / $pair" | bc))"
+done
+
+echo "== 10,000 tiny PNGs into five formats, --jobs 2, on disk and on tmpfs"
+tiny=$work/tiny
+if [ ! -d "$tiny" ]; then
+  mkdir -p "$tiny"
+  convert "${photos[0]}" -resize '16x10!' "$work/tiny.png"
+  for i in $(seq -w 0 9999); do cp "$work/tiny.png" "$tiny/p$i.png"; done
+fi
+shm=$(mktemp -d /dev/shm/glyphmill-tiny.XXXXXX)
+cp -r "$tiny" "$shm/in"
+for where in "$work" "$shm"; do
+  rm -rf "$where/tiny-out"
+  sync
+  echo "$where: $(seconds "$cli" "$([ "$where" = "$work" ] && echo "$tiny" || echo "$shm/in")" \
+    --out-dir "$where/tiny-out" --formats prg,png,bmp,seq,petmate -j 2 -q) ms"
+done
+rm -rf "$shm" "$work/tiny-out"
+
+echo "== peak memory of best mode on the phone-sized JPEG"
+/usr/bin/time -f "%M kB" "$cli" "$work/phone.jpg" --mode best --prg "$work/one.prg"
 
 echo "== one picture per process"
 for picture in "$work/small.png" "$work/hd.jpg" "$work/phone.jpg" "$work/4k.png"; do

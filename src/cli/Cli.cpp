@@ -1,11 +1,15 @@
 #include "cli/Cli.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <iostream>
+#include <map>
+#include <optional>
+#include <set>
 #include <system_error>
 #include <thread>
 
@@ -22,6 +26,7 @@ namespace glyphmill {
 namespace {
 
 constexpr const char* kLoadPaletteError = "Can't load selected palette!";
+constexpr const char* kSaveError = "Can't save picture!";
 
 void Report(std::ostream& err, const std::string& message, const std::string& path,
             const std::string& reason) {
@@ -38,6 +43,51 @@ int Workers(const CliRequest& request) {
     return request.jobs;
   }
   return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+// The file system a written file's folder is on.
+std::optional<dev_t> FileSystemOf(const std::filesystem::path& folder) {
+  struct stat status {};
+  if (::stat(folder.empty() ? "." : folder.c_str(), &status) != 0) {
+    return std::nullopt;
+  }
+  return status.st_dev;
+}
+
+// A batch's files reach the disk before the report calls them written: one
+// flush for each file system they went to, after the last of them. A flush
+// that fails fails every picture whose files went there.
+void FlushOutputs(std::vector<JobOutcome>& outcomes, std::ostream& err) {
+  std::set<std::filesystem::path> folders;
+  for (const JobOutcome& outcome : outcomes) {
+    for (const std::string& file : outcome.written) {
+      folders.insert(std::filesystem::path(file).parent_path());
+    }
+  }
+  std::map<dev_t, std::filesystem::path> fileSystems;
+  for (const std::filesystem::path& folder : folders) {
+    if (const auto device = FileSystemOf(folder)) {
+      fileSystems.try_emplace(*device, folder);
+    }
+  }
+  for (const auto& [device, folder] : fileSystems) {
+    const Result<void> flushed = FlushFileSystemOf(folder);
+    if (flushed) {
+      continue;
+    }
+    Report(err, kSaveError, folder.string(), flushed.Failure().Text());
+    for (JobOutcome& outcome : outcomes) {
+      const bool there = std::ranges::any_of(outcome.written, [&](const std::string& file) {
+        return FileSystemOf(std::filesystem::path(file).parent_path()) == device;
+      });
+      if (there && outcome.status == JobStatus::Converted) {
+        outcome.status = JobStatus::Failed;
+        outcome.message = kSaveError;
+        outcome.file = folder.string();
+        outcome.error = flushed.Failure();
+      }
+    }
+  }
 }
 
 }  // namespace
@@ -92,7 +142,7 @@ int RunCli(const std::vector<std::string>& arguments, std::ostream& out, std::os
     progress.Update(0);
   }
   const auto start = std::chrono::steady_clock::now();
-  const std::vector<JobOutcome> outcomes = RunJobs(
+  std::vector<JobOutcome> outcomes = RunJobs(
       jobs, workers, [&request](const Job& job) { return ConvertJob(job, request); },
       [&](std::size_t index, const JobOutcome& outcome) {
         ++finished;
@@ -109,9 +159,12 @@ int RunCli(const std::vector<std::string>& arguments, std::ostream& out, std::os
           progress.Update(finished);
         }
       });
+  progress.Finish();
+  if (request.Batch()) {
+    FlushOutputs(outcomes, err);
+  }
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  progress.Finish();
 
   if (jobs.empty() && !request.quiet) {
     err << "glyphmill-cli: no pictures found\n";

@@ -84,11 +84,14 @@ JobOutcome ConvertJob(const Job& job, const CliRequest& request) {
 
   const SavedScreen saved{result.model, result.output, result.processed.work, result.input};
   SaveSettings settings = request.Settings();
+  // A batch flushes its files to disk together once they are all written
+  // (FlushOutputs): one flush for thousands of files, not one each.
+  const Flush flush = request.Batch() ? Flush::Later : Flush::Now;
   for (const NamedOutput& output : job.outputs) {
     settings.name = OwnName(output.file);
     Result<void> written = MakeFolderFor(output, request);
     if (written) {
-      written = SaveScreen(*output.format, output.file, saved, settings);
+      written = SaveScreen(*output.format, output.file, saved, settings, flush);
     }
     if (!written) {
       outcome.message = output.format->picture ? kSaveError : kExportError;

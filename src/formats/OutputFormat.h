@@ -16,6 +16,7 @@
 
 #include "engine/C64petsciiimage.h"
 #include "io/Error.h"
+#include "io/SafeFile.h"
 
 namespace glyphmill {
 
@@ -81,7 +82,8 @@ const OutputFormat* OutputFormatNamed(std::string_view id);
 // The format's bytes for the screen, written safely to the target; an empty
 // encoding (nothing could be made) is an error too.
 Result<void> SaveScreen(const OutputFormat& format, const std::filesystem::path& target,
-                        const SavedScreen& saved, const SaveSettings& settings);
+                        const SavedScreen& saved, const SaveSettings& settings,
+                        Flush flush = Flush::Now);
 
 // Whether the file at `path` is a whole file of the format.
 bool LooksWhole(const OutputFormat& format, const std::filesystem::path& path);

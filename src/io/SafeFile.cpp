@@ -382,7 +382,7 @@ Result<void> RewriteInPlace(const std::filesystem::path& target,
 // Replaces an ordinary file (or creates a new one) through a temporary file
 // beside it. `old` is the replaced file's status, when there is one.
 Result<void> Replace(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
-                     const struct stat* old) {
+                     const struct stat* old, Flush flush) {
   const Folder folder(target.parent_path());
   if (folder.Descriptor() < 0) {
     return Failed(Reason(folder.Error()));
@@ -423,7 +423,8 @@ Result<void> Replace(const std::filesystem::path& target, std::span<const std::u
   if (::fchmod(temporary.Descriptor(), finalMode) != 0) {
     return Failed(Reason(errno));
   }
-  if (!temporary.Sync(&reason) || !temporary.MoveTo(target.filename().string(), &reason)) {
+  if ((flush == Flush::Now && !temporary.Sync(&reason)) ||
+      !temporary.MoveTo(target.filename().string(), &reason)) {
     return Failed(reason);
   }
   return {};
@@ -471,7 +472,7 @@ std::optional<std::string> PlantedLinkOnTheWay(const std::filesystem::path& targ
 }  // namespace
 
 Result<void> WriteFileSafely(const std::filesystem::path& target,
-                             std::span<const std::uint8_t> bytes) {
+                             std::span<const std::uint8_t> bytes, Flush flush) {
   if (target.empty()) {
     return Failed("no file name");
   }
@@ -490,7 +491,7 @@ Result<void> WriteFileSafely(const std::filesystem::path& target,
       return Failed(Reason(errno));
     }
     // A new file, or one a dangling link names: made where the link points.
-    return Replace(ResolvedPath(target), bytes, nullptr);
+    return Replace(ResolvedPath(target), bytes, nullptr, flush);
   }
   if (S_ISDIR(status.st_mode)) {
     return Failed("is a folder");
@@ -510,7 +511,7 @@ Result<void> WriteFileSafely(const std::filesystem::path& target,
   // Through any symbolic links to the file they name.
   std::error_code error;
   const std::filesystem::path file = std::filesystem::canonical(target, error);
-  return Replace(error ? target : file, bytes, &status);
+  return Replace(error ? target : file, bytes, &status, flush);
 }
 
 std::filesystem::path ResolvedPath(const std::filesystem::path& target) {
@@ -531,6 +532,20 @@ std::filesystem::path ResolvedPath(const std::filesystem::path& target) {
 Result<void> WriteFileSafely(const std::filesystem::path& target, std::string_view text) {
   return WriteFileSafely(
       target, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
+Result<void> FlushFileSystemOf(const std::filesystem::path& folder) {
+  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    return Failed(Reason(errno));
+  }
+  std::string reason;
+  const bool ok = ::syncfs(fd) == 0;
+  if (!ok) {
+    reason = Reason(errno);
+  }
+  ::close(fd);
+  return Outcome(ok, reason);
 }
 
 void RemoveTemporaryFilesOnInterrupt() {

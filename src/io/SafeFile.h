@@ -28,9 +28,19 @@ namespace glyphmill {
 // - a symbolic link that another user planted in a shared sticky folder
 //   (/tmp) is not followed, as the kernel's protected_symlinks rule does.
 // - anything else (a folder, a block device, a socket) is refused.
+//
+// A replaced file is whole or absent after the program is killed either
+// way; `Flush::Later` leaves its flush to disk (what a power failure needs)
+// to one FlushFileSystemOf for many files, which a batch of thousands of
+// small files needs: each flush of its own costs a journal commit.
+enum class Flush { Now, Later };
 Result<void> WriteFileSafely(const std::filesystem::path& target,
-                             std::span<const std::uint8_t> bytes);
+                             std::span<const std::uint8_t> bytes, Flush flush = Flush::Now);
 Result<void> WriteFileSafely(const std::filesystem::path& target, std::string_view text);
+
+// Flushes to disk everything written to the file system that holds the
+// folder (syncfs): the saves of a batch made with Flush::Later.
+Result<void> FlushFileSystemOf(const std::filesystem::path& folder);
 
 // The path a name leads to through its symbolic links, also when the last
 // one dangles (the file a save would make).

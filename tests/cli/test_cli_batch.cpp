@@ -351,6 +351,49 @@ TEST(CliBatch, AKilledRewriteIsNoFinishedFile) {
   EXPECT_EQ(ReadAll(folder / "second-name.prg"), whole);
 }
 
+// A batch flushes its files to disk once, after the last of them has its
+// name, instead of once per file; a picture on its own still flushes its
+// file before naming it. A flush that fails is a failed batch: the report
+// never calls files written that may not be on the disk.
+TEST(CliBatch, OneFlushToDiskAfterTheLastFileAndAFailedFlushFails) {
+  ScratchFolder folder;
+  const testing::KnownScreen screen = testing::MakeKnownScreen(23, 9);
+  for (const char* name : {"a.png", "b.png", "sub/c.png"}) {
+    SaveScreen(screen, folder / "in" / name);
+  }
+  const std::string shim = "export LD_PRELOAD='" + std::string(GLYPHMILL_SLOW_FSYNC) +
+                           "' GLYPHMILL_CALL_LOG=" + Q(folder / "calls") +
+                           " ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0\n";
+  const auto calls = [&folder] {
+    const std::vector<std::uint8_t> log = ReadAll(folder / "calls");
+    fs::remove(folder / "calls");
+    return std::string(log.begin(), log.end());
+  };
+  const std::string batch = "$CLI " + Q(folder / "in") + " -r -j 2 --json --out-dir " +
+                            Q(folder / "out") + " --formats prg,png";
+  const ShellRun run = Shell(folder, shim + batch);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(calls(), "rename\nrename\nrename\nrename\nrename\nrename\nsyncfs\n");
+  EXPECT_EQ(ReadAll(folder / "out" / "sub" / "c.prg"), screen.Prg());
+
+  ASSERT_EQ(Shell(folder,
+                  shim + "$CLI " + Q(folder / "in" / "a.png") + " --prg " + Q(folder / "alone.prg"))
+                .status,
+            0);
+  EXPECT_EQ(calls(), "fsync\nrename\n");
+
+  const ShellRun failing = Shell(folder, shim + "export GLYPHMILL_SYNCFS_EIO=1\n" + batch);
+  EXPECT_EQ(failing.status, 1);
+  EXPECT_NE(failing.err.find("Can't save picture! (" + (folder / "out").string() +
+                             ": Input/output error)"),
+            std::string::npos)
+      << failing.err;
+  const QJsonObject report = Json(failing);
+  EXPECT_EQ(report["converted"].toInt(), 0);
+  EXPECT_EQ(report["failed"].toInt(), 3);
+  EXPECT_EQ(report["pictures"].toArray()[0].toObject()["reason"].toString(), "Input/output error");
+}
+
 // An output folder inside the pictures' folder (or a link there to an
 // output) is left out of the walk: the batch can be run again and again.
 TEST(CliBatch, TheOutputFolderIsNoSourceOfPictures) {
