@@ -46,16 +46,20 @@ cmp -s <(cd "$work/out1" && cat ./*.prg) <(cd "$work/out2" && cat ./*.prg) && ec
 
 echo "== the second worker's gain, --jobs 2 and two busy loops, alternating"
 # A loop of about the batch's length; its gain is what two workers can get.
-loop() { local i=0; while [ $i -lt 3000000 ]; do i=$((i + 1)); done; }
+loop() { local i=0; while [ $i -lt 300000 ]; do i=$((i + 1)); done; }
 seconds() { local s e; s=$(date +%s%N); "$@"; e=$(date +%s%N); echo $(((e - s) / 1000000)); }
-for round in 1 2 3 4 5; do
+rounds=$(for round in 1 2 3 4 5 6 7; do
   one=$(seconds "$cli" "$batch" --out-dir "$work/out1" --formats prg -j 1 -q)
   two=$(seconds "$cli" "$batch" --out-dir "$work/out2" --formats prg -j 2 -q)
   alone=$(seconds loop)
   pair=$(seconds bash -c "$(declare -f loop); loop & loop; wait")
-  echo "round $round: batch -j1 $one ms, -j2 $two ms (gain $(echo "scale=2; $one / $two" | bc));" \
-    "loop alone $alone ms, two side by side $pair ms (gain $(echo "scale=2; 2 * $alone / $pair" | bc))"
-done
+  echo "$one $two $alone $pair"
+done)
+echo "$rounds" | awk '{ printf "-j1 %d ms, -j2 %d ms (gain %.2f); a loop %d ms, two side by side %d ms (gain %.2f)\n",
+                           $1, $2, $1 / $2, $3, $4, 2 * $3 / $4 }'
+median() { sort -n | awk '{ v[NR] = $1 } END { printf "%.2f", v[int((NR + 1) / 2)] }'; }
+echo "median gain: batch $(echo "$rounds" | awk '{ print $1 / $2 }' | median)," \
+  "busy loops $(echo "$rounds" | awk '{ print 2 * $3 / $4 }' | median)"
 
 echo "== 10,000 tiny PNGs into five formats, --jobs 2, on disk and on tmpfs"
 tiny=$work/tiny
@@ -77,10 +81,34 @@ rm -rf "$shm" "$work/tiny-out"
 echo "== peak memory of best mode on the phone-sized JPEG"
 /usr/bin/time -f "%M kB" "$cli" "$work/phone.jpg" --mode best --prg "$work/one.prg"
 
-echo "== one picture per process"
+echo "== one picture per process: classic, best and chafa in turn, 21 rounds"
+# Paired: the three run one after the other in every round, so a moment of
+# a slower machine touches all three; medians of the times and of each
+# round's ratio to classic.
+paired() {
+  local picture=$1 rounds=21 r i s e
+  local -a names=(classic best chafa) cmds=(
+    "$cli $picture --prg $work/one.prg"
+    "$cli $picture --mode best --prg $work/one.prg"
+    "chafa --size 40x25 $picture")
+  local -A took
+  for r in $(seq $rounds); do
+    for i in 0 1 2; do
+      s=$(date +%s%N)
+      ${cmds[$i]} >/dev/null
+      e=$(date +%s%N)
+      took[$i,$r]=$(((e - s) / 10000))
+    done
+  done
+  for i in 0 1 2; do
+    local median ratio
+    median=$(for r in $(seq $rounds); do echo "${took[$i,$r]}"; done | sort -n |
+      awk '{v[NR] = $1} END {printf "%.1f", v[int((NR + 1) / 2)] / 100}')
+    ratio=$(for r in $(seq $rounds); do echo "${took[$i,$r]} ${took[0,$r]}"; done |
+      awk '{print $1 / $2}' | sort -n | awk '{v[NR] = $1} END {printf "%.2f", v[int((NR + 1) / 2)]}')
+    echo "$(basename "$picture") ${names[$i]}: $median ms, $ratio of classic"
+  done
+}
 for picture in "$work/small.png" "$work/hd.jpg" "$work/phone.jpg" "$work/4k.png"; do
-  hyperfine --warmup 3 --runs 30 -N \
-    -n "glyphmill-cli $(basename "$picture")" "$cli $picture --prg $work/one.prg" \
-    -n "glyphmill-cli --mode best $(basename "$picture")" "$cli $picture --mode best --prg $work/one.prg" \
-    -n "chafa --size 40x25 $(basename "$picture")" "chafa --size 40x25 $picture"
+  paired "$picture"
 done
