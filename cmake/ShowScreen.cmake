@@ -1,21 +1,29 @@
-# Assembles the C64 routine of the runnable PRG files (src/formats/c64/
-# show-screen.a) with ACME at build time and turns the program into a C++
-# source file, so the engine carries it without bytes typed by hand.
+# Assembles the C64 routines of the runnable PRG files (src/formats/c64/: the
+# still screen's and the clip player's) with ACME at build time and turns each
+# program into a C++ source file, so the program carries them without bytes
+# typed by hand. GLYPHMILL_C64_PROGRAM_SOURCES names the generated sources.
 
 find_program(ACME_EXECUTABLE acme REQUIRED)
-set(_show_source "${PROJECT_SOURCE_DIR}/src/formats/c64/show-screen.a")
-set(_show_prg "${PROJECT_BINARY_DIR}/generated/show-screen.prg")
-set(GLYPHMILL_SHOW_SCREEN_SOURCE "${PROJECT_BINARY_DIR}/generated/ShowScreenProgram.cpp")
-add_custom_command(
-  OUTPUT "${_show_prg}"
-  COMMAND ${CMAKE_COMMAND} -E make_directory "${PROJECT_BINARY_DIR}/generated"
-  COMMAND ${ACME_EXECUTABLE} -f cbm -o "${_show_prg}" "${_show_source}"
-  DEPENDS "${_show_source}"
-  COMMENT "Assembling the C64 routine of runnable PRG files"
-  VERBATIM)
-add_custom_command(
-  OUTPUT "${GLYPHMILL_SHOW_SCREEN_SOURCE}"
-  COMMAND ${CMAKE_COMMAND} -DINPUT=${_show_prg} -DOUTPUT=${GLYPHMILL_SHOW_SCREEN_SOURCE}
-          -P "${PROJECT_SOURCE_DIR}/cmake/EmbedProgram.cmake"
-  DEPENDS "${_show_prg}" "${PROJECT_SOURCE_DIR}/cmake/EmbedProgram.cmake"
-  VERBATIM)
+set(GLYPHMILL_C64_PROGRAM_SOURCES "")
+function(glyphmill_c64_program name function header)
+  set(_source "${PROJECT_SOURCE_DIR}/src/formats/c64/${name}.a")
+  set(_prg "${PROJECT_BINARY_DIR}/generated/${name}.prg")
+  set(_cpp "${PROJECT_BINARY_DIR}/generated/${function}.cpp")
+  add_custom_command(
+    OUTPUT "${_prg}"
+    COMMAND ${CMAKE_COMMAND} -E make_directory "${PROJECT_BINARY_DIR}/generated"
+    COMMAND ${ACME_EXECUTABLE} -f cbm -o "${_prg}" "${_source}"
+    DEPENDS "${_source}"
+    COMMENT "Assembling the C64 routine ${name}.a"
+    VERBATIM)
+  add_custom_command(
+    OUTPUT "${_cpp}"
+    COMMAND ${CMAKE_COMMAND} -DINPUT=${_prg} -DOUTPUT=${_cpp} -DFUNCTION=${function}
+            -DHEADER=${header} -DSOURCE=src/formats/c64/${name}.a
+            -P "${PROJECT_SOURCE_DIR}/cmake/EmbedProgram.cmake"
+    DEPENDS "${_prg}" "${PROJECT_SOURCE_DIR}/cmake/EmbedProgram.cmake"
+    VERBATIM)
+  set(GLYPHMILL_C64_PROGRAM_SOURCES ${GLYPHMILL_C64_PROGRAM_SOURCES} "${_cpp}" PARENT_SCOPE)
+endfunction()
+glyphmill_c64_program(show-screen ShowScreenProgram formats/RunnablePrg.h)
+glyphmill_c64_program(play-clip PlayClipProgram formats/ClipPrg.h)
