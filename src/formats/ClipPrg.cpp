@@ -170,4 +170,13 @@ std::vector<std::uint8_t> BuildClipPrg(std::span<const C64PetsciiImage> screens,
   return bytes;
 }
 
+bool LooksLikeClipPrg(std::span<const std::uint8_t> bytes) {
+  // The player up to its data (border, background, $D018, loop), then at
+  // least one record and the end mark.
+  const auto player = PlayClipProgram().first(PlayerSize() - 5);
+  return bytes.size() >= PlayerSize() + 4 &&
+         std::ranges::equal(bytes.first(player.size()), player) && bytes[bytes.size() - 2] == 0 &&
+         bytes[bytes.size() - 1] == 0;
+}
+
 }  // namespace glyphmill

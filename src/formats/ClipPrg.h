@@ -33,4 +33,8 @@ int FramesThatFit(std::span<const C64PetsciiImage> screens, std::span<const int>
 std::vector<std::uint8_t> BuildClipPrg(std::span<const C64PetsciiImage> screens,
                                        std::span<const int> delaysMs, int border);
 
+// Whether the bytes are a whole clip program: the player, and records that
+// end with the clip's end mark.
+bool LooksLikeClipPrg(std::span<const std::uint8_t> bytes);
+
 }  // namespace glyphmill

@@ -23,14 +23,27 @@ namespace glyphmill {
 // The assembler a source is written for.
 enum class AsmDialect { Acme, Ca65, Tass64 };
 
+// The frames of a clip (an animated picture or a video), in order, with how
+// long each one stays.
+struct SavedClip {
+  std::span<const C64PetsciiImage> screens;
+  std::span<const Picture> outputs;  // the screens drawn in their palette
+  std::span<const int> delaysMs;
+};
+
 // What a file is made from: the converted screen, the screen drawn in its
 // palette, the picture it was made from (classic: after colour reduction;
-// best: the picture matched) and the placed input picture.
+// best: the picture matched) and the placed input picture. The formats that
+// hold a clip (the runnable PRG, the Petmate workspace, the GIF) hold all of
+// `clip` when it has more than one frame; the screen is its first frame.
 struct SavedScreen {
   const C64PetsciiImage& screen;
   const Picture& output;
   const Picture& work;
   const Picture& input;
+  const SavedClip* clip = nullptr;
+
+  bool Animated() const { return clip != nullptr && clip->screens.size() > 1; }
 };
 
 // The choices a file may take beyond the screen.

@@ -29,8 +29,10 @@ std::string JsonString(const std::string& text) {
 
 }  // namespace
 
-std::string BuildPetmate(const C64PetsciiImage& screen, int border, const std::string& name) {
-  std::string json = "{\"version\":2,\"screens\":[0],\"framebufs\":[{\"width\":40,\"height\":25,";
+namespace {
+
+std::string Framebuf(const C64PetsciiImage& screen, int border, const std::string& name) {
+  std::string json = "{\"width\":40,\"height\":25,";
   json += "\"backgroundColor\":" + std::to_string(screen.Background()) + ",";
   json += "\"borderColor\":" + std::to_string(border & 0x0F) + ",";
   json += std::string("\"charset\":\"") +
@@ -47,8 +49,29 @@ std::string BuildPetmate(const C64PetsciiImage& screen, int border, const std::s
     }
     json += "]";
   }
-  json += "]}],\"customFonts\":{}}\n";
-  return json;
+  return json + "]}";
+}
+
+}  // namespace
+
+std::string BuildPetmate(const C64PetsciiImage& screen, int border, const std::string& name) {
+  return "{\"version\":2,\"screens\":[0],\"framebufs\":[" + Framebuf(screen, border, name) +
+         "],\"customFonts\":{}}\n";
+}
+
+std::string BuildPetmateClip(std::span<const C64PetsciiImage> screens, int border,
+                             const std::string& name) {
+  std::string list, framebufs;
+  for (std::size_t i = 0; i < screens.size(); ++i) {
+    if (i > 0) {
+      list += ',';
+      framebufs += ",\n";
+    }
+    list += std::to_string(i);
+    framebufs += Framebuf(screens[i], border, name + "_" + std::to_string(i + 1));
+  }
+  return "{\"version\":2,\"screens\":[" + list + "],\"framebufs\":[" + framebufs +
+         "],\"customFonts\":{}}\n";
 }
 
 const OutputFormat& PetmateFormat() {
@@ -62,8 +85,10 @@ const OutputFormat& PetmateFormat() {
       .batchSuffix = [](const SaveSettings&) { return std::string(".petmate"); },
       .encode =
           [](const SavedScreen& saved, const SaveSettings& settings) {
+            const int border = settings.Border(saved.screen);
             const std::string text =
-                BuildPetmate(saved.screen, settings.Border(saved.screen), settings.name);
+                saved.Animated() ? BuildPetmateClip(saved.clip->screens, border, settings.name)
+                                 : BuildPetmate(saved.screen, border, settings.name);
             return std::vector<std::uint8_t>(text.begin(), text.end());
           },
       .looksWhole =

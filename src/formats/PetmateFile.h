@@ -6,6 +6,7 @@
 // ("upper" or "lower"), "name", "framebuf": rows of {"code", "color"}}],
 // "customFonts": {}}.
 
+#include <span>
 #include <string>
 
 #include "engine/C64petsciiimage.h"
@@ -13,5 +14,10 @@
 namespace glyphmill {
 
 std::string BuildPetmate(const C64PetsciiImage& screen, int border, const std::string& name);
+
+// A clip's frames as the workspace's screens, in order, named NAME_1,
+// NAME_2, ...
+std::string BuildPetmateClip(std::span<const C64PetsciiImage> screens, int border,
+                             const std::string& name);
 
 }  // namespace glyphmill

@@ -19,6 +19,7 @@ const OutputFormat& CSourceFormat();
 const OutputFormat& RunnablePrgFormat();
 const OutputFormat& PngFormat();
 const OutputFormat& PetmateFormat();
+const OutputFormat& GifFormat();
 const OutputFormat& SeqFormat();
 const OutputFormat& AsmFormat();
 
@@ -32,6 +33,7 @@ std::span<const OutputFormat* const> OutputFormats() {
       &RunnablePrgFormat(),
       &PngFormat(),
       &PetmateFormat(),
+      &GifFormat(),
       &SeqFormat(),
       &AsmFormat(),
   });

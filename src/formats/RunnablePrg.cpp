@@ -1,5 +1,6 @@
 #include "formats/RunnablePrg.h"
 
+#include "formats/ClipPrg.h"
 #include "formats/FileEnds.h"
 #include "formats/OutputFormat.h"
 
@@ -34,12 +35,17 @@ const OutputFormat& RunnablePrgFormat() {
       .batchSuffix = [](const SaveSettings&) { return std::string(".prg"); },
       .encode =
           [](const SavedScreen& saved, const SaveSettings& settings) {
+            if (saved.Animated()) {
+              return BuildClipPrg(saved.clip->screens, saved.clip->delaysMs,
+                                  settings.Border(saved.screen));
+            }
             return BuildRunnablePrg(saved.screen, settings.Border(saved.screen));
           },
       .looksWhole =
           [](std::span<const std::uint8_t> bytes) {
-            return bytes.size() == ShowScreenProgram().size() &&
-                   StartsWith(bytes, std::string_view("\x01\x08", 2));
+            return (bytes.size() == ShowScreenProgram().size() &&
+                    StartsWith(bytes, std::string_view("\x01\x08", 2))) ||
+                   LooksLikeClipPrg(bytes);
           },
   };
   return format;

@@ -9,8 +9,18 @@
 #include <random>
 #include <vector>
 
+#include <QBuffer>
+#include <QImage>
+#include <QImageReader>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include "Cpu6502.h"
+#include "engine/Presets.h"
 #include "formats/ClipPrg.h"
+#include "formats/GifFile.h"
+#include "formats/PetmateFile.h"
 
 namespace glyphmill {
 namespace {
@@ -167,6 +177,63 @@ TEST(ClipPrg, AClipTooLargeForTheC64SaysHowManyFramesFit) {
       BuildClipPrg(fitting, std::span(delays).first(static_cast<std::size_t>(fit)), 0);
   ASSERT_FALSE(prg.empty());
   EXPECT_LE(0x0801 + prg.size() - 2, 0xD000u);
+}
+
+// Read back by Qt's GIF reader: every frame's pixels (each screen pixel as
+// 2 x 2) and its delay, and the loop.
+TEST(GifFile, AnAnimationReadsBackFrameByFrameWithItsDelays) {
+  const std::vector<C64PetsciiImage> frames = ThreeFrames();
+  std::vector<Picture> outputs(frames.size());
+  for (std::size_t f = 0; f < frames.size(); ++f) {
+    frames[f].Render(outputs[f], kVicePreset);
+  }
+  const std::vector<int> delays = {60, 100, 40};
+  const std::vector<std::uint8_t> gif = EncodeGif(outputs, delays, 2);
+  ASSERT_FALSE(gif.empty());
+  QByteArray bytes(reinterpret_cast<const char*>(gif.data()), static_cast<qsizetype>(gif.size()));
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer, "gif");
+  EXPECT_EQ(reader.imageCount(), 3);
+  EXPECT_EQ(reader.loopCount(), -1);  // for ever
+  for (std::size_t f = 0; f < frames.size(); ++f) {
+    SCOPED_TRACE(f);
+    QImage image;
+    ASSERT_TRUE(reader.read(&image)) << reader.errorString().toStdString();
+    EXPECT_EQ(reader.nextImageDelay(), delays[f]);
+    ASSERT_EQ(image.size(), QSize(640, 400));
+    for (int y = 0; y < 400; ++y) {
+      for (int x = 0; x < 640; ++x) {
+        ASSERT_EQ(image.pixel(x, y) & 0xFFFFFFu, outputs[f].At(x / 2, y / 2).value & 0xFFFFFFu)
+            << x << "," << y;
+      }
+    }
+  }
+  EXPECT_FALSE(reader.canRead());
+}
+
+TEST(PetmateFile, AClipIsOneScreenAFrameInOrder) {
+  const std::vector<C64PetsciiImage> frames = ThreeFrames();
+  const std::string text = BuildPetmateClip(frames, 3, "clip");
+  const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(text));
+  ASSERT_TRUE(document.isObject());
+  EXPECT_EQ(document["version"].toInt(), 2);
+  EXPECT_EQ(document["screens"].toArray(), QJsonArray({0, 1, 2}));
+  const QJsonArray framebufs = document["framebufs"].toArray();
+  ASSERT_EQ(framebufs.size(), 3);
+  for (int f = 0; f < 3; ++f) {
+    const QJsonObject framebuf = framebufs[f].toObject();
+    EXPECT_EQ(framebuf["name"].toString(), QString("clip_%1").arg(f + 1));
+    EXPECT_EQ(framebuf["backgroundColor"].toInt(), 6);
+    EXPECT_EQ(framebuf["borderColor"].toInt(), 3);
+    const QJsonArray rows = framebuf["framebuf"].toArray();
+    ASSERT_EQ(rows.size(), 25);
+    for (int i = 0; i < kScreenCells; ++i) {
+      const QJsonObject cell = rows[i / 40].toArray()[i % 40].toObject();
+      ASSERT_EQ(cell["code"].toInt(), frames[static_cast<std::size_t>(f)].Code(i)) << f << " " << i;
+      ASSERT_EQ(cell["color"].toInt(), frames[static_cast<std::size_t>(f)].Colour(i));
+    }
+  }
 }
 
 }  // namespace
