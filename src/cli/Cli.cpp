@@ -171,7 +171,11 @@ int RunCli(const std::vector<std::string>& arguments, std::ostream& out, std::os
   }
   const bool anyFailed = std::ranges::any_of(
       outcomes, [](const JobOutcome& outcome) { return outcome.status == JobStatus::Failed; });
-  const int status = anyFailed ? kExitFileError : kExitOk;
+  // A clip asked for in a way that cannot be met (too long for the C64's
+  // memory) is bad usage, as the message says what to ask for instead.
+  const bool badUsage =
+      std::ranges::any_of(outcomes, [](const JobOutcome& outcome) { return outcome.badUsage; });
+  const int status = badUsage ? kExitUsage : anyFailed ? kExitFileError : kExitOk;
   if (request.json) {
     out << JsonReport(jobs, outcomes, seconds);
   }

@@ -6,6 +6,7 @@
 #include <map>
 #include <thread>
 
+#include "engine/Clip.h"
 #include "engine/Integer.h"
 #include "formats/AsmSource.h"
 
@@ -15,6 +16,12 @@ bool CliRequest::Writes(const OutputFormat& format) const {
   return std::ranges::any_of(
              files, [&format](const NamedOutput& named) { return named.format == &format; }) ||
          std::ranges::find(formats, &format) != formats.end();
+}
+
+bool CliRequest::WantsClip() const {
+  return allFrames && std::ranges::any_of(OutputFormats(), [this](const OutputFormat* format) {
+           return format->holdsClip && Writes(*format);
+         });
 }
 
 SaveSettings CliRequest::Settings() const {
@@ -269,6 +276,34 @@ std::optional<std::string> ParseJobs(const std::string& value, CliRequest& reque
   return std::nullopt;
 }
 
+std::optional<std::string> ParseFrames(const std::string& value, CliRequest& request) {
+  if (value != "first" && value != "all") {
+    return "frames '" + value + "' is not first or all";
+  }
+  request.allFrames = value == "all";
+  return std::nullopt;
+}
+
+std::optional<std::string> ParseMaxFrames(const std::string& value, CliRequest& request) {
+  const auto frames = ParseInteger(value);
+  if (!frames || *frames < 1 || *frames > kMaxClipFrames) {
+    return "max-frames '" + value + "' is not a whole number from 1 to " +
+           std::to_string(kMaxClipFrames);
+  }
+  request.maxFrames = *frames;
+  return std::nullopt;
+}
+
+std::optional<std::string> ParseCoherence(const std::string& value, CliRequest& request) {
+  char* end = nullptr;
+  const double coherence = std::strtod(value.c_str(), &end);
+  if (value.empty() || end != value.c_str() + value.size() || !(coherence >= 0) || coherence > 1) {
+    return "coherence '" + value + "' is not a number from 0 to 1";
+  }
+  request.coherence = coherence;
+  return std::nullopt;
+}
+
 struct ValueOption {
   std::string group;
   std::string names;
@@ -359,6 +394,19 @@ std::vector<ValueOption> ValueOptions() {
       {"Output settings", "--border", "auto|0..15",
        "$D020 colour of the runnable PRG, Petmate and assembler source; auto takes the background",
        ParseBorder},
+      {"Animations", "--frames", "first|all",
+       "an animated GIF or WebP: all its frames into --run-prg, --petmate and --gif (a player, "
+       "a screen a frame, an animated GIF; the other files take the first frame), or only the "
+       "first (all)",
+       ParseFrames},
+      {"Animations", "--max-frames", "N",
+       "at most the first N frames (as many as the files hold, at most " +
+           std::to_string(kMaxClipFrames) + ")",
+       ParseMaxFrames},
+      {"Animations", "--coherence", "0..1",
+       "best: a cell keeps the previous frame's glyph and colour while their error is within "
+       "this share of the best error, so still parts do not flicker (0.1)",
+       ParseCoherence},
       {"Batch (many pictures or folders)", "--out-dir", "DIR",
        "write each picture's files as DIR/NAME.EXT, keeping sub-folders with --recursive",
        ParseOutDir},

@@ -41,12 +41,20 @@ struct CliRequest {
   bool recursive = false;
   bool skipExisting = false;
 
+  // Animated pictures: all frames into the files that hold a clip (the
+  // runnable PRG, the Petmate workspace, the GIF), or only the first.
+  bool allFrames = true;
+  std::optional<int> maxFrames;  // nullopt: as many as the files can hold
+  double coherence = 0.1;
+
   int jobs = 0;  // 0: as many as the machine has cores
   bool quiet = false;
   bool json = false;
 
   bool Batch() const { return !outDir.empty(); }
   bool Writes(const OutputFormat& format) const;
+  // Whether an animated picture is converted as a clip.
+  bool WantsClip() const;
   // What the files take beyond the screen.
   SaveSettings Settings() const;
 };

@@ -4,6 +4,11 @@
 #include <chrono>
 #include <filesystem>
 
+#include "engine/Clip.h"
+#include "formats/ClipPrg.h"
+#include "formats/OutputFormat.h"
+#include "imageio/AnimationDecoder.h"
+
 namespace glyphmill {
 namespace {
 
@@ -38,6 +43,65 @@ std::string OwnName(const std::string& file) {
   return stem.empty() || stem == "-" ? "screen" : stem;
 }
 
+// Writes the job's files; false (with the outcome telling why) at the first
+// that fails.
+bool WriteFiles(const Job& job, const CliRequest& request, const SavedScreen& saved,
+                JobOutcome& outcome) {
+  SaveSettings settings = request.Settings();
+  // A batch flushes its files to disk together once they are all written
+  // (FlushOutputs): one flush for thousands of files, not one each.
+  const Flush flush = request.Batch() ? Flush::Later : Flush::Now;
+  for (const NamedOutput& output : job.outputs) {
+    settings.name = OwnName(output.file);
+    Result<void> written = MakeFolderFor(output, request);
+    if (written) {
+      written = SaveScreen(*output.format, output.file, saved, settings, flush);
+    }
+    if (!written) {
+      outcome.message = output.format->picture ? kSaveError : kExportError;
+      outcome.file = output.file;
+      outcome.error = written.Failure();
+      return false;
+    }
+    outcome.written.push_back(output.file);
+  }
+  return true;
+}
+
+// An animation's frames, converted as one clip and written: the files that
+// hold a clip get all frames, the others the first.
+void WriteClip(const Job& job, const CliRequest& request, const std::vector<Picture>& placed,
+               const std::vector<int>& delays, JobOutcome& outcome) {
+  const ConvertedClip clip = ConvertClip(placed, request.options, request.coherence);
+  outcome.converted = true;
+  outcome.frames = static_cast<int>(clip.screens.size());
+  outcome.background = clip.background;
+  outcome.counts = CountsOf(clip.screens.front());
+  const bool player = std::ranges::any_of(
+      job.outputs, [](const NamedOutput& output) { return output.format->id == "run-prg"; });
+  if (player) {
+    const int fit = FramesThatFit(clip.screens, delays);
+    if (fit < outcome.frames) {
+      outcome.message = kSaveError;
+      outcome.file = job.input;
+      outcome.badUsage = true;
+      outcome.error = Error(ErrorKind::TooLarge,
+                            "the clip does not fit into the C64's memory: " + std::to_string(fit) +
+                                " of " + std::to_string(outcome.frames) +
+                                " frames fit with the player between $0801 and "
+                                "$CFFF; --max-frames " +
+                                std::to_string(fit) + " converts the first " + std::to_string(fit));
+      return;
+    }
+  }
+  const SavedClip frames{clip.screens, clip.outputs, delays};
+  const SavedScreen saved{clip.screens.front(), clip.outputs.front(), clip.firstWork,
+                          placed.front(), &frames};
+  if (WriteFiles(job, request, saved, outcome)) {
+    outcome.status = JobStatus::Converted;
+  }
+}
+
 }  // namespace
 
 JobOutcome ConvertJob(const Job& job, const CliRequest& request) {
@@ -69,37 +133,63 @@ JobOutcome ConvertJob(const Job& job, const CliRequest& request) {
     decoding.atLeast = QSize(kScreenWidth, kScreenHeight);
   }
   // The name's bytes as they are: a name that is not valid UTF-8 still opens.
-  const Result<DecodedPicture> decoded = DecodePictureFile(job.input, request.format, decoding);
-  if (!decoded) {
-    outcome.message = kLoadPictureError;
-    outcome.file = job.input;
-    outcome.error = decoded.Failure();
+  std::optional<SourcePicture> first;
+  std::vector<Picture> placed;
+  std::vector<int> delays;
+  const auto take = [&](DecodedFrame frame) {
+    delays.push_back(frame.delayMs);
+    if (!first) {
+      first = std::move(frame.picture);  // placed once a second frame makes a clip
+      return;
+    }
+    if (placed.empty()) {
+      placed.push_back(PlaceSource(*first, request.options));
+    }
+    placed.push_back(PlaceSource(frame.picture, request.options));
+  };
+  if (request.WantsClip()) {
+    const int limit = request.maxFrames.value_or(kMaxClipFrames);
+    const Result<AnimationSummary> summary =
+        DecodeAnimationFile(job.input, request.format, decoding, limit, take);
+    if (!summary) {
+      outcome.message = kLoadPictureError;
+      outcome.file = job.input;
+      outcome.error = summary.Failure();
+      return finish();
+    }
+    outcome.warnings = summary->warnings;
+    if (summary->more && !request.maxFrames) {
+      outcome.message = kLoadPictureError;
+      outcome.file = job.input;
+      outcome.badUsage = true;
+      outcome.error =
+          Error(ErrorKind::TooLarge, "more than " + std::to_string(kMaxClipFrames) +
+                                         " frames: --max-frames N converts the first N");
+      return finish();
+    }
+  } else {
+    Result<DecodedPicture> decoded = DecodePictureFile(job.input, request.format, decoding);
+    if (!decoded) {
+      outcome.message = kLoadPictureError;
+      outcome.file = job.input;
+      outcome.error = decoded.Failure();
+      return finish();
+    }
+    outcome.warnings = decoded->warnings;
+    first = decoded->picture;
+  }
+  if (placed.size() > 1) {
+    WriteClip(job, request, placed, delays, outcome);
     return finish();
   }
-  outcome.warnings = decoded->warnings;
-  const PipelineResult result = RunPipeline(decoded->picture, request.options);
+  const PipelineResult result = RunPipeline(*first, request.options);
   outcome.converted = true;
   outcome.background = result.background;
   outcome.counts = result.processed.counts;
 
   const SavedScreen saved{result.model, result.output, result.processed.work, result.input};
-  SaveSettings settings = request.Settings();
-  // A batch flushes its files to disk together once they are all written
-  // (FlushOutputs): one flush for thousands of files, not one each.
-  const Flush flush = request.Batch() ? Flush::Later : Flush::Now;
-  for (const NamedOutput& output : job.outputs) {
-    settings.name = OwnName(output.file);
-    Result<void> written = MakeFolderFor(output, request);
-    if (written) {
-      written = SaveScreen(*output.format, output.file, saved, settings, flush);
-    }
-    if (!written) {
-      outcome.message = output.format->picture ? kSaveError : kExportError;
-      outcome.file = output.file;
-      outcome.error = written.Failure();
-      return finish();
-    }
-    outcome.written.push_back(output.file);
+  if (!WriteFiles(job, request, saved, outcome)) {
+    return finish();
   }
   outcome.status = JobStatus::Converted;
   return finish();

@@ -21,6 +21,8 @@ struct JobOutcome {
   std::string file;
   std::optional<Error> error;
   bool converted = false;  // the screen was made (the files may still have failed)
+  bool badUsage = false;   // failed because of how it was asked for (exit 2)
+  int frames = 1;          // of an animation converted as a clip
   int background = 0;
   ColourCounts counts{};
   std::vector<std::string> written;

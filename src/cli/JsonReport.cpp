@@ -55,6 +55,9 @@ QJsonObject PictureEntry(const Job& job, const JobOutcome& outcome) {
       colours.append(count);
     }
     entry["colours"] = colours;
+    if (outcome.frames > 1) {
+      entry["frames"] = outcome.frames;
+    }
   }
   QJsonArray files;
   QJsonArray filesHex;

@@ -20,6 +20,7 @@ namespace {
 constexpr double kOklabScale = 1024.0;
 
 using best_match::CellChoice;
+using best_match::CellSearch;
 using best_match::GlyphSet;
 using best_match::PaletteSpace;
 using best_match::Point;
@@ -63,8 +64,28 @@ struct Choices {
       std::vector<std::array<CellChoice, kColourCount>>(kScreenCells);
 };
 
+// The previous frame's choice for a cell, when it is within the tolerance of
+// the best one over the same background.
+CellChoice KeptOrBest(const CellSearch& search, const CellChoice& best, int background,
+                      const C64PetsciiImage* previous, double coherence, int cell) {
+  if (previous == nullptr || previous->Background() != background) {
+    return best;
+  }
+  const int foreground = previous->Colour(cell);
+  const int code = previous->Code(cell);
+  if (foreground == best.foreground && code == best.code) {
+    return best;
+  }
+  const std::int64_t kept = search.ErrorOf(background, foreground, code);
+  const double allowed = static_cast<double>(best.error) * (1.0 + coherence);
+  if (static_cast<double>(kept) > allowed) {
+    return best;
+  }
+  return {kept, static_cast<std::uint8_t>(foreground), static_cast<std::uint8_t>(code)};
+}
+
 Choices ChooseAll(const std::vector<Point>& points, const SearchSetup& setup,
-                  std::optional<int> background, int threads) {
+                  const BestMatchOptions& options, std::optional<int> background, int threads) {
   Choices choices;
   Split(kScreenCells, threads, [&](int first, int last) {
     auto search = setup.MakeSearch();
@@ -72,7 +93,8 @@ Choices ChooseAll(const std::vector<Point>& points, const SearchSetup& setup,
       search->Load(CellPoints(points, cell));
       for (int b = 0; b < kColourCount; ++b) {
         if (!background || *background == b) {
-          choices.cells[static_cast<std::size_t>(cell)][b] = search->Choose(b);
+          choices.cells[static_cast<std::size_t>(cell)][b] =
+              KeptOrBest(*search, search->Choose(b), b, options.previous, options.coherence, cell);
         }
       }
     }
@@ -80,15 +102,20 @@ Choices ChooseAll(const std::vector<Point>& points, const SearchSetup& setup,
   return choices;
 }
 
-// The background whose best screen has the least total error, the lower
-// number on equal totals.
-int LeastErrorBackground(const Choices& choices) {
+std::array<std::int64_t, kColourCount> Totals(const Choices& choices) {
   std::array<std::int64_t, kColourCount> totals{};
   for (const auto& cell : choices.cells) {
     for (int b = 0; b < kColourCount; ++b) {
       totals[b] += cell[b].error;
     }
   }
+  return totals;
+}
+
+// The background whose best screen has the least total error, the lower
+// number on equal totals.
+int LeastErrorBackground(const Choices& choices) {
+  const auto totals = Totals(choices);
   return static_cast<int>(std::min_element(totals.begin(), totals.end()) - totals.begin());
 }
 
@@ -96,7 +123,7 @@ int LeastErrorBackground(const Choices& choices) {
 // from points that carry the residual of the cells before them, each cell
 // handing its residual on to the cells right of it and below it.
 std::vector<CellChoice> ChooseDithered(const std::vector<Point>& start, const SearchSetup& setup,
-                                       int background) {
+                                       const BestMatchOptions& options, int background) {
   const GlyphSet& glyphs = setup.Glyphs();
   const PaletteSpace& palette = setup.Space();
   struct Working {
@@ -133,7 +160,8 @@ std::vector<CellChoice> ChooseDithered(const std::vector<Point>& start, const Se
       }
     }
     search->Load(points);
-    const CellChoice choice = search->Choose(background);
+    const CellChoice choice = KeptOrBest(*search, search->Choose(background), background,
+                                         options.previous, options.coherence, cell);
     choices[static_cast<std::size_t>(cell)] = choice;
 
     std::array<std::array<float, 3>, 64> residual{};
@@ -226,12 +254,13 @@ BestMatchResult BestMatch(const Picture& picture, const Palette& palette,
     // The background is the one the plain best match prefers; the dithered
     // screen is then built over it.
     result.background = ColourIndex(
-        options.background ? *options.background
-                           : LeastErrorBackground(ChooseAll(points, setup, std::nullopt, threads)));
-    cells = ChooseDithered(points, setup, result.background);
+        options.background
+            ? *options.background
+            : LeastErrorBackground(ChooseAll(points, setup, options, std::nullopt, threads)));
+    cells = ChooseDithered(points, setup, options, result.background);
     result.error = ScreenError(points, setup, cells, result.background);
   } else {
-    const Choices choices = ChooseAll(points, setup, options.background, threads);
+    const Choices choices = ChooseAll(points, setup, options, options.background, threads);
     result.background =
         ColourIndex(options.background ? *options.background : LeastErrorBackground(choices));
     for (int cell = 0; cell < kScreenCells; ++cell) {
@@ -251,6 +280,18 @@ BestMatchResult BestMatch(const Picture& picture, const Palette& palette,
     result.counts[result.background] += 64 - set;
   }
   return result;
+}
+
+std::array<std::int64_t, kColourCount> BackgroundErrors(const Picture& picture,
+                                                        const Palette& palette,
+                                                        const BestMatchOptions& options,
+                                                        const Charset& glyphs) {
+  const int threads = ThreadCount(options.threads);
+  const SearchSetup setup(options.metric, palette, glyphs);
+  const std::vector<Point> points = PicturePoints(picture, setup.Error(), threads);
+  BestMatchOptions plain = options;
+  plain.previous = nullptr;
+  return Totals(ChooseAll(points, setup, plain, std::nullopt, threads));
 }
 
 }  // namespace glyphmill

@@ -4,6 +4,7 @@
 // over the cell's pixels, over one background colour for the whole screen.
 // It fills the same screen model as Convert, so every writer works with it.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 
@@ -22,6 +23,12 @@ struct BestMatchOptions {
   bool dither = false;
   // Worker threads; 0 takes as many as the machine has.
   int threads = 0;
+  // A frame of an animation: over the previous frame's background, a cell
+  // keeps the previous frame's glyph and colour while their error is within
+  // `coherence` (0.1: ten per cent) of the least error, so that still parts
+  // of a clip do not flicker between near-equal choices.
+  const C64PetsciiImage* previous = nullptr;
+  double coherence = 0;
 };
 
 struct BestMatchResult {
@@ -38,5 +45,12 @@ struct BestMatchResult {
 // is chosen) the lower background number.
 BestMatchResult BestMatch(const Picture& picture, const Palette& palette,
                           const BestMatchOptions& options, C64PetsciiImage& model);
+
+// The total error of the best (undithered) screen over each background: an
+// animation adds them up over its frames to choose one background for all.
+std::array<std::int64_t, kColourCount> BackgroundErrors(const Picture& picture,
+                                                        const Palette& palette,
+                                                        const BestMatchOptions& options,
+                                                        const Charset& glyphs);
 
 }  // namespace glyphmill

@@ -146,6 +146,7 @@ const OutputFormat& GifFormat() {
       .help = "the converted screen as GIF; an animation's frames as an animated GIF",
       .picture = true,
       .takesScale = true,
+      .holdsClip = true,
       .batchSuffix = [](const SaveSettings&) { return std::string(".gif"); },
       .encode =
           [](const SavedScreen& saved, const SaveSettings& settings) {

@@ -79,6 +79,8 @@ struct OutputFormat {
   bool takesBorder = false;
   bool takesScale = false;
   bool takesDialect = false;
+  // Holds a whole clip when the screen comes with several frames.
+  bool holdsClip = false;
   std::vector<SaveChoice> choices = {};  // none: not offered by the window
   // The end of a batch's file name: ".prg", ".work.bmp", ".a" ...
   std::string (*batchSuffix)(const SaveSettings& settings) = nullptr;

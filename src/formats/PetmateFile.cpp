@@ -81,6 +81,7 @@ const OutputFormat& PetmateFormat() {
       .help = "workspace for the Petmate PETSCII editor",
       .picture = false,
       .takesBorder = true,
+      .holdsClip = true,
       .choices = {{.rank = 6, .description = "Petmate workspace", .extensions = {"petmate"}}},
       .batchSuffix = [](const SaveSettings&) { return std::string(".petmate"); },
       .encode =

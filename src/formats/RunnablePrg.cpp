@@ -29,6 +29,7 @@ const OutputFormat& RunnablePrgFormat() {
       .help = "C64 program that shows the screen: LOAD, RUN, any key",
       .picture = true,
       .takesBorder = true,
+      .holdsClip = true,
       .choices = {{.rank = 0,
                    .description = "C64 program that shows the screen",
                    .extensions = {"prg"}}},

@@ -271,6 +271,41 @@ Result<Attempt> ReadOtherVariants(const QByteArray& bytes, const std::string& na
 
 }  // namespace
 
+Result<SourcePicture> SourceOfImage(QImage image, QSize fullSize, const QByteArray& file) {
+  if (TooLarge(image.size())) {
+    return TooLargeError(SizeText(image.size()));
+  }
+  // Colours as the file means them: a picture with another colour profile
+  // (Display P3, Adobe RGB, ...) is converted to the sRGB the palette is in.
+  // A PNG marked with the gamma and primaries of sRGB is sRGB, whatever
+  // curve the reader made of it.
+  if (PngMarksSrgbByGamma(file)) {
+    image.setColorSpace(QColorSpace(QColorSpace::SRgb));
+  }
+  if (image.colorSpace().isValid() && image.colorSpace() != QColorSpace(QColorSpace::SRgb)) {
+    image.convertToColorSpace(QColorSpace::SRgb);
+  }
+  // RGB32 (what JPEGs give) is ARGB32 with every alpha 0xFF, so both are
+  // used where they lie; anything else is converted first.
+  if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32) {
+    image = image.convertToFormat(QImage::Format_ARGB32);
+    if (image.isNull()) {
+      return TooLargeError("out of memory");
+    }
+  }
+  auto owner = std::make_shared<const QImage>(std::move(image));
+  SourcePicture picture;
+  picture.width = owner->width();
+  picture.height = owner->height();
+  picture.pixels = reinterpret_cast<const std::uint32_t*>(owner->constBits());
+  picture.stride = owner->bytesPerLine() / 4;
+  picture.owner = owner;
+  picture.originalWidth = fullSize.width();
+  picture.originalHeight = fullSize.height();
+  picture.transparentColour = RecordedFillColour(file).value_or(0);  // black when none
+  return picture;
+}
+
 std::optional<QSize> ReducedJpegSize(QSize full, QSize target) {
   if (target.isEmpty()) {
     return std::nullopt;
@@ -348,39 +383,12 @@ Result<DecodedPicture> DecodePictureBytes(std::span<const std::uint8_t> file, Fo
     if (!attempt) {
       return attempt.Failure();
     }
-    QImage& image = attempt->image;
-    if (TooLarge(image.size())) {
-      return TooLargeError(SizeText(image.size()));
+    const Result<SourcePicture> picture =
+        SourceOfImage(std::move(attempt->image), attempt->fullSize, bytes);
+    if (!picture) {
+      return picture.Failure();
     }
-    // Colours as the file means them: a picture with another colour profile
-    // (Display P3, Adobe RGB, ...) is converted to the sRGB the palette is in.
-    // A PNG marked with the gamma and primaries of sRGB is sRGB, whatever
-    // curve the reader made of it.
-    if (PngMarksSrgbByGamma(bytes)) {
-      image.setColorSpace(QColorSpace(QColorSpace::SRgb));
-    }
-    if (image.colorSpace().isValid() && image.colorSpace() != QColorSpace(QColorSpace::SRgb)) {
-      image.convertToColorSpace(QColorSpace::SRgb);
-    }
-    // RGB32 (what JPEGs give) is ARGB32 with every alpha 0xFF, so both are
-    // used where they lie; anything else is converted first.
-    if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32) {
-      image = image.convertToFormat(QImage::Format_ARGB32);
-      if (image.isNull()) {
-        return TooLargeError("out of memory");
-      }
-    }
-    auto owner = std::make_shared<const QImage>(std::move(image));
-    SourcePicture picture;
-    picture.width = owner->width();
-    picture.height = owner->height();
-    picture.pixels = reinterpret_cast<const std::uint32_t*>(owner->constBits());
-    picture.stride = owner->bytesPerLine() / 4;
-    picture.owner = owner;
-    picture.originalWidth = attempt->fullSize.width();
-    picture.originalHeight = attempt->fullSize.height();
-    picture.transparentColour = RecordedFillColour(bytes).value_or(0);  // black when none
-    return DecodedPicture{picture, warnings};
+    return DecodedPicture{*picture, warnings};
   } catch (const std::bad_alloc&) {
     return TooLargeError("out of memory");
   }

@@ -4,6 +4,7 @@
 // once; its structure is checked before it is decoded; what it cannot be is
 // said in words a user can act on.
 
+#include <QImage>
 #include <QSize>
 #include <QStringList>
 #include <cstdint>
@@ -62,6 +63,10 @@ Result<DecodedPicture> DecodePictureFile(const std::filesystem::path& path, Form
 // or 1/2 gives exactly that size, the smallest that covers `target` both
 // ways; nullopt when none fits (the picture is decoded at full size).
 std::optional<QSize> ReducedJpegSize(QSize full, QSize target);
+
+// A decoded image as the engine's source picture: in sRGB, 32-bit, with the
+// fill colour the file records; `fullSize` is its size before any reduction.
+Result<SourcePicture> SourceOfImage(QImage image, QSize fullSize, const QByteArray& file);
 
 // Every format the installed image plugins read, for "All files".
 QStringList ReadableFormats();
