@@ -15,7 +15,8 @@ PACKAGES := cmake ninja-build g++ pkg-config libgtest-dev libbenchmark-dev \
             qt6-base-dev qt6-image-formats-plugins libgl-dev fonts-dejavu-core \
             imagemagick xvfb xauth openbox x11-utils xdotool libheif-dev libstb-dev \
             clang-14 libclang-rt-14-dev acme cc65 64tass \
-            libcli11-dev help2man desktop-file-utils libgif-dev
+            libcli11-dev help2man desktop-file-utils libgif-dev \
+            libavformat-dev libavcodec-dev libswscale-dev libavutil-dev ffmpeg
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 

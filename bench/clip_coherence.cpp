@@ -20,6 +20,12 @@ namespace {
 
 using namespace glyphmill;
 
+ClipReading FirstFrames(int count) {
+  ClipReading reading;
+  reading.maxFrames = count;
+  return reading;
+}
+
 double ChangedCellsPerFrame(const ConvertedClip& clip) {
   if (clip.screens.size() < 2) {
     return 0;
@@ -48,7 +54,7 @@ int main(int argc, char** argv) {
     DecodeOptions decoding;
     decoding.atLeast = QSize(kScreenWidth, kScreenHeight);
     const auto decoded = DecodeAnimationFile(
-        argv[a], FormatHint::Any, decoding, kMaxClipFrames,
+        argv[a], FormatHint::Any, decoding, FirstFrames(kMaxClipFrames),
         [&](DecodedFrame frame) { placed.push_back(PlaceSource(frame.picture, options)); });
     if (!decoded) {
       std::fprintf(stderr, "%s: %s\n", argv[a], decoded.Failure().Text().c_str());

@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <thread>
@@ -304,6 +305,44 @@ std::optional<std::string> ParseCoherence(const std::string& value, CliRequest& 
   return std::nullopt;
 }
 
+// Seconds, or a rate: a plain positive decimal number.
+std::optional<double> ParsePositive(const std::string& value, bool zeroAllowed) {
+  char* end = nullptr;
+  const double number = std::strtod(value.c_str(), &end);
+  if (value.empty() || end != value.c_str() + value.size() || !std::isfinite(number) ||
+      number < 0 || (number == 0 && !zeroAllowed) || number > 1e6) {
+    return std::nullopt;
+  }
+  return number;
+}
+
+std::optional<std::string> ParseFps(const std::string& value, CliRequest& request) {
+  const auto fps = ParsePositive(value, false);
+  if (!fps || *fps > 50) {
+    return "fps '" + value + "' is not a number of frames a second above 0, at most 50";
+  }
+  request.clipReading.fps = *fps;
+  return std::nullopt;
+}
+
+std::optional<std::string> ParseStart(const std::string& value, CliRequest& request) {
+  const auto start = ParsePositive(value, true);
+  if (!start) {
+    return "start '" + value + "' is not a number of seconds";
+  }
+  request.clipReading.start = *start;
+  return std::nullopt;
+}
+
+std::optional<std::string> ParseDuration(const std::string& value, CliRequest& request) {
+  const auto duration = ParsePositive(value, false);
+  if (!duration) {
+    return "duration '" + value + "' is not a number of seconds above 0";
+  }
+  request.clipReading.duration = *duration;
+  return std::nullopt;
+}
+
 struct ValueOption {
   std::string group;
   std::string names;
@@ -395,7 +434,8 @@ std::vector<ValueOption> ValueOptions() {
        "$D020 colour of the runnable PRG, Petmate and assembler source; auto takes the background",
        ParseBorder},
       {"Animations", "--frames", "first|all",
-       "an animated GIF or WebP: all its frames into --run-prg, --petmate and --gif (a player, "
+       "an animated GIF or WebP, or a video (MP4, MOV, WebM, MKV, AVI): all its frames into "
+       "--run-prg, --petmate and --gif (a player, "
        "a screen a frame, an animated GIF; the other files take the first frame), or only the "
        "first (all)",
        ParseFrames},
@@ -403,6 +443,11 @@ std::vector<ValueOption> ValueOptions() {
        "at most the first N frames (as many as the files hold, at most " +
            std::to_string(kMaxClipFrames) + ")",
        ParseMaxFrames},
+      {"Animations", "--fps", "N",
+       "a video: frames taken a second (the video's own rate, at most 25)", ParseFps},
+      {"Animations", "--start", "SECONDS", "a video: where the clip starts (0)", ParseStart},
+      {"Animations", "--duration", "SECONDS", "a video: how long the clip lasts (to the end)",
+       ParseDuration},
       {"Animations", "--coherence", "0..1",
        "best: a cell keeps the previous frame's glyph and colour while their error is within "
        "this share of the best error, so still parts do not flicker (0.1)",

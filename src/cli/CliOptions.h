@@ -10,6 +10,7 @@
 
 #include "engine/Pipeline.h"
 #include "formats/OutputFormat.h"
+#include "imageio/AnimationDecoder.h"
 #include "imageio/ImageDecoder.h"
 
 namespace glyphmill {
@@ -45,6 +46,7 @@ struct CliRequest {
   // runnable PRG, the Petmate workspace, the GIF), or only the first.
   bool allFrames = true;
   std::optional<int> maxFrames;  // nullopt: as many as the files can hold
+  ClipReading clipReading;       // a video's rate and part
   double coherence = 0.1;
 
   int jobs = 0;  // 0: as many as the machine has cores

@@ -148,9 +148,10 @@ JobOutcome ConvertJob(const Job& job, const CliRequest& request) {
     placed.push_back(PlaceSource(frame.picture, request.options));
   };
   if (request.WantsClip()) {
-    const int limit = request.maxFrames.value_or(kMaxClipFrames);
+    ClipReading reading = request.clipReading;
+    reading.maxFrames = request.maxFrames.value_or(kMaxClipFrames);
     const Result<AnimationSummary> summary =
-        DecodeAnimationFile(job.input, request.format, decoding, limit, take);
+        DecodeAnimationFile(job.input, request.format, decoding, reading, take);
     if (!summary) {
       outcome.message = kLoadPictureError;
       outcome.file = job.input;
@@ -165,6 +166,18 @@ JobOutcome ConvertJob(const Job& job, const CliRequest& request) {
       outcome.error =
           Error(ErrorKind::TooLarge, "more than " + std::to_string(kMaxClipFrames) +
                                          " frames: --max-frames N converts the first N");
+      return finish();
+    }
+  } else if (job.input != "-" && IsVideoFile(job.input)) {
+    // A video's first frame (at --start), for the files of one screen.
+    ClipReading reading = request.clipReading;
+    reading.maxFrames = 1;
+    const Result<AnimationSummary> summary =
+        DecodeAnimationFile(job.input, request.format, decoding, reading, take);
+    if (!summary) {
+      outcome.message = kLoadPictureError;
+      outcome.file = job.input;
+      outcome.error = summary.Failure();
       return finish();
     }
   } else {

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "imageio/PictureStructure.h"
+#include "imageio/VideoDecoder.h"
 #include "io/ReadFile.h"
 
 namespace glyphmill {
@@ -24,9 +25,11 @@ QByteArray AnimatedFormat(const QByteArray& bytes) {
 }  // namespace
 
 Result<AnimationSummary> DecodeAnimationBytes(std::span<const std::uint8_t> file, FormatHint hint,
-                                              const DecodeOptions& options, int maxFrames,
+                                              const DecodeOptions& options,
+                                              const ClipReading& reading,
                                               const std::function<void(DecodedFrame)>& take,
                                               const std::string& name) {
+  const int maxFrames = reading.maxFrames;
   try {
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(file.data()),
                                                      static_cast<qsizetype>(file.size()));
@@ -88,15 +91,24 @@ Result<AnimationSummary> DecodeAnimationBytes(std::span<const std::uint8_t> file
   }
 }
 
+bool IsVideoFile(const std::filesystem::path& path) {
+  const Result<std::vector<std::uint8_t>> start = ReadFileStart(path, 16);
+  return start && LooksLikeVideo(*start);
+}
+
 Result<AnimationSummary> DecodeAnimationFile(const std::filesystem::path& path, FormatHint hint,
-                                             const DecodeOptions& options, int maxFrames,
+                                             const DecodeOptions& options,
+                                             const ClipReading& reading,
                                              const std::function<void(DecodedFrame)>& take) {
+  if (path != "-" && IsVideoFile(path)) {
+    return DecodeVideoFile(path, reading, take);
+  }
   const Result<std::vector<std::uint8_t>> bytes =
       ReadWholeFile(path, static_cast<std::size_t>(kMaxInputBytes));
   if (!bytes) {
     return bytes.Failure();
   }
-  return DecodeAnimationBytes(*bytes, hint, options, maxFrames, take, path.filename().string());
+  return DecodeAnimationBytes(*bytes, hint, options, reading, take, path.filename().string());
 }
 
 }  // namespace glyphmill

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -26,13 +27,29 @@ struct AnimationSummary {
   std::vector<std::string> warnings;
 };
 
-// Hands every frame, up to `maxFrames`, to `take`.
+// Which frames of a clip are read.
+struct ClipReading {
+  int maxFrames = 1;
+  // Videos: frames a second to take (nullopt: the video's own rate, at
+  // most 25), and the part of the video, in seconds.
+  std::optional<double> fps;
+  double start = 0;
+  std::optional<double> duration;
+};
+
+// Hands every frame, up to `reading.maxFrames`, to `take`.
 Result<AnimationSummary> DecodeAnimationBytes(std::span<const std::uint8_t> bytes, FormatHint hint,
-                                              const DecodeOptions& options, int maxFrames,
+                                              const DecodeOptions& options,
+                                              const ClipReading& reading,
                                               const std::function<void(DecodedFrame)>& take,
                                               const std::string& name = {});
+// Also reads videos (VideoDecoder.h), which are never read whole.
 Result<AnimationSummary> DecodeAnimationFile(const std::filesystem::path& path, FormatHint hint,
-                                             const DecodeOptions& options, int maxFrames,
+                                             const DecodeOptions& options,
+                                             const ClipReading& reading,
                                              const std::function<void(DecodedFrame)>& take);
+
+// Whether the file is a video (by its first bytes).
+bool IsVideoFile(const std::filesystem::path& path);
 
 }  // namespace glyphmill

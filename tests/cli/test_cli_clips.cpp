@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <cstdlib>
+#include <fstream>
 #include <random>
 #include <sstream>
 
@@ -116,6 +117,19 @@ TEST(CliClips, EveryFrameIntoTheClipFilesAndTheFirstIntoTheOthers) {
   // The player: longer than the still program, which holds one screen.
   EXPECT_GT(ReadAll(folder / "clip.prg").size(), 2u * 1000 + 3 + 200);
 
+  // An animated WebP (lossless) is read frame by frame too.
+  ASSERT_EQ(std::system(("convert -delay 2 '" + frames[0].string() + "' '" + frames[1].string() +
+                         "' '" + frames[2].string() + "' -define webp:lossless=true '" +
+                         (folder / "clip.webp").string() + "'")
+                            .c_str()),
+            0);
+  std::filesystem::create_directory(folder / "webp");
+  const CliRun webp = Cli({folder / "clip.webp", "--palette", "pepto", "--petmate",
+                           folder / "webp" / "clip.petmate", "--json"});
+  ASSERT_EQ(webp.status, 0) << webp.err;
+  EXPECT_EQ(Json(webp.out)["pictures"].toArray()[0].toObject()["frames"].toInt(), 3);
+  EXPECT_EQ(ReadAll(folder / "webp" / "clip.petmate"), petmate);
+
   // Only the first frame, when asked.
   ASSERT_EQ(Cli({folder / "clip.gif", "--palette", "pepto", "--frames", "first", "--petmate",
                  folder / "one.petmate", "--gif", folder / "one.gif"})
@@ -156,6 +170,52 @@ TEST(CliClips, AClipTooLongForTheC64SaysHowManyFramesFit) {
   ASSERT_EQ(fitting.status, 0) << fitting.err;
   EXPECT_EQ(Json(fitting.out)["pictures"].toArray()[0].toObject()["frames"].toInt(), fit);
   EXPECT_LE(0x0801 + ReadAll(folder / "noise.prg").size() - 2, 0xD000u);
+}
+
+// A video made here by ffmpeg (2 s at 30 frames a second): taken at its own
+// rate capped at 25, at --fps, and in the part --start and --duration give;
+// each frame stays 1/fps. The files of one screen take its first frame.
+TEST(CliClips, AVideoIsTakenAtTheFrameRateAskedFor) {
+  ScratchFolder folder;
+  const std::filesystem::path video = folder / "clip.mp4";
+  ASSERT_EQ(std::system(("ffmpeg -v error -y -f lavfi -i testsrc=size=320x200:rate=30 -t 2 "
+                         "-pix_fmt yuv420p '" +
+                         video.string() + "'")
+                            .c_str()),
+            0);
+  struct Case {
+    std::vector<std::string> options;
+    int frames;
+    int delayMs;
+  };
+  for (const Case& c : {Case{{}, 50, 40}, Case{{"--fps", "10"}, 20, 100},
+                        Case{{"--fps", "10", "--start", "0.5", "--duration", "1"}, 10, 100},
+                        Case{{"--fps", "5", "--max-frames", "3"}, 3, 200}}) {
+    std::vector<std::string> arguments = {video, "--gif", folder / "out.gif", "--json"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    const CliRun run = Cli(arguments);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Json(run.out)["pictures"].toArray()[0].toObject()["frames"].toInt(), c.frames);
+    QImageReader gif(QString::fromStdString((folder / "out.gif").string()), "gif");
+    EXPECT_EQ(gif.imageCount(), c.frames);
+    QImage first;
+    ASSERT_TRUE(gif.read(&first));
+    EXPECT_EQ(gif.nextImageDelay(), c.delayMs);
+  }
+  const CliRun still = Cli({video, "--png", folder / "first.png"});
+  ASSERT_EQ(still.status, 0) << still.err;
+  EXPECT_EQ(QImage(QString::fromStdString((folder / "first.png").string())).size(),
+            QSize(320, 200));
+
+  // A video cut short is refused with the program's message.
+  const std::vector<std::uint8_t> bytes = ReadAll(video);
+  std::ofstream(folder / "cut.mp4", std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), 600);
+  const CliRun cut = Cli({folder / "cut.mp4", "--gif", folder / "cut.gif"});
+  EXPECT_EQ(cut.status, 1);
+  EXPECT_NE(cut.err.find("Can't load selected picture! (" + (folder / "cut.mp4").string()),
+            std::string::npos)
+      << cut.err;
 }
 
 }  // namespace

@@ -1,0 +1,211 @@
+#include "imageio/VideoDecoder.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libswscale/swscale.h>
+}
+
+#include <QImage>
+#include <cmath>
+#include <memory>
+#include <string>
+
+namespace glyphmill {
+namespace {
+
+// Owners of the FFmpeg objects, freed however the reading ends.
+struct FormatCloser {
+  void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
+};
+struct CodecFreer {
+  void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
+};
+struct FrameFreer {
+  void operator()(AVFrame* frame) const { av_frame_free(&frame); }
+};
+struct PacketFreer {
+  void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+};
+
+std::string Reason(int error) {
+  char text[AV_ERROR_MAX_STRING_SIZE] = {};
+  av_strerror(error, text, sizeof text);
+  return text;
+}
+
+Error Damaged(const std::string& what) {
+  return Error(ErrorKind::DamagedOrTruncated, what);
+}
+
+// The frame in 32-bit ARGB, as the still pictures come.
+Result<QImage> ToImage(const AVFrame& frame, SwsContext*& scaler) {
+  QImage image(frame.width, frame.height, QImage::Format_ARGB32);
+  if (image.isNull()) {
+    return Error(ErrorKind::TooLarge, "out of memory");
+  }
+  scaler = sws_getCachedContext(scaler, frame.width, frame.height,
+                                static_cast<AVPixelFormat>(frame.format), frame.width, frame.height,
+                                AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+  if (scaler == nullptr) {
+    return Error(ErrorKind::UnsupportedVariant, "a pixel format the scaler does not take");
+  }
+  std::uint8_t* planes[4] = {image.bits(), nullptr, nullptr, nullptr};
+  const int strides[4] = {static_cast<int>(image.bytesPerLine()), 0, 0, 0};
+  sws_scale(scaler, frame.data, frame.linesize, 0, frame.height, planes, strides);
+  return image;
+}
+
+}  // namespace
+
+bool LooksLikeVideo(std::span<const std::uint8_t> start) {
+  const auto at = [&](std::size_t offset, std::string_view signature) {
+    return start.size() >= offset + signature.size() &&
+           std::equal(signature.begin(), signature.end(), start.begin() + offset,
+                      [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
+  };
+  return at(4, "ftyp") ||                   // MP4, MOV, 3GP
+         at(0, "\x1A\x45\xDF\xA3") ||       // Matroska, WebM
+         (at(0, "RIFF") && at(8, "AVI "));  // AVI
+}
+
+Result<AnimationSummary> DecodeVideoFile(const std::filesystem::path& path,
+                                         const ClipReading& reading,
+                                         const std::function<void(DecodedFrame)>& take) {
+  av_log_set_level(AV_LOG_QUIET);  // what goes wrong is said in the result
+  // Only the containers recognised by their first bytes, and only the file
+  // itself: a container may name other files or addresses to read from.
+  AVDictionary* settings = nullptr;
+  av_dict_set(&settings, "format_whitelist", "mov,mp4,m4a,3gp,3g2,mj2,matroska,webm,avi", 0);
+  av_dict_set(&settings, "protocol_whitelist", "file", 0);
+  AVFormatContext* opened = nullptr;
+  const int openError = avformat_open_input(&opened, path.c_str(), nullptr, &settings);
+  av_dict_free(&settings);
+  if (openError < 0) {
+    return Damaged("the video cannot be opened (" + Reason(openError) + ")");
+  }
+  const std::unique_ptr<AVFormatContext, FormatCloser> format(opened);
+  if (const int error = avformat_find_stream_info(format.get(), nullptr); error < 0) {
+    return Damaged("the video's streams cannot be read (" + Reason(error) + ")");
+  }
+  const AVCodec* codec = nullptr;
+  const int index = av_find_best_stream(format.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+  if (index < 0 || codec == nullptr) {
+    return Error(ErrorKind::UnsupportedVariant, "no video stream that can be decoded");
+  }
+  AVStream* stream = format->streams[index];
+  const AVCodecParameters& parameters = *stream->codecpar;
+  if (parameters.width <= 0 || parameters.height <= 0) {
+    return Damaged("the video has no frame size");
+  }
+  if (parameters.width > kMaxPictureWidth || parameters.height > kMaxPictureHeight) {
+    return Error(ErrorKind::TooLarge, std::to_string(parameters.width) + " x " +
+                                          std::to_string(parameters.height) + " pixels");
+  }
+  const std::unique_ptr<AVCodecContext, CodecFreer> decoder(avcodec_alloc_context3(codec));
+  if (!decoder || avcodec_parameters_to_context(decoder.get(), &parameters) < 0 ||
+      avcodec_open2(decoder.get(), codec, nullptr) < 0) {
+    return Error(ErrorKind::UnsupportedVariant, "the video's codec cannot be opened");
+  }
+
+  // The times the frames are taken at: start, start + 1/fps, ...
+  const AVRational rate = av_guess_frame_rate(format.get(), stream, nullptr);
+  const double ownFps = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : kMaxDefaultFps;
+  const double fps = reading.fps.value_or(std::min(ownFps, kMaxDefaultFps));
+  const int delayMs = static_cast<int>(std::lround(1000.0 / fps));
+  const double end = reading.duration ? reading.start + *reading.duration : INFINITY;
+  if (reading.start > 0) {
+    const auto target = static_cast<std::int64_t>(reading.start / av_q2d(stream->time_base));
+    av_seek_frame(format.get(), index, target, AVSEEK_FLAG_BACKWARD);
+  }
+
+  const std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
+  const std::unique_ptr<AVFrame, FrameFreer> frame(av_frame_alloc());
+  if (!packet || !frame) {
+    return Error(ErrorKind::TooLarge, "out of memory");
+  }
+  SwsContext* scaler = nullptr;
+  AnimationSummary summary;
+  double next = reading.start;  // the time of the next frame to take
+  bool ended = false;
+  std::optional<Error> failure;
+  // Takes the decoded frame for every sample time it covers: a frame lasts
+  // until the next one, so a slower video repeats frames at a higher rate.
+  const auto receive = [&]() -> bool {
+    while (true) {
+      const int got = avcodec_receive_frame(decoder.get(), frame.get());
+      if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) {
+        return true;
+      }
+      if (got < 0) {
+        failure = Damaged("a frame of the video cannot be decoded (" + Reason(got) + ")");
+        return false;
+      }
+      const std::int64_t stamp = frame->best_effort_timestamp;
+      const double time = stamp == AV_NOPTS_VALUE ? next : stamp * av_q2d(stream->time_base);
+      const double lasts =
+          frame->pkt_duration > 0 ? frame->pkt_duration * av_q2d(stream->time_base) : 1.0 / ownFps;
+      while (next < time + lasts - 1e-9 && !ended) {
+        if (next >= end - 1e-9) {
+          ended = true;
+          break;
+        }
+        if (next + 1e-9 < time) {
+          next += 1.0 / fps;  // before this frame (after a seek): nothing to show
+          continue;
+        }
+        if (summary.frames == reading.maxFrames) {
+          summary.more = true;
+          ended = true;
+          break;
+        }
+        Result<QImage> image = ToImage(*frame, scaler);
+        if (!image) {
+          failure = image.Failure();
+          return false;
+        }
+        const QSize size = image->size();
+        Result<SourcePicture> picture = SourceOfImage(std::move(*image), size, QByteArray());
+        if (!picture) {
+          failure = picture.Failure();
+          return false;
+        }
+        take(DecodedFrame{*picture, delayMs});
+        ++summary.frames;
+        next += 1.0 / fps;
+      }
+      av_frame_unref(frame.get());
+    }
+  };
+  while (!ended) {
+    const int read = av_read_frame(format.get(), packet.get());
+    if (read < 0) {
+      avcodec_send_packet(decoder.get(), nullptr);  // the frames still inside
+      receive();
+      break;
+    }
+    if (packet->stream_index == index) {
+      const int sent = avcodec_send_packet(decoder.get(), packet.get());
+      if (sent < 0 && sent != AVERROR(EAGAIN)) {
+        av_packet_unref(packet.get());
+        sws_freeContext(scaler);
+        return Damaged("the video's data is damaged (" + Reason(sent) + ")");
+      }
+      if (!receive()) {
+        av_packet_unref(packet.get());
+        break;
+      }
+    }
+    av_packet_unref(packet.get());
+  }
+  sws_freeContext(scaler);
+  if (failure) {
+    return *failure;
+  }
+  if (summary.frames == 0) {
+    return Damaged("no frame of the video lies in the part asked for");
+  }
+  return summary;
+}
+
+}  // namespace glyphmill

@@ -1,0 +1,27 @@
+#pragma once
+// Video files (MP4, MOV, WebM, MKV, AVI) read with the FFmpeg libraries as a
+// clip: the frames from a start time on, for a duration, taken at a frame
+// rate, each with the delay that rate gives it.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <span>
+
+#include "imageio/AnimationDecoder.h"
+
+namespace glyphmill {
+
+// The highest frame rate a clip is taken at unless another is asked for.
+inline constexpr double kMaxDefaultFps = 25;
+
+// Whether the file's first bytes are those of a video container it reads.
+bool LooksLikeVideo(std::span<const std::uint8_t> start);
+
+// Hands the frames to `take`, at most `reading.maxFrames`.
+Result<AnimationSummary> DecodeVideoFile(const std::filesystem::path& path,
+                                         const ClipReading& reading,
+                                         const std::function<void(DecodedFrame)>& take);
+
+}  // namespace glyphmill
