@@ -114,7 +114,7 @@ class PictureWalk {
 std::variant<std::vector<Job>, PlanError> PlanOnePicture(const CliRequest& request) {
   const std::string& input = request.inputs.front();
   std::error_code error;
-  if (input != "-" && fs::is_directory(input, error)) {
+  if (input != "-" && fs::is_directory(input, error) && !request.WantsClip()) {
     return PlanError{"'" + input +
                      "' is a folder: give --out-dir DIR and --formats LIST to convert the "
                      "pictures in it"};

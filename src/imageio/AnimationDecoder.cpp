@@ -2,7 +2,11 @@
 
 #include <QBuffer>
 #include <QImageReader>
+#include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <new>
+#include <string_view>
 
 #include "imageio/PictureStructure.h"
 #include "imageio/VideoDecoder.h"
@@ -20,6 +24,87 @@ QByteArray AnimatedFormat(const QByteArray& bytes) {
     return "webp";
   }
   return {};
+}
+
+// Names in the order people number frames: runs of digits compare as
+// numbers, so frame2 comes before frame10.
+bool NumberedBefore(const std::string& a, const std::string& b) {
+  std::size_t i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    const bool digitA = std::isdigit(static_cast<unsigned char>(a[i])) != 0;
+    const bool digitB = std::isdigit(static_cast<unsigned char>(b[j])) != 0;
+    if (digitA && digitB) {
+      std::size_t endA = i, endB = j;
+      while (endA < a.size() && std::isdigit(static_cast<unsigned char>(a[endA]))) {
+        ++endA;
+      }
+      while (endB < b.size() && std::isdigit(static_cast<unsigned char>(b[endB]))) {
+        ++endB;
+      }
+      // Leading zeros aside, the longer run is the larger number.
+      std::string_view x(a.data() + i, endA - i), y(b.data() + j, endB - j);
+      x.remove_prefix(std::min(x.find_first_not_of('0'), x.size()));
+      y.remove_prefix(std::min(y.find_first_not_of('0'), y.size()));
+      if (x.size() != y.size()) {
+        return x.size() < y.size();
+      }
+      if (x != y) {
+        return x < y;
+      }
+      i = endA;
+      j = endB;
+    } else {
+      if (a[i] != b[j]) {
+        return a[i] < b[j];
+      }
+      ++i;
+      ++j;
+    }
+  }
+  return a.size() - i < b.size() - j || (a.size() - i == b.size() - j && a < b);
+}
+
+// The pictures of a folder as the frames of a clip, in number order, each
+// staying 1/fps.
+Result<AnimationSummary> DecodeFrameFolder(const std::filesystem::path& folder, FormatHint hint,
+                                           const DecodeOptions& options, const ClipReading& reading,
+                                           const std::function<void(DecodedFrame)>& take) {
+  std::error_code error;
+  std::vector<std::string> names;
+  for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
+       entry.increment(error)) {
+    const std::string name = entry->path().filename().string();
+    if (entry->is_regular_file(error) && HasPictureExtension(name)) {
+      names.push_back(name);
+    }
+  }
+  if (error) {
+    return Error(ErrorKind::CannotReadFolder, error.message());
+  }
+  if (names.empty()) {
+    return Error(ErrorKind::NotAPicture, "the folder holds no pictures");
+  }
+  std::ranges::sort(names, NumberedBefore);
+  const double fps = reading.fps.value_or(kMaxDefaultFps);
+  const int delayMs = static_cast<int>(std::lround(1000.0 / fps));
+  AnimationSummary summary;
+  for (const std::string& name : names) {
+    if (summary.frames == reading.maxFrames) {
+      summary.more = true;
+      break;
+    }
+    Result<DecodedPicture> frame = DecodePictureFile(folder / name, hint, options);
+    if (!frame) {
+      const std::string& detail = frame.Failure().Detail();
+      return Error(frame.Failure().Kind(), name + (detail.empty() ? "" : ": " + detail));
+    }
+    for (const std::string& warning : frame->warnings) {
+      summary.warnings.push_back(name + ": " + warning);
+    }
+    take(DecodedFrame{frame->picture, delayMs});
+    ++summary.frames;
+  }
+  return summary;
 }
 
 }  // namespace
@@ -100,6 +185,10 @@ Result<AnimationSummary> DecodeAnimationFile(const std::filesystem::path& path, 
                                              const DecodeOptions& options,
                                              const ClipReading& reading,
                                              const std::function<void(DecodedFrame)>& take) {
+  std::error_code error;
+  if (path != "-" && std::filesystem::is_directory(path, error)) {
+    return DecodeFrameFolder(path, hint, options, reading, take);
+  }
   if (path != "-" && IsVideoFile(path)) {
     return DecodeVideoFile(path, reading, take);
   }

@@ -43,7 +43,9 @@ Result<AnimationSummary> DecodeAnimationBytes(std::span<const std::uint8_t> byte
                                               const ClipReading& reading,
                                               const std::function<void(DecodedFrame)>& take,
                                               const std::string& name = {});
-// Also reads videos (VideoDecoder.h), which are never read whole.
+// Also reads videos (VideoDecoder.h), which are never read whole, and a
+// folder of numbered pictures, one frame each in number order (frame2
+// before frame10), each staying 1/fps.
 Result<AnimationSummary> DecodeAnimationFile(const std::filesystem::path& path, FormatHint hint,
                                              const DecodeOptions& options,
                                              const ClipReading& reading,

@@ -172,6 +172,53 @@ TEST(CliClips, AClipTooLongForTheC64SaysHowManyFramesFit) {
   EXPECT_LE(0x0801 + ReadAll(folder / "noise.prg").size() - 2, 0xD000u);
 }
 
+// A folder of numbered pictures is a clip in number order (frame2 before
+// frame10), each frame staying 1/fps; in a batch an animated GIF becomes a
+// clip beside the still pictures.
+TEST(CliClips, NumberedPicturesInAFolderAndAnimationsInABatch) {
+  ScratchFolder folder;
+  std::vector<testing::KnownScreen> screens;
+  std::vector<std::filesystem::path> frames;
+  for (const int number : {1, 2, 10}) {
+    screens.push_back(testing::MakeKnownScreen(static_cast<unsigned>(30 + number), 9));
+    frames.push_back(folder / "frames" / ("frame" + std::to_string(number) + ".png"));
+    std::filesystem::create_directories(frames.back().parent_path());
+    SavePng(frames.back(), screens.back().Draw(kPeptoPreset));
+  }
+  const CliRun run = Cli({folder / "frames", "--palette", "pepto", "--fps", "5", "--petmate",
+                          folder / "frames.petmate", "--gif", folder / "frames.gif"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::vector<std::uint8_t> petmate = ReadAll(folder / "frames.petmate");
+  const QJsonArray framebufs =
+      Json(std::string(petmate.begin(), petmate.end()))["framebufs"].toArray();
+  ASSERT_EQ(framebufs.size(), 3);
+  for (int f = 0; f < 3; ++f) {
+    const QJsonObject corner =
+        framebufs[f].toObject()["framebuf"].toArray()[0].toArray()[0].toObject();
+    EXPECT_EQ(corner["code"].toInt(), screens[static_cast<std::size_t>(f)].codes[0]) << f;
+  }
+  QImageReader gif(QString::fromStdString((folder / "frames.gif").string()), "gif");
+  QImage image;
+  ASSERT_TRUE(gif.read(&image));
+  EXPECT_EQ(gif.nextImageDelay(), 200);
+
+  // Without a clip file asked for, a folder is still a batch's.
+  EXPECT_EQ(Cli({folder / "frames", "--png", folder / "one.png"}).status, 2);
+
+  std::filesystem::create_directories(folder / "in");
+  MakeGif(folder / "in" / "clip.gif", frames, {4, 4, 4});
+  std::filesystem::copy_file(frames[0], folder / "in" / "still.png");
+  const CliRun batch = Cli({folder / "in", "--palette", "pepto", "--out-dir", folder / "out",
+                            "--formats", "gif,prg", "--json"});
+  ASSERT_EQ(batch.status, 0) << batch.err;
+  EXPECT_EQ(
+      QImageReader(QString::fromStdString((folder / "out" / "clip.gif").string())).imageCount(), 3);
+  EXPECT_EQ(
+      QImageReader(QString::fromStdString((folder / "out" / "still.gif").string())).imageCount(),
+      1);
+  EXPECT_EQ(ReadAll(folder / "out" / "clip.prg"), screens[0].Prg());
+}
+
 // A video made here by ffmpeg (2 s at 30 frames a second): taken at its own
 // rate capped at 25, at --fps, and in the part --start and --duration give;
 // each frame stays 1/fps. The files of one screen take its first frame.
