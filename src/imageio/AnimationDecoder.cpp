@@ -177,6 +177,12 @@ Result<AnimationSummary> DecodeAnimationBytes(std::span<const std::uint8_t> file
 }
 
 bool IsVideoFile(const std::filesystem::path& path) {
+  // Only an ordinary file is looked into: the first bytes of a pipe
+  // (/dev/stdin) would be gone for the picture reader.
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) {
+    return false;
+  }
   const Result<std::vector<std::uint8_t>> start = ReadFileStart(path, 16);
   return start && LooksLikeVideo(*start);
 }

@@ -51,7 +51,8 @@ Result<AnimationSummary> DecodeAnimationFile(const std::filesystem::path& path, 
                                              const ClipReading& reading,
                                              const std::function<void(DecodedFrame)>& take);
 
-// Whether the file is a video (by its first bytes).
+// Whether the file is a video (by its first bytes); a pipe or a device is
+// never taken for one, as looking would use up its first bytes.
 bool IsVideoFile(const std::filesystem::path& path);
 
 }  // namespace glyphmill

@@ -1,6 +1,6 @@
 // libFuzzer target over everything that reads outside bytes: the structure
 // checks, the header colours, the palette file, and the whole load path from
-// bytes to a decoded and placed picture.
+// bytes to a decoded and placed picture, and an animation's frames.
 
 #include <QCoreApplication>
 #include <cstdint>
@@ -8,6 +8,7 @@
 
 #include "engine/SmoothScaling.h"
 #include "formats/PaletteFile.h"
+#include "imageio/AnimationDecoder.h"
 #include "imageio/FileColours.h"
 #include "imageio/ImageDecoder.h"
 #include "imageio/PictureStructure.h"
@@ -40,5 +41,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     Redraw(&source, FitMode::Original, {7, -3});
   }
+  // The frames of an animated GIF or WebP, a few of them.
+  ClipReading reading;
+  reading.maxFrames = 4;
+  const auto frames =
+      DecodeAnimationBytes(bytes, FormatHint::Any, {}, reading, [](DecodedFrame frame) {
+        if (std::int64_t{frame.picture.width} * frame.picture.height <= 16'000'000) {
+          RedrawSmooth(&frame.picture, FitMode::Stretch, {});
+        }
+      });
+  static_cast<void>(frames);
   return 0;
 }
