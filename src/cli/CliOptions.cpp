@@ -434,7 +434,8 @@ std::vector<ValueOption> ValueOptions() {
        "$D020 colour of the runnable PRG, Petmate and assembler source; auto takes the background",
        ParseBorder},
       {"Animations", "--frames", "first|all",
-       "an animated GIF or WebP, or a video (MP4, MOV, WebM, MKV, AVI): all its frames into "
+       "an animated GIF or WebP, a video (MP4, MOV, WebM, MKV, AVI) or a folder of numbered "
+       "pictures: all its frames into "
        "--run-prg, --petmate and --gif (a player, "
        "a screen a frame, an animated GIF; the other files take the first frame), or only the "
        "first (all)",
@@ -444,7 +445,9 @@ std::vector<ValueOption> ValueOptions() {
            std::to_string(kMaxClipFrames) + ")",
        ParseMaxFrames},
       {"Animations", "--fps", "N",
-       "a video: frames taken a second (the video's own rate, at most 25)", ParseFps},
+       "a video: frames taken a second (its own rate, at most 25); a folder of numbered "
+       "pictures: frames shown a second (25)",
+       ParseFps},
       {"Animations", "--start", "SECONDS", "a video: where the clip starts (0)", ParseStart},
       {"Animations", "--duration", "SECONDS", "a video: how long the clip lasts (to the end)",
        ParseDuration},
