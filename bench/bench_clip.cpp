@@ -16,12 +16,6 @@ namespace {
 
 using namespace glyphmill;
 
-ClipReading FirstFrames(int count) {
-  ClipReading reading;
-  reading.maxFrames = count;
-  return reading;
-}
-
 ConversionOptions BestOptions() {
   ConversionOptions options;
   options.mode = ConversionMode::Best;
@@ -35,7 +29,7 @@ std::vector<Picture> BenchClip() {
     DecodeOptions decoding;
     decoding.atLeast = QSize(kScreenWidth, kScreenHeight);
     const auto decoded = DecodeAnimationFile(
-        path, FormatHint::Any, decoding, FirstFrames(25),
+        path, FormatHint::Any, decoding, ClipReading::FirstFrames(25),
         [&](DecodedFrame frame) { placed.push_back(PlaceSource(frame.picture, BestOptions())); });
     if (decoded && !placed.empty()) {
       return placed;

@@ -20,12 +20,6 @@ namespace {
 
 using namespace glyphmill;
 
-ClipReading FirstFrames(int count) {
-  ClipReading reading;
-  reading.maxFrames = count;
-  return reading;
-}
-
 double ChangedCellsPerFrame(const ConvertedClip& clip) {
   if (clip.screens.size() < 2) {
     return 0;
@@ -54,7 +48,7 @@ int main(int argc, char** argv) {
     DecodeOptions decoding;
     decoding.atLeast = QSize(kScreenWidth, kScreenHeight);
     const auto decoded = DecodeAnimationFile(
-        argv[a], FormatHint::Any, decoding, FirstFrames(kMaxClipFrames),
+        argv[a], FormatHint::Any, decoding, ClipReading::FirstFrames(kMaxClipFrames),
         [&](DecodedFrame frame) { placed.push_back(PlaceSource(frame.picture, options)); });
     if (!decoded) {
       std::fprintf(stderr, "%s: %s\n", argv[a], decoded.Failure().Text().c_str());

@@ -112,11 +112,14 @@ JobOutcome ConvertJob(const Job& job, const CliRequest& request) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return outcome;
   };
-  if (job.problem) {
+  const auto cannotLoad = [&](Error error) -> JobOutcome& {
     outcome.message = kLoadPictureError;
     outcome.file = job.input;
-    outcome.error = job.problem;
+    outcome.error = std::move(error);
     return finish();
+  };
+  if (job.problem) {
+    return cannotLoad(*job.problem);
   }
   if (request.skipExisting && AllThere(job)) {
     outcome.status = JobStatus::Skipped;
@@ -147,46 +150,28 @@ JobOutcome ConvertJob(const Job& job, const CliRequest& request) {
     }
     placed.push_back(PlaceSource(frame.picture, request.options));
   };
-  if (request.WantsClip()) {
+  const bool clip = request.WantsClip();
+  if (clip || (job.input != "-" && IsVideoFile(job.input))) {
+    // A clip's frames; or a video's first frame (at --start), for the files
+    // of one screen.
     ClipReading reading = request.clipReading;
-    reading.maxFrames = request.maxFrames.value_or(kMaxClipFrames);
+    reading.maxFrames = clip ? request.maxFrames.value_or(kMaxClipFrames) : 1;
     const Result<AnimationSummary> summary =
         DecodeAnimationFile(job.input, request.format, decoding, reading, take);
     if (!summary) {
-      outcome.message = kLoadPictureError;
-      outcome.file = job.input;
-      outcome.error = summary.Failure();
-      return finish();
+      return cannotLoad(summary.Failure());
     }
     outcome.warnings = summary->warnings;
-    if (summary->more && !request.maxFrames) {
-      outcome.message = kLoadPictureError;
-      outcome.file = job.input;
+    if (clip && summary->more && !request.maxFrames) {
       outcome.badUsage = true;
-      outcome.error =
-          Error(ErrorKind::TooLarge, "more than " + std::to_string(kMaxClipFrames) +
-                                         " frames: --max-frames N converts the first N");
-      return finish();
-    }
-  } else if (job.input != "-" && IsVideoFile(job.input)) {
-    // A video's first frame (at --start), for the files of one screen.
-    ClipReading reading = request.clipReading;
-    reading.maxFrames = 1;
-    const Result<AnimationSummary> summary =
-        DecodeAnimationFile(job.input, request.format, decoding, reading, take);
-    if (!summary) {
-      outcome.message = kLoadPictureError;
-      outcome.file = job.input;
-      outcome.error = summary.Failure();
-      return finish();
+      return cannotLoad(Error(ErrorKind::TooLarge, "more than " + std::to_string(kMaxClipFrames) +
+                                                       " frames: --max-frames N converts the "
+                                                       "first N"));
     }
   } else {
     Result<DecodedPicture> decoded = DecodePictureFile(job.input, request.format, decoding);
     if (!decoded) {
-      outcome.message = kLoadPictureError;
-      outcome.file = job.input;
-      outcome.error = decoded.Failure();
-      return finish();
+      return cannotLoad(decoded.Failure());
     }
     outcome.warnings = decoded->warnings;
     first = decoded->picture;

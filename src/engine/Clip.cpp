@@ -7,14 +7,6 @@
 namespace glyphmill {
 namespace {
 
-BestMatchOptions BestMatchChoices(const ConversionOptions& options) {
-  BestMatchOptions best;
-  best.metric = options.metric;
-  best.dither = options.dithering == Dithering::FloydSteinberg;
-  best.threads = options.threads;
-  return best;
-}
-
 ColourIndex LeastErrorOverAll(const std::vector<Picture>& placed, const ConversionOptions& options,
                               const Charset& glyphs) {
   std::array<std::int64_t, kColourCount> totals{};

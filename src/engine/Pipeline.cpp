@@ -12,8 +12,6 @@ Picture PlaceSource(const SourcePicture& source, const ConversionOptions& option
                                             : Redraw(&source, options.fit, offsets);
 }
 
-namespace {
-
 BestMatchOptions BestMatchChoices(const ConversionOptions& options) {
   BestMatchOptions best;
   best.metric = options.metric;
@@ -24,8 +22,6 @@ BestMatchOptions BestMatchChoices(const ConversionOptions& options) {
   best.threads = options.threads;
   return best;
 }
-
-}  // namespace
 
 ProcessResult ProcessStep(const Picture& input, const ConversionOptions& options,
                           C64PetsciiImage* bestScreen) {

@@ -49,6 +49,9 @@ struct PipelineResult {
   Picture output;
 };
 
+// The best-match choices the options make (the background as given).
+BestMatchOptions BestMatchChoices(const ConversionOptions& options);
+
 // The steps, as the window's commands take them one at a time.
 
 // Places the source as the load dialog does with these options.

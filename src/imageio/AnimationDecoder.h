@@ -35,6 +35,12 @@ struct ClipReading {
   std::optional<double> fps;
   double start = 0;
   std::optional<double> duration;
+
+  static ClipReading FirstFrames(int count) {
+    ClipReading reading;
+    reading.maxFrames = count;
+    return reading;
+  }
 };
 
 // Hands every frame, up to `reading.maxFrames`, to `take`.

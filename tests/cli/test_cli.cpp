@@ -17,6 +17,7 @@
 #include <sstream>
 
 #include "ExifJpeg.h"
+#include "InProcessCli.h"
 #include "KnownScreen.h"
 #include "ScreenPrinter.h"
 #include "cli/Cli.h"
@@ -30,17 +31,8 @@ using testing::ReadAll;
 
 using testing::ScratchFolder;
 
-struct CliRun {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-CliRun Cli(const std::vector<std::string>& arguments) {
-  std::ostringstream out, err;
-  const int status = RunCli(arguments, out, err);
-  return {status, out.str(), err.str()};
-}
+using testing::Cli;
+using testing::CliRun;
 
 const std::string kSample = GLYPHMILL_SAMPLE;
 

@@ -14,6 +14,7 @@
 #include <random>
 #include <sstream>
 
+#include "InProcessCli.h"
 #include "KnownScreen.h"
 #include "ScreenPrinter.h"
 #include "TestFiles.h"
@@ -26,17 +27,8 @@ namespace {
 using testing::ReadAll;
 using testing::ScratchFolder;
 
-struct CliRun {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-CliRun Cli(const std::vector<std::string>& arguments) {
-  std::ostringstream out, err;
-  const int status = RunCli(arguments, out, err);
-  return {status, out.str(), err.str()};
-}
+using testing::Cli;
+using testing::CliRun;
 
 void SavePng(const std::filesystem::path& path, const std::vector<std::uint32_t>& pixels) {
   QImage image(320, 200, QImage::Format_RGB32);

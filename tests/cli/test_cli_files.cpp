@@ -12,9 +12,9 @@
 #include <string>
 #include <thread>
 
+#include "ScreenPrinter.h"
 #include "Shell.h"
 #include "TestFiles.h"
-#include "ScreenPrinter.h"
 
 namespace glyphmill {
 namespace {
