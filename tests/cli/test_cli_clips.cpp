@@ -61,7 +61,7 @@ TEST(CliClips, EveryFrameIntoTheClipFilesAndTheFirstIntoTheOthers) {
   ScratchFolder folder;
   std::vector<testing::KnownScreen> screens;
   std::vector<std::filesystem::path> frames;
-  for (unsigned seed : {21u, 22u, 23u}) {
+  for (unsigned seed : {3u, 4u, 5u}) {
     screens.push_back(testing::MakeKnownScreen(seed, 9));
     frames.push_back(folder / ("frame" + std::to_string(seed) + ".png"));
     SavePng(frames.back(), screens.back().Draw(kPeptoPreset));
