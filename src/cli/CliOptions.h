@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "engine/Clip.h"
 #include "engine/Pipeline.h"
 #include "formats/OutputFormat.h"
 #include "imageio/AnimationDecoder.h"
@@ -47,7 +48,7 @@ struct CliRequest {
   bool allFrames = true;
   std::optional<int> maxFrames;  // nullopt: as many as the files can hold
   ClipReading clipReading;       // a video's rate and part
-  double coherence = 0.1;
+  double coherence = kDefaultCoherence;
 
   int jobs = 0;  // 0: as many as the machine has cores
   bool quiet = false;

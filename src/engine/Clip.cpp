@@ -56,7 +56,7 @@ void ConvertClassic(const std::vector<Picture>& placed, const ConversionOptions&
   for (const Picture& frame : work) {
     C64PetsciiImage screen;
     screen.SetCharset(options.charset);
-    ConvertStep(frame, options, clip.background, screen);
+    clip.outputs.push_back(ConvertStep(frame, options, clip.background, screen));
     clip.screens.push_back(screen);
   }
 }
@@ -79,11 +79,11 @@ ColourCounts CountsOf(const C64PetsciiImage& screen) {
 ConvertedClip ConvertClip(const std::vector<Picture>& placed, const ConversionOptions& options,
                           double coherence) {
   ConvertedClip clip;
-  if (options.mode == ConversionMode::Best) {
-    ConvertBest(placed, options, coherence, clip);
-  } else {
+  if (options.mode == ConversionMode::Classic) {
     ConvertClassic(placed, options, clip);
+    return clip;
   }
+  ConvertBest(placed, options, coherence, clip);
   for (const C64PetsciiImage& screen : clip.screens) {
     Picture output;
     screen.Render(output, options.palette);
