@@ -10,12 +10,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 
 #include "app/Dialogs.h"
 #include "app/Fonts.h"
 #include "app/PictureView.h"
 #include "app/UpDown.h"
 #include "app/Worker.h"
+#include "engine/Clip.h"
 #include "engine/Integer.h"
 #include "engine/SmoothScaling.h"
 
@@ -24,6 +26,7 @@ LoadDialog::LoadDialog(DialogService& dialogs, QWidget* parent)
     : QDialog(parent),
       dialogs_(dialogs),
       worker_(new Worker(this)),
+      counter_(new Worker(this)),
       livePreview_(new LivePreview(this)) {
   setObjectName("Form2");
   setWindowTitle("Load input picture:");
@@ -31,6 +34,7 @@ LoadDialog::LoadDialog(DialogService& dialogs, QWidget* parent)
   setFixedSize(337, 354);
   setFont(PixelFont(11));
   BuildPreview();
+  BuildFrameControls();
   BuildButtons();
   BuildOffsetControls();
   BuildScalingControls();
@@ -63,6 +67,26 @@ void LoadDialog::BuildPreview() {
   for (QLabel* label : {widthLabel_, heightLabel_}) {
     label->setFont(PixelFont(13));
   }
+}
+
+// Under the picture's size, for a file of several frames only.
+void LoadDialog::BuildFrameControls() {
+  frameLabel_ = Place(new QLabel("&Frame", this), 9, 295, 40, 22);
+  frameBox_ = Place(new QSpinBox(this), 49, 294, 60, 24);
+  frameBox_->setObjectName("FrameBox");
+  frameBox_->setAccessibleName("Frame");
+  frameBox_->setToolTip("The frame of the animation to convert");
+  // A typed number is taken on Enter or on leaving the box, not digit by digit.
+  frameBox_->setKeyboardTracking(false);
+  frameLabel_->setBuddy(frameBox_);
+  framesLabel_ = Place(new QLabel(this), 113, 295, 50, 22);
+  framesLabel_->setObjectName("FramesLabel");
+  for (QWidget* widget : {static_cast<QWidget*>(frameLabel_), static_cast<QWidget*>(frameBox_),
+                          static_cast<QWidget*>(framesLabel_)}) {
+    widget->setFont(PixelFont(13));
+    widget->hide();
+  }
+  connect(frameBox_, &QSpinBox::valueChanged, this, &LoadDialog::FrameChosen);
 }
 
 void LoadDialog::BuildButtons() {
@@ -205,13 +229,26 @@ bool LoadDialog::Busy() const {
 }
 
 bool LoadDialog::Placing() const {
-  return loading_ || telling_ || drawing_ || previewWanted_;
+  return loading_ || telling_ || drawing_ || previewWanted_ || counting_ ||
+         frameWanted_.has_value();
+}
+
+std::optional<LoadedClip> LoadDialog::Clip() const {
+  if (frames_ < 2) {
+    return std::nullopt;
+  }
+  return LoadedClip{shownFile_,      shownHint_,
+                    frames_,         frame_,
+                    Mode(),          smooth_->isChecked() ? Scaling::Smooth : Scaling::Nearest,
+                    CurrentOffsets()};
 }
 
 void LoadDialog::LoadFile() {
   const int showing = ++showing_;
   loading_ = true;
   previewWanted_ = false;
+  counting_ = false;
+  frameWanted_.reset();
   doneWhenDrawn_.reset();
   const std::string path = QFile::encodeName(fileName_).toStdString();
   const FormatHint hint = formatHint_;
@@ -220,7 +257,9 @@ void LoadDialog::LoadFile() {
         if (path.empty()) {
           return Error(ErrorKind::CannotOpen, "no file was chosen");
         }
-        return DecodePictureFile(path, hint);
+        // A video has no picture reader: its first frame stands for it.
+        return IsVideoFile(path) ? DecodeClipFrame(path, hint, {}, 0)
+                                 : DecodePictureFile(path, hint);
       },
       [this, showing](Result<DecodedPicture>& decoded) {
         if (showing == showing_) {
@@ -240,6 +279,7 @@ void LoadDialog::Loaded(Result<DecodedPicture>& decoded) {
         "Can't load selected picture!\n" + QString::fromStdString(decoded.Failure().Text()));
   } else {
     ShowLoaded(*decoded);
+    CountFrames();
     // The picture is there; what is odd about it is said, and the work goes on.
     for (const std::string& warning : decoded->warnings) {
       QString text = QString::fromStdString(warning);
@@ -264,6 +304,102 @@ void LoadDialog::ShowLoaded(const DecodedPicture& decoded) {
   heightLabel_->setText(QStringLiteral("Height: %1").arg(decoded_->height));
 }
 
+void LoadDialog::CountFrames() {
+  shownFile_ = fileName_;
+  shownHint_ = formatHint_;
+  frames_ = 1;
+  frame_ = 0;
+  ShowFrameControls();
+  counting_ = true;
+  const int showing = showing_;
+  counter_->Run<Result<AnimationSummary>>(
+      [path = QFile::encodeName(fileName_).toStdString(),
+       hint = formatHint_]() -> Result<AnimationSummary> {
+        if (!MayBeAnimated(path)) {
+          return AnimationSummary{1, false, {}};
+        }
+        return DecodeAnimationFile(path, hint, {}, ClipReading::FirstFrames(kMaxClipFrames),
+                                   [](const DecodedFrame&) {});
+      },
+      [this, showing](Result<AnimationSummary>& summary) {
+        if (showing == showing_) {
+          Counted(summary);
+        }
+      });
+}
+
+void LoadDialog::Counted(Result<AnimationSummary>& summary) {
+  counting_ = false;
+  // A clip whose later frames cannot be read is taken as its first frame.
+  frames_ = summary ? std::max(1, summary->frames) : 1;
+  ShowFrameControls();
+  if (summary && summary->more) {
+    telling_ = true;
+    dialogs_.ShowWarning(this, "Load warning:",
+                         QStringLiteral("The animation has more than %1 frames: the first %1 "
+                                        "are used.")
+                             .arg(kMaxClipFrames));
+    telling_ = false;
+  }
+  FinishWhenDrawn();
+}
+
+void LoadDialog::ShowFrameControls() {
+  const QSignalBlocker quiet(frameBox_);
+  frameBox_->setRange(1, frames_);
+  frameBox_->setValue(frame_ + 1);
+  framesLabel_->setText(QStringLiteral("of %1").arg(frames_));
+  for (QWidget* widget : {static_cast<QWidget*>(frameLabel_), static_cast<QWidget*>(frameBox_),
+                          static_cast<QWidget*>(framesLabel_)}) {
+    widget->setVisible(frames_ > 1);
+  }
+}
+
+void LoadDialog::FrameChosen(int number) {
+  frameWanted_ = number - 1;
+  FetchWantedFrame();
+}
+
+// One frame is read at a time, the one wanted last; the placement stays.
+void LoadDialog::FetchWantedFrame() {
+  if (loading_ || !frameWanted_) {
+    return;
+  }
+  const int frame = *frameWanted_;
+  frameWanted_.reset();
+  loading_ = true;
+  const int showing = showing_;
+  worker_->Run<Result<DecodedPicture>>(
+      [path = QFile::encodeName(shownFile_).toStdString(), hint = shownHint_, frame] {
+        return DecodeClipFrame(path, hint, {}, frame);
+      },
+      [this, showing, frame](Result<DecodedPicture>& decoded) {
+        if (showing == showing_) {
+          Fetched(frame, decoded);
+        }
+      });
+}
+
+void LoadDialog::Fetched(int frame, Result<DecodedPicture>& decoded) {
+  loading_ = false;
+  if (decoded) {
+    decoded_ = std::make_shared<const SourcePicture>(std::move(decoded->picture));
+    frame_ = frame;
+    previewWanted_ = true;
+  } else if (!frameWanted_) {
+    // The frame shown stays, and the box says so again.
+    telling_ = true;
+    dialogs_.ShowError(
+        this, "Load error:",
+        "Can't load selected picture!\n" + QString::fromStdString(decoded.Failure().Text()));
+    telling_ = false;
+    ShowFrameControls();
+  }
+  FetchWantedFrame();
+  DrawWantedPreview();
+  FinishWhenDrawn();
+}
+
 void LoadDialog::done(int result) {
   if (result == QDialog::Accepted && Placing()) {
     doneWhenDrawn_ = result;
@@ -274,6 +410,8 @@ void LoadDialog::done(int result) {
   loading_ = false;
   drawing_ = false;
   previewWanted_ = false;
+  counting_ = false;
+  frameWanted_.reset();
   doneWhenDrawn_.reset();
   livePreview_->Forget();
   QDialog::done(result);

@@ -8,14 +8,18 @@
 // the placed one: the PETSCII screen of each placement, converted as the
 // picture is moved. The placed picture stays under the mouse as fast as it
 // moves; the screen follows as fast as it is converted.
+// A file of several frames (an animated GIF or WebP, a video) shows its
+// first frame, and once its frames are counted, a "Frame n of N" box that
+// picks the frame placed and handed over; every frame is placed alike.
 
 #include <QDialog>
 #include <memory>
 #include <optional>
 
 #include "app/LivePreview.h"
+#include "engine/Pipeline.h"
 #include "engine/Placement.h"
-#include "imageio/ImageDecoder.h"
+#include "imageio/AnimationDecoder.h"
 
 class QCheckBox;
 class QLabel;
@@ -23,6 +27,7 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QGroupBox;
+class QSpinBox;
 
 namespace glyphmill {
 
@@ -30,6 +35,18 @@ class DialogService;
 class PictureView;
 class UpDown;
 class Worker;
+
+// A file of several frames as "Done" hands it over: the frame placed, and
+// how every frame of it is placed.
+struct LoadedClip {
+  QString fileName;
+  FormatHint hint = FormatHint::Any;
+  int frames = 0;  // at most kMaxClipFrames are counted
+  int frame = 0;   // the one handed over, from 0
+  FitMode fit = FitMode::Stretch;
+  Scaling scaling = Scaling::Nearest;
+  Offsets offsets;
+};
 
 class LoadDialog : public QDialog {
   Q_OBJECT
@@ -40,6 +57,8 @@ class LoadDialog : public QDialog {
   // Set by the main window before each showing.
   void SetFile(const QString& fileName, FormatHint hint);
   const Picture& Preview() const;
+  // The frames of the file handed over, when it has more than one.
+  std::optional<LoadedClip> Clip() const;
 
   // "Keep aspect ratio" and "Smooth scaling", remembered between runs.
   bool KeepAspect() const;
@@ -67,6 +86,7 @@ class LoadDialog : public QDialog {
   void XOffsetStepped();
   void YOffsetStepped();
   void PreviewDragged(Qt::MouseButtons buttons, int x, int y);
+  void FrameChosen(int number);
 
  public slots:
   // "Done" takes the preview once the one in hand is drawn; a close drops
@@ -84,6 +104,7 @@ class LoadDialog : public QDialog {
   void BuildScalingControls();
   void BuildSizeGroup();
   void BuildLiveView();
+  void BuildFrameControls();
   FitMode Mode() const;
   Offsets CurrentOffsets() const;
   // Enter or leaving the field: the typed number, brought into range, or the
@@ -91,6 +112,14 @@ class LoadDialog : public QDialog {
   void ConfirmOffset(QLineEdit* edit, UpDown* upDown);
   void Loaded(Result<DecodedPicture>& decoded);
   void ShowLoaded(const DecodedPicture& decoded);
+  // Counting the frames of a file that may have several, off the thread of
+  // the placement work; the frame box shows once there are more than one.
+  void CountFrames();
+  void Counted(Result<AnimationSummary>& summary);
+  void ShowFrameControls();
+  // Reads the frame wanted last, once the worker is free.
+  void FetchWantedFrame();
+  void Fetched(int frame, Result<DecodedPicture>& decoded);
   void ShowPlacementControls();
   // Draws the preview wanted last, once the worker is free.
   void DrawWantedPreview();
@@ -105,15 +134,23 @@ class LoadDialog : public QDialog {
   // Shared with the drawing in hand, which reads it off the GUI thread.
   std::shared_ptr<const SourcePicture> decoded_;
   Worker* worker_;
+  Worker* counter_;
   // Each showing's work: results of an earlier one are dropped.
   int showing_ = 0;
   bool loading_ = false;
   bool telling_ = false;  // a box about the load is open
   bool drawing_ = false;
   bool previewWanted_ = false;
+  bool counting_ = false;
+  int frames_ = 1;  // counted
+  int frame_ = 0;   // shown
+  std::optional<int> frameWanted_;
   std::optional<int> doneWhenDrawn_;
   QString fileName_;
   FormatHint formatHint_ = FormatHint::Any;
+  // The file shown: a file that fails to load leaves the one before.
+  QString shownFile_;
+  FormatHint shownHint_ = FormatHint::Any;
 
   std::optional<LiveConversion> live_;
   LivePreview* livePreview_;
@@ -132,6 +169,9 @@ class LoadDialog : public QDialog {
   QRadioButton* stretch_;
   QCheckBox* keepAspect_;
   QCheckBox* smooth_;
+  QLabel* frameLabel_;
+  QSpinBox* frameBox_;
+  QLabel* framesLabel_;
 };
 
 }  // namespace glyphmill

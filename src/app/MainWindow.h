@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/LivePreview.h"
+#include "app/LoadDialog.h"
 #include "app/WindowState.h"
 #include "app/Worker.h"
 #include "formats/OutputFormat.h"
@@ -108,6 +109,8 @@ class MainWindow : public QWidget {
   void ExportCArray();
   void SaveAs();
   void SaveScreenIn(const OutputFormat& format, const QString& path, SaveSettings settings);
+  // Every frame of the animation loaded, off the GUI thread.
+  void SaveClipIn(const OutputFormat& format, const QString& path, SaveSettings settings);
   void EditPalette();
   void CopyWorkPicture();
   void CopyOutputPicture();
@@ -174,6 +177,8 @@ class MainWindow : public QWidget {
   DialogService& dialogs_;
   Settings* settings_;
   WindowState state_;
+  // The animation the input picture is a frame of, if it is one.
+  std::optional<LoadedClip> clip_;
   Worker* worker_;
   LivePreview* livePreview_;
   bool liveReprocess_ = false;         // a wish since the last live Process shown needs one

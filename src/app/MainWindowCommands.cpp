@@ -17,6 +17,7 @@
 #include <variant>
 
 #include "app/AboutBox.h"
+#include "app/ClipSave.h"
 #include "app/Dialogs.h"
 #include "app/DroppedFile.h"
 #include "app/LoadDialog.h"
@@ -116,6 +117,7 @@ void MainWindow::OpenInLoadDialog(const QString& path, FormatHint hint) {
   }
   RememberChoices();  // the load dialog's scaling choices
   state_.input = loadDialog_->Preview();
+  clip_ = loadDialog_->Clip();
   state_.loaded = true;
   inputView_->SetPicture(state_.input);
   ShowAvailability();
@@ -221,6 +223,37 @@ void MainWindow::SaveScreenIn(const OutputFormat& format, const QString& path,
   }
 }
 
+void MainWindow::SaveClipIn(const OutputFormat& format, const QString& path,
+                            SaveSettings settings) {
+  settings.name = QFileInfo(path).completeBaseName().toStdString();
+  ClipSave save{.file = QFile::encodeName(clip_->fileName).toStdString(),
+                .hint = clip_->hint,
+                .options = ConversionFor(
+                    state_, state_.processedBest ? ConversionMode::Best : ConversionMode::Classic),
+                .format = &format,
+                .target = QFile::encodeName(path).toStdString(),
+                .settings = settings};
+  // Every frame placed as the one shown, over the background the D021 group shows.
+  save.options.fit = clip_->fit;
+  save.options.scaling = clip_->scaling;
+  save.options.offsets = clip_->offsets;
+  save.options.background = state_.background;
+  Submit([this, save](const Finish& finish) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    worker_->Run<Result<void>>(
+        [save] { return SaveWholeClip(save); },
+        [this, finish](Result<void>& written) {
+          QApplication::restoreOverrideCursor();
+          if (!written) {
+            dialogs_.ShowError(
+                this, "Save error:",
+                "Can't save picture!\n" + QString::fromStdString(written.Failure().Text()));
+          }
+          finish();
+        });
+  });
+}
+
 void MainWindow::SavePrg() {
   if (const auto file = dialogs_.SaveFile(this, kSavePrg)) {
     SaveScreenIn(ClassicFormat("prg"), file->path, {});
@@ -242,7 +275,7 @@ void MainWindow::ExportCArray() {
 // Every choice of every format the screen can be saved as; the filter
 // chosen last is offered first next time.
 void MainWindow::SaveAs() {
-  const std::vector<SaveAsEntry> entries = SaveAsEntries(state_.screen.Set());
+  const std::vector<SaveAsEntry> entries = SaveAsEntries(state_.screen.Set(), clip_.has_value());
   FileDialogSetup setup{.title = "Save output picture as:",
                         .filter = SaveAsFilter(entries),
                         .defaultSuffix = "",
@@ -257,7 +290,11 @@ void MainWindow::SaveAs() {
   }
   saveAsFilter_ = file->filterIndex;
   const SaveAsEntry& entry = EntryForName(file->path, entries, file->filterIndex);
-  SaveScreenIn(*entry.format, file->path, SettingsOf(entry, {}));
+  if (entry.choice->wholeClip) {
+    SaveClipIn(*entry.format, file->path, SettingsOf(entry, {}));
+  } else {
+    SaveScreenIn(*entry.format, file->path, SettingsOf(entry, {}));
+  }
 }
 
 void MainWindow::EditPalette() {

@@ -5,13 +5,16 @@
 
 namespace glyphmill {
 
-std::vector<SaveAsEntry> SaveAsEntries(CharacterSet set) {
+std::vector<SaveAsEntry> SaveAsEntries(CharacterSet set, bool clip) {
   std::vector<SaveAsEntry> entries;
   for (const OutputFormat* format : OutputFormats()) {
     if (format->upperSetOnly && set != CharacterSet::Upper) {
       continue;
     }
     for (const SaveChoice& choice : format->choices) {
+      if (choice.wholeClip && !clip) {
+        continue;
+      }
       QStringList suffixes;
       for (const std::string_view extension : choice.extensions) {
         suffixes << QString::fromLatin1(extension.data(), static_cast<qsizetype>(extension.size()));
@@ -48,6 +51,13 @@ const SaveAsEntry& EntryForName(const QString& path, const std::vector<SaveAsEnt
   const SaveAsEntry& selected = entries[inRange ? static_cast<std::size_t>(selectedFilter) : 0];
   if (claims(selected)) {
     return selected;
+  }
+  // A name typed under a line of the whole clip keeps to the whole clip.
+  const auto alike = std::ranges::find_if(entries, [&](const SaveAsEntry& entry) {
+    return claims(entry) && entry.choice->wholeClip == selected.choice->wholeClip;
+  });
+  if (alike != entries.end()) {
+    return *alike;
   }
   const auto claimed = std::ranges::find_if(entries, claims);
   return claimed != entries.end() ? *claimed : selected;

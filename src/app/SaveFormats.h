@@ -20,14 +20,16 @@ struct SaveAsEntry {
 };
 
 // What the screen can be saved as: formats of the upper set only are left
-// out for a screen of the lower set.
-std::vector<SaveAsEntry> SaveAsEntries(CharacterSet set);
+// out for a screen of the lower set, and the lines that write a whole clip
+// unless the picture is one.
+std::vector<SaveAsEntry> SaveAsEntries(CharacterSet set, bool clip = false);
 
 // "description (*.a *.b)|*.a;*.b|..." for the file dialog.
 QString SaveAsFilter(const std::vector<SaveAsEntry>& entries);
 
 // The entry for a chosen name: the selected filter when the extension is
-// one of its own, else the first entry that claims the extension, else the
+// one of its own, else the first entry that claims the extension (one that
+// writes the whole clip, as the selected one does, before others), else the
 // selected filter.
 const SaveAsEntry& EntryForName(const QString& path, const std::vector<SaveAsEntry>& entries,
                                 int selectedFilter);

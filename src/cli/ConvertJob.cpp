@@ -77,10 +77,12 @@ void WriteClip(const Job& job, const CliRequest& request, const std::vector<Pict
   outcome.frames = static_cast<int>(clip.screens.size());
   outcome.background = clip.background;
   outcome.counts = CountsOf(clip.screens.front());
-  const bool player = std::ranges::any_of(
-      job.outputs, [](const NamedOutput& output) { return output.format->id == "run-prg"; });
-  if (player) {
-    const int fit = FramesThatFit(clip.screens, delays);
+  const SavedClip frames{clip.screens, clip.outputs, delays};
+  for (const NamedOutput& output : job.outputs) {
+    if (!output.format->framesThatFit) {
+      continue;
+    }
+    const int fit = output.format->framesThatFit(frames);
     if (fit < outcome.frames) {
       outcome.message = kSaveError;
       outcome.file = job.input;
@@ -94,7 +96,6 @@ void WriteClip(const Job& job, const CliRequest& request, const std::vector<Pict
       return;
     }
   }
-  const SavedClip frames{clip.screens, clip.outputs, delays};
   const SavedScreen saved{clip.screens.front(), clip.outputs.front(), clip.firstWork,
                           placed.front(), &frames};
   if (WriteFiles(job, request, saved, outcome)) {

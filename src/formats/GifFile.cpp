@@ -147,6 +147,8 @@ const OutputFormat& GifFormat() {
       .picture = true,
       .takesScale = true,
       .holdsClip = true,
+      .choices =
+          {{.rank = 13, .description = "Animated GIF", .extensions = {"gif"}, .wholeClip = true}},
       .batchSuffix = [](const SaveSettings&) { return std::string(".gif"); },
       .encode =
           [](const SavedScreen& saved, const SaveSettings& settings) {

@@ -63,6 +63,9 @@ struct SaveChoice {
   std::vector<std::string_view> extensions;  // the first is added to a name typed without one
   std::optional<int> scale = std::nullopt;
   std::optional<AsmDialect> dialect = std::nullopt;
+  // The line writes every frame of a clip, and is offered only for a
+  // picture of several frames.
+  bool wholeClip = false;
 };
 
 struct OutputFormat {
@@ -81,6 +84,8 @@ struct OutputFormat {
   bool takesDialect = false;
   // Holds a whole clip when the screen comes with several frames.
   bool holdsClip = false;
+  // How many of the clip's first frames one file can hold (nullptr: all).
+  int (*framesThatFit)(const SavedClip& clip) = nullptr;
   std::vector<SaveChoice> choices = {};  // none: not offered by the window
   // The end of a batch's file name: ".prg", ".work.bmp", ".a" ...
   std::string (*batchSuffix)(const SaveSettings& settings) = nullptr;

@@ -82,7 +82,11 @@ const OutputFormat& PetmateFormat() {
       .picture = false,
       .takesBorder = true,
       .holdsClip = true,
-      .choices = {{.rank = 6, .description = "Petmate workspace", .extensions = {"petmate"}}},
+      .choices = {{.rank = 6, .description = "Petmate workspace", .extensions = {"petmate"}},
+                  {.rank = 14,
+                   .description = "Petmate workspace, a screen per frame",
+                   .extensions = {"petmate"},
+                   .wholeClip = true}},
       .batchSuffix = [](const SaveSettings&) { return std::string(".petmate"); },
       .encode =
           [](const SavedScreen& saved, const SaveSettings& settings) {

@@ -30,9 +30,15 @@ const OutputFormat& RunnablePrgFormat() {
       .picture = true,
       .takesBorder = true,
       .holdsClip = true,
+      .framesThatFit =
+          [](const SavedClip& clip) { return FramesThatFit(clip.screens, clip.delaysMs); },
       .choices = {{.rank = 0,
                    .description = "C64 program that shows the screen",
-                   .extensions = {"prg"}}},
+                   .extensions = {"prg"}},
+                  {.rank = 12,
+                   .description = "C64 program that plays the animation",
+                   .extensions = {"prg"},
+                   .wholeClip = true}},
       .batchSuffix = [](const SaveSettings&) { return std::string(".prg"); },
       .encode =
           [](const SavedScreen& saved, const SaveSettings& settings) {

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cmath>
 #include <new>
+#include <optional>
 #include <string_view>
 
 #include "imageio/PictureStructure.h"
@@ -187,6 +188,20 @@ bool IsVideoFile(const std::filesystem::path& path) {
   return start && LooksLikeVideo(*start);
 }
 
+bool MayBeAnimated(const std::filesystem::path& path) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) {
+    return false;
+  }
+  const Result<std::vector<std::uint8_t>> start = ReadFileStart(path, 16);
+  if (!start) {
+    return false;
+  }
+  const QByteArray bytes(reinterpret_cast<const char*>(start->data()),
+                         static_cast<qsizetype>(start->size()));
+  return LooksLikeVideo(*start) || !AnimatedFormat(bytes).isEmpty();
+}
+
 Result<AnimationSummary> DecodeAnimationFile(const std::filesystem::path& path, FormatHint hint,
                                              const DecodeOptions& options,
                                              const ClipReading& reading,
@@ -204,6 +219,26 @@ Result<AnimationSummary> DecodeAnimationFile(const std::filesystem::path& path, 
     return bytes.Failure();
   }
   return DecodeAnimationBytes(*bytes, hint, options, reading, take, path.filename().string());
+}
+
+Result<DecodedPicture> DecodeClipFrame(const std::filesystem::path& path, FormatHint hint,
+                                       const DecodeOptions& options, int index) {
+  std::optional<SourcePicture> wanted;
+  int seen = 0;
+  const Result<AnimationSummary> summary = DecodeAnimationFile(
+      path, hint, options, ClipReading::FirstFrames(index + 1), [&](DecodedFrame frame) {
+        if (seen++ == index) {
+          wanted = std::move(frame.picture);
+        }
+      });
+  if (!summary) {
+    return summary.Failure();
+  }
+  if (!wanted) {
+    return Error(ErrorKind::DamagedOrTruncated, "the file holds " + std::to_string(seen) +
+                                                    " frames, not " + std::to_string(index + 1));
+  }
+  return DecodedPicture{std::move(*wanted), summary->warnings};
 }
 
 }  // namespace glyphmill

@@ -57,8 +57,17 @@ Result<AnimationSummary> DecodeAnimationFile(const std::filesystem::path& path, 
                                              const ClipReading& reading,
                                              const std::function<void(DecodedFrame)>& take);
 
+// Frame `index` (from 0) of the file, read as DecodeAnimationFile reads it,
+// with the warnings about the file; a still picture has frame 0 only.
+Result<DecodedPicture> DecodeClipFrame(const std::filesystem::path& path, FormatHint hint,
+                                       const DecodeOptions& options, int index);
+
 // Whether the file is a video (by its first bytes); a pipe or a device is
 // never taken for one, as looking would use up its first bytes.
 bool IsVideoFile(const std::filesystem::path& path);
+
+// Whether the file may hold more than one frame: a video, an animated GIF or
+// WebP (by their first bytes; ordinary files only, as IsVideoFile).
+bool MayBeAnimated(const std::filesystem::path& path);
 
 }  // namespace glyphmill
