@@ -246,7 +246,7 @@ std::int32_t PixelError::Between(const Point& a, const Point& b) const {
 BestMatchResult BestMatch(const Picture& picture, const Palette& palette,
                           const BestMatchOptions& options, C64PetsciiImage& model) {
   const int threads = ThreadCount(options.threads);
-  const SearchSetup setup(options.metric, palette, model.Glyphs());
+  const SearchSetup setup(options.metric, palette, model.Glyphs(), options.glyphs);
   const std::vector<Point> points = PicturePoints(picture, setup.Error(), threads);
   BestMatchResult result;
   std::vector<CellChoice> cells(kScreenCells);
@@ -287,7 +287,7 @@ std::array<std::int64_t, kColourCount> BackgroundErrors(const Picture& picture,
                                                         const BestMatchOptions& options,
                                                         const Charset& glyphs) {
   const int threads = ThreadCount(options.threads);
-  const SearchSetup setup(options.metric, palette, glyphs);
+  const SearchSetup setup(options.metric, palette, glyphs, options.glyphs);
   const std::vector<Point> points = PicturePoints(picture, setup.Error(), threads);
   BestMatchOptions plain = options;
   plain.previous = nullptr;

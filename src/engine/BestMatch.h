@@ -10,6 +10,7 @@
 
 #include "engine/C64petsciiimage.h"
 #include "engine/ColourReduction.h"
+#include "engine/GlyphChoice.h"
 #include "engine/PixelError.h"
 
 namespace glyphmill {
@@ -29,6 +30,8 @@ struct BestMatchOptions {
   // of a clip do not flicker between near-equal choices.
   const C64PetsciiImage* previous = nullptr;
   double coherence = 0;
+  // The glyphs a cell may take; the space is always one of them.
+  GlyphMask glyphs = AllGlyphs();
 };
 
 struct BestMatchResult {

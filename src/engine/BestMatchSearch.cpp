@@ -15,8 +15,11 @@
 
 namespace glyphmill::best_match {
 
-GlyphSet::GlyphSet(const Charset& charset) {
+GlyphSet::GlyphSet(const Charset& charset, const GlyphMask& mask) {
+  const GlyphMask withSpace = WithSpace(mask);
   for (int code = 0; code < 256; ++code) {
+    allowed[code] = withSpace.test(static_cast<std::size_t>(code));
+    restricted = restricted || !allowed[code];
     rows[code] = charset.Glyph(code);
     int set = 0;
     for (const std::uint8_t row : rows[code]) {
@@ -202,6 +205,11 @@ class PerceptualSearch : public CellSearch {
         f[g] = blur_.beta[g] * length_[c] - 2 * dot;
         h[g] = 2 * dot + (blur_.beta[g] - 2 * blur_.alpha[g]) * length_[c];
       }
+      if (glyphs_.restricted) {  // a glyph left out is never the least
+        for (int g = 0; g < 256; ++g) {
+          f[g] = glyphs_.allowed[g] ? f[g] : std::numeric_limits<float>::infinity();
+        }
+      }
       for (int d = 0; d < kColourCount; ++d) {
         cross_[c][d] = y[0] * y_[d][0] + y[1] * y_[d][1] + y[2] * y_[d][2];
       }
@@ -283,8 +291,9 @@ class PerceptualSearch : public CellSearch {
 
 }  // namespace
 
-SearchSetup::SearchSetup(Metric metric, const Palette& palette, const Charset& charset)
-    : metric_(metric), error_(metric, palette), glyphs_(charset), space_(error_) {
+SearchSetup::SearchSetup(Metric metric, const Palette& palette, const Charset& charset,
+                         const GlyphMask& allowed)
+    : metric_(metric), error_(metric, palette), glyphs_(charset, allowed), space_(error_) {
   if (metric == Metric::Perceptual) {
     blur_ = std::make_unique<const Blur>(glyphs_);
   }

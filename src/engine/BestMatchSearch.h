@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/Charset.h"
+#include "engine/GlyphChoice.h"
 #include "engine/PixelError.h"
 
 namespace glyphmill::best_match {
@@ -22,8 +23,11 @@ struct GlyphSet {
   std::array<std::int32_t, 256> count{};
   std::vector<int> summed;                    // codes whose points are added up
   std::vector<std::pair<int, int>> reversed;  // code and the code it reverses
+  // The glyphs a cell may take; the searches choose among these only.
+  std::array<bool, 256> allowed{};
+  bool restricted = false;  // some are left out
 
-  explicit GlyphSet(const Charset& charset);
+  GlyphSet(const Charset& charset, const GlyphMask& allowed);
   bool Set(int code, int pixel) const { return (rows[code][pixel / 8] >> (7 - pixel % 8)) & 1; }
 };
 
@@ -58,7 +62,9 @@ class CellSearch {
 // for the perceptual metric, the eye's blur.
 class SearchSetup {
  public:
-  SearchSetup(Metric metric, const Palette& palette, const Charset& charset);
+  // `allowed`: the glyphs a cell may take (the space is always one).
+  SearchSetup(Metric metric, const Palette& palette, const Charset& charset,
+              const GlyphMask& allowed = AllGlyphs());
   ~SearchSetup();
 
   std::unique_ptr<CellSearch> MakeSearch() const;

@@ -67,6 +67,30 @@ void ExactSearch::Load(const std::array<Point, 64>& points) {
       bestColour_[g] = lower ? static_cast<std::uint8_t>(c) : bestColour_[g];
     }
   }
+  if (glyphs_.restricted) {
+    ShutOut();
+  }
+}
+
+// A glyph left out gets a best error above the space's over every
+// background (the space is always allowed), so no search takes it, at no
+// cost to the search itself.
+void ExactSearch::ShutOut() {
+  std::int32_t spaceLow = set_[0][kSpaceCode];
+  for (int c = 1; c < kColourCount; ++c) {
+    spaceLow = std::min(spaceLow, set_[c][kSpaceCode]);
+  }
+  const std::int32_t spaceReach = best_[kSpaceCode] - spaceLow;
+  for (int g = 0; g < 256; ++g) {
+    if (glyphs_.allowed[g]) {
+      continue;
+    }
+    std::int32_t high = set_[0][g];
+    for (int c = 1; c < kColourCount; ++c) {
+      high = std::max(high, set_[c][g]);
+    }
+    best_[g] = high + spaceReach + 1;
+  }
 }
 
 CellChoice ExactSearch::Choose(int background) const {

@@ -31,6 +31,7 @@ class ExactSearch : public CellSearch {
   // X(g) for every glyph: per pixel row a table of the sums of every row
   // pattern, built one bit at a time, then eight lookups per glyph.
   void SumGlyphPoints(const std::array<Point, 64>& points, const std::int32_t (&total)[3]);
+  void ShutOut();
 
   const GlyphSet& glyphs_;
   const PaletteSpace& palette_;

@@ -15,6 +15,7 @@ Picture PlaceSource(const SourcePicture& source, const ConversionOptions& option
 BestMatchOptions BestMatchChoices(const ConversionOptions& options) {
   BestMatchOptions best;
   best.metric = options.metric;
+  best.glyphs = options.glyphs;
   if (options.background) {
     best.background = *options.background;
   }

@@ -33,7 +33,8 @@ struct ConversionOptions {
   // nullopt: the most frequent colour (classic), the least error (best)
   std::optional<ColourIndex> background;
   CharacterSet charset = CharacterSet::Upper;
-  int threads = 0;  // best match: worker threads, 0 for as many as the machine has
+  GlyphMask glyphs = AllGlyphs();  // best only: the glyphs a cell may take
+  int threads = 0;                 // best match: worker threads, 0 for as many as the machine has
 
   friend bool operator==(const ConversionOptions&, const ConversionOptions&) = default;
 };

@@ -80,6 +80,9 @@ CellChoice StructureSearch::Choose(int background) const {
   // reach the best total so far: first gathered without a branch, as most
   // do not.
   const auto consider = [&](int g) {
+    if (!glyphs_.allowed[g]) {
+      return;  // its bound is raised above the space's plain error, but may still be reached
+    }
     const std::int64_t share = base - under[g];
     const std::int64_t most = choice.error - share - leastTerm_[g];
     unsigned colours = 0;

@@ -1,0 +1,48 @@
+#pragma once
+// Which glyphs the best match may put on the screen: artists often keep
+// letters and digits out of a picture (they read as text, not as shape), or
+// keep to a house set of blocks and lines. The space (code 32) is always
+// allowed, so every cell has a choice.
+
+#include <bitset>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "engine/Charset.h"
+
+namespace glyphmill {
+
+// Bit c allows screen code c.
+using GlyphMask = std::bitset<256>;
+
+inline constexpr int kSpaceCode = 32;
+
+inline GlyphMask AllGlyphs() {
+  return ~GlyphMask();
+}
+
+// The mask with the space added, as a search uses it.
+inline GlyphMask WithSpace(GlyphMask mask) {
+  return mask.set(kSpaceCode);
+}
+
+// The glyphs of the set that are not text: every code but the letters
+// (1-26; in the lower set also the capitals 65-90), the digits and the
+// punctuation (0, 27-31 and 33-63), and the reverse of each of those
+// (the code plus 128).
+GlyphMask GraphicsGlyphs(CharacterSet set);
+
+// Screen codes and ranges, "0-63,96" (spaces and line ends also separate
+// them; a '#' starts a comment to the end of its line). Nothing, or the
+// reason the text is not such a list.
+struct CodeList {
+  std::optional<GlyphMask> codes;
+  std::string problem;
+};
+CodeList ParseCodeList(std::string_view text);
+
+// The mask as such a list, ranges joined: "0-31,33-63".
+std::string CodeListOf(const GlyphMask& mask);
+
+}  // namespace glyphmill
