@@ -76,6 +76,13 @@ int main(int argc, char** argv) {
          o.scaling = Scaling::Smooth;
          o.metric = Metric::Structure;
        }},
+      {"best-graphics",  // the default best match without letters, digits and punctuation
+       [](ConversionOptions& o) {
+         o.mode = ConversionMode::Best;
+         o.scaling = Scaling::Smooth;
+         o.metric = Metric::Structure;
+         o.glyphs = GraphicsGlyphs(o.charset);
+       }},
       {"best-reduced",  // the default best match, from the reduced decode
        [](ConversionOptions& o) {
          o.mode = ConversionMode::Best;

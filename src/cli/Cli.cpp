@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <string_view>
 #include <system_error>
 #include <thread>
 
@@ -20,12 +21,16 @@
 #include "cli/JsonReport.h"
 #include "cli/Progress.h"
 #include "formats/PaletteFile.h"
+#include "io/ReadFile.h"
 #include "io/SafeFile.h"
 
 namespace glyphmill {
 namespace {
 
 constexpr const char* kLoadPaletteError = "Can't load selected palette!";
+constexpr const char* kLoadGlyphsError = "Can't load glyph list!";
+// A list of screen codes is a few lines; a larger file is not one.
+constexpr std::size_t kMaxGlyphListBytes = 64 * 1024;
 constexpr const char* kSaveError = "Can't save picture!";
 
 void Report(std::ostream& err, const std::string& message, const std::string& path,
@@ -129,6 +134,22 @@ int RunCli(const std::vector<std::string>& arguments, std::ostream& out, std::os
       return kExitFileError;
     }
     request.options.palette = *palette;
+  }
+
+  if (!request.glyphFile.empty()) {
+    const Result<std::vector<std::uint8_t>> bytes =
+        ReadWholeFile(request.glyphFile, kMaxGlyphListBytes);
+    if (!bytes) {
+      Report(err, kLoadGlyphsError, request.glyphFile, bytes.Failure().Text());
+      return kExitFileError;
+    }
+    const CodeList list = ParseCodeList(
+        std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+    if (!list.codes) {
+      Report(err, kLoadGlyphsError, request.glyphFile, list.problem);
+      return kExitFileError;
+    }
+    request.options.glyphs = *list.codes & ~request.excludedCodes;
   }
 
   const int workers = Workers(request);

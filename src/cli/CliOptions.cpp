@@ -173,6 +173,16 @@ std::optional<std::string> CheckModeOptions(CliRequest& request) {
   if (best && request.brightness) {
     return "--brightness belongs to the classic mode: --mode best measures colours with --metric";
   }
+  if (!best && (request.glyphs || request.excludes)) {
+    return std::string(request.glyphs ? "--glyphs" : "--exclude-codes") +
+           " needs --mode best: the classic mode's character search takes every glyph";
+  }
+  if (request.glyphs == "graphics") {
+    request.options.glyphs = GraphicsGlyphs(request.options.charset);
+  } else if (request.glyphs && request.glyphs != "all") {
+    request.glyphFile = *request.glyphs;
+  }
+  request.options.glyphs &= ~request.excludedCodes;
   if (request.scaling && request.options.fit == FitMode::Original) {
     return "--scaling does not apply to --fit original, which places the picture unscaled";
   }
@@ -203,6 +213,24 @@ std::optional<std::string> ParseCharset(const std::string& value, CliRequest& re
     return "unknown charset '" + value + "'";
   }
   request.options.charset = value == "upper" ? CharacterSet::Upper : CharacterSet::Lower;
+  return std::nullopt;
+}
+
+std::optional<std::string> ParseGlyphs(const std::string& value, CliRequest& request) {
+  if (value.empty()) {
+    return std::string("an empty glyph list name");
+  }
+  request.glyphs = value;
+  return std::nullopt;
+}
+
+std::optional<std::string> ParseExcludeCodes(const std::string& value, CliRequest& request) {
+  const CodeList list = ParseCodeList(value);
+  if (!list.codes) {
+    return list.problem;
+  }
+  request.excludedCodes |= *list.codes;
+  request.excludes = true;
   return std::nullopt;
 }
 
@@ -397,6 +425,14 @@ std::vector<ValueOption> ValueOptions() {
        ParseMode},
       {"Conversion", "--metric", "oklab|rgb|perceptual|structure",
        "best: how colour differences are measured (structure)", ParseMetric},
+      {"Conversion", "--glyphs", "all|graphics|FILE",
+       "best: the glyphs cells may take: all (default), graphics (no letters, digits or "
+       "punctuation), or those a file lists as screen codes and ranges (0-63,96); the space is "
+       "always allowed",
+       ParseGlyphs},
+      {"Conversion", "--exclude-codes", "LIST",
+       "best: screen codes and ranges cells may not take, e.g. 0-63,96 (the space stays)",
+       ParseExcludeCodes},
       {"Picture", "--format", "auto|bmp|jpeg|gif",
        "format to try first; the content decides if it fails (auto)",
        Choice<FormatHint>({{"auto", FormatHint::Any},

@@ -34,6 +34,12 @@ struct CliRequest {
   std::optional<int> scale;
   std::optional<AsmDialect> asmDialect;
   std::optional<int> border;  // nullopt: the background
+  // Best: the glyphs a cell may take ("all", "graphics" or a file listing
+  // screen codes, read before any work), less those excluded.
+  std::optional<std::string> glyphs;
+  GlyphMask excludedCodes;
+  bool excludes = false;
+  std::string glyphFile;  // settled from `glyphs`: a file to read, or empty
 
   // One picture: the files named by the output options, in writing order.
   std::vector<NamedOutput> files;

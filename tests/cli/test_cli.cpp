@@ -11,8 +11,10 @@
 #include <algorithm>
 #include <array>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
+#include <set>
 #include <span>
 #include <sstream>
 
@@ -391,6 +393,83 @@ TEST(Cli, BestModeFindsAKnownScreenExactly) {
   EXPECT_EQ(ReadAll(folder / "b.prg"), screen.Prg());
 }
 
+// Cells keep to the glyphs allowed: the graphics of the set, a file's list,
+// less the codes excluded; the space is always there. A known screen of
+// graphics only comes back whole under --glyphs graphics.
+TEST(Cli, GlyphsKeepTheScreenToTheCodesAllowed) {
+  ScratchFolder folder;
+  const testing::KnownScreen screen = testing::MakeKnownScreen(14, 9);
+  SavePng(folder / "screen.png", 320, 200, screen.Draw(kPeptoPreset));
+  const auto text = [](int code, bool lower) {
+    const int low = code % 128;
+    return low <= 31 || (low >= 33 && low <= 63) || (lower && low >= 65 && low <= 90);
+  };
+  std::ofstream(folder / "house.txt") << "# blocks and lines\n64-127\n160, 224-255\n";
+  struct Case {
+    std::vector<std::string> options;
+    std::function<bool(int)> allowed;
+  };
+  const Case cases[] = {
+      {{"--glyphs", "graphics"}, [&](int code) { return !text(code, false); }},
+      {{"--glyphs", "graphics", "--charset", "lower"}, [&](int code) { return !text(code, true); }},
+      {{"--exclude-codes", "0-127"}, [](int code) { return code >= 128 || code == 32; }},
+      {{"--glyphs", folder / "house.txt", "--exclude-codes", "96-127,250"},
+       [](int code) {
+         return code == 32 || (code >= 64 && code <= 95) || code == 160 ||
+                (code >= 224 && code <= 255 && code != 250);
+       }},
+      {{"--glyphs", "all", "--exclude-codes", "0-255"}, [](int code) { return code == 32; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options[1]);
+    std::vector<std::string> arguments = {
+        folder / "screen.png", "--mode", "best", "--palette", "pepto", "--prg", folder / "a.prg"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    const CliRun run = Cli(arguments);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<std::uint8_t> prg = ReadAll(folder / "a.prg");
+    ASSERT_EQ(prg.size(), 2026u);
+    std::set<int> used;
+    for (int i = 0; i < 1000; ++i) {
+      used.insert(prg[1026 + static_cast<std::size_t>(i)]);
+    }
+    for (const int code : used) {
+      EXPECT_TRUE(c.allowed(code)) << "code " << code;
+    }
+    EXPECT_GT(used.size(), c.options.back() == "0-255" ? 0u : 8u);
+  }
+  // A screen of graphics only comes back exactly under --glyphs graphics.
+  testing::KnownScreen graphics = screen;
+  std::vector<int> unique;
+  for (const int code : testing::UniqueCodes(true)) {
+    if (!text(code, false)) {
+      unique.push_back(code);
+    }
+  }
+  for (std::uint8_t& code : graphics.codes) {
+    code = static_cast<std::uint8_t>(unique[code % unique.size()]);
+  }
+  SavePng(folder / "graphics.png", 320, 200, graphics.Draw(kPeptoPreset));
+  ASSERT_EQ(Cli({folder / "graphics.png", "--mode", "best", "--palette", "pepto", "--glyphs",
+                 "graphics", "--prg", folder / "b.prg"})
+                .status,
+            0);
+  EXPECT_EQ(ReadAll(folder / "b.prg"), graphics.Prg());
+
+  // A list that cannot be read, or is not a list, stops before any work.
+  std::ofstream(folder / "bad.txt") << "64-127 spade\n";
+  for (const auto& [list, reason] :
+       {std::pair<std::string, std::string>{folder / "none.txt", "No such file or directory"},
+        {folder / "bad.txt", "\"spade\" is not a screen code 0-255 or a range such as 0-63"}}) {
+    const CliRun run =
+        Cli({folder / "screen.png", "--mode", "best", "--glyphs", list, "--prg", folder / "c.prg"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err.rfind("Can't load glyph list! (" + list + ": ", 0), 0u) << run.err;
+    EXPECT_NE(run.err.find(reason), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(folder / "c.prg"));
+  }
+}
+
 TEST(Cli, BestModeMeasuresStructureUnlessToldOtherwise) {
   // Columns of two close greys, four pixels each: the plain error fills a
   // cell with one flat colour, the structure metric keeps the edge.
@@ -492,6 +571,10 @@ TEST(Cli, UsageErrorsExitWith2AndAReason) {
       {{kSample, "--out-dir", "o", "--formats", "export", "--charset", "lower"},
        "--export needs --charset upper"},
       {{std::string(GLYPHMILL_TEST_DATA), "--prg", "a"}, "is a folder: give --out-dir DIR"},
+      {{kSample, "--glyphs", "graphics", "--prg", "a"}, "--glyphs needs --mode best"},
+      {{kSample, "--exclude-codes", "1", "--prg", "a"}, "--exclude-codes needs --mode best"},
+      {{kSample, "--mode", "best", "--exclude-codes", "1-300", "--prg", "a"},
+       "\"1-300\" is not a screen code 0-255 or a range such as 0-63"},
   };
   for (const UsageCase& c : cases) {
     const CliRun run = Cli(c.arguments);
