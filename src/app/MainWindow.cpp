@@ -31,6 +31,7 @@
 #include "app/Dialogs.h"
 #include "app/DroppedFile.h"
 #include "app/Fonts.h"
+#include "app/GlyphsDialog.h"
 #include "app/LoadDialog.h"
 #include "app/PaletteDialog.h"
 #include "app/PictureView.h"
@@ -294,6 +295,11 @@ void MainWindow::BuildBestMatchGroup() {
   floydSteinberg_->setObjectName("FloydSteinberg");
   floydSteinberg_->setFont(PixelFont(11));
   floydSteinberg_->setToolTip("Floyd-Steinberg dithering: each cell's error goes on to the next");
+  glyphsButton_ = Place(new QPushButton("Glyphs...", bestMatch_), 8, 100, 82, 26);
+  glyphsButton_->setObjectName("GlyphsButton");
+  glyphsButton_->setFont(PixelFont(11));
+  glyphsButton_->setToolTip("Choose the glyphs best match may use");
+  glyphsDialog_ = new GlyphsDialog(this);
 }
 
 // Below the best match: how large the three pictures are shown.
@@ -372,6 +378,7 @@ void MainWindow::ConnectCommands() {
   now(saveBmpButton_, &MainWindow::SaveBmp);
   now(exportButton_, &MainWindow::ExportCArray);
   now(saveAsButton_, &MainWindow::SaveAs);
+  now(glyphsButton_, &MainWindow::ChooseGlyphs);
   now(paletteButton_, &MainWindow::EditPalette);
   now(aboutButton_, &MainWindow::ShowAbout);
   connect(processButton_, &QAbstractButton::clicked, this,

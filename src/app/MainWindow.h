@@ -41,6 +41,7 @@ class Settings;
 class AboutBox;
 class LoadDialog;
 class PaletteDialog;
+class GlyphsDialog;
 
 class MainWindow : public QWidget {
   Q_OBJECT
@@ -111,6 +112,7 @@ class MainWindow : public QWidget {
   void SaveScreenIn(const OutputFormat& format, const QString& path, SaveSettings settings);
   // Every frame of the animation loaded, off the GUI thread.
   void SaveClipIn(const OutputFormat& format, const QString& path, SaveSettings settings);
+  void ChooseGlyphs();
   void EditPalette();
   void CopyWorkPicture();
   void CopyOutputPicture();
@@ -221,6 +223,8 @@ class MainWindow : public QWidget {
   QGroupBox* bestMatch_ = nullptr;
   QComboBox* metric_ = nullptr;
   QCheckBox* floydSteinberg_ = nullptr;
+  QPushButton* glyphsButton_ = nullptr;
+  GlyphsDialog* glyphsDialog_ = nullptr;
   QComboBox* zoomBox_ = nullptr;
   QCheckBox* live_ = nullptr;
   QMenu* workMenu_ = nullptr;

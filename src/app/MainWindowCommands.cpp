@@ -20,6 +20,7 @@
 #include "app/ClipSave.h"
 #include "app/Dialogs.h"
 #include "app/DroppedFile.h"
+#include "app/GlyphsDialog.h"
 #include "app/LoadDialog.h"
 #include "app/MainWindow.h"
 #include "app/PaletteDialog.h"
@@ -366,6 +367,18 @@ void MainWindow::BackgroundChosen() {
   }
   state_.background = ColourIndex(backgroundGroup_->ItemIndex());
   WantLive(false);
+}
+
+// The glyphs best match may use; the next Process (or Live at once) uses them.
+void MainWindow::ChooseGlyphs() {
+  glyphsDialog_->SetChoice(state_.options.charset, state_.options.glyphs);
+  if (glyphsDialog_->exec() != QDialog::Accepted ||
+      glyphsDialog_->Glyphs() == state_.options.glyphs) {
+    return;
+  }
+  state_.options.glyphs = glyphsDialog_->Glyphs();
+  RememberChoices();
+  WantLive(true);
 }
 
 // The classic Dithering and Brightness groups have no say in the best match.

@@ -31,6 +31,7 @@ void MainWindow::ApplyChoices() {
   options.bestMatch = choices.bestMatch;
   options.metric = choices.metric;
   options.floydSteinberg = choices.floydSteinberg;
+  options.glyphs = choices.glyphs;
   state_.live = choices.live;
   if (!state_.live) {
     livePreview_->Forget();
@@ -67,6 +68,7 @@ void MainWindow::RememberChoices() {
   choices.bestMatch = options.bestMatch;
   choices.metric = options.metric;
   choices.floydSteinberg = options.floydSteinberg;
+  choices.glyphs = options.glyphs;
   if (loadDialog_ != nullptr) {
     choices.keepAspect = loadDialog_->KeepAspect();
     choices.smoothScaling = loadDialog_->SmoothScaling();

@@ -38,6 +38,10 @@ WindowChoices Settings::Choices() const {
       InRange(settings_.value("options/metric"), 0, 3, MetricPosition(defaults.metric)))];
   choices.floydSteinberg =
       settings_.value("options/floydSteinberg", defaults.floydSteinberg).toBool();
+  // The glyphs as a list of screen codes; a list spoilt by hand allows all.
+  const CodeList glyphs =
+      ParseCodeList(settings_.value("options/glyphs", "0-255").toString().toStdString());
+  choices.glyphs = glyphs.codes.value_or(defaults.glyphs);
   choices.keepAspect = settings_.value("load/keepAspect", defaults.keepAspect).toBool();
   choices.smoothScaling = settings_.value("load/smoothScaling", defaults.smoothScaling).toBool();
   choices.zoom = InRange(settings_.value("view/zoom"), 1, 3, defaults.zoom);
@@ -52,6 +56,7 @@ void Settings::SetChoices(const WindowChoices& choices) {
   settings_.setValue("options/bestMatch", choices.bestMatch);
   settings_.setValue("options/metric", MetricPosition(choices.metric));
   settings_.setValue("options/floydSteinberg", choices.floydSteinberg);
+  settings_.setValue("options/glyphs", QString::fromStdString(CodeListOf(choices.glyphs)));
   settings_.setValue("load/keepAspect", choices.keepAspect);
   settings_.setValue("load/smoothScaling", choices.smoothScaling);
   settings_.setValue("view/zoom", choices.zoom);

@@ -13,6 +13,7 @@
 #include "engine/Charset.h"
 #include "engine/Colour.h"
 #include "engine/ColourReduction.h"
+#include "engine/GlyphChoice.h"
 #include "engine/PixelError.h"
 
 namespace glyphmill {
@@ -24,6 +25,7 @@ struct WindowChoices {
   bool bestMatch = false;
   Metric metric = Metric::Structure;
   bool floydSteinberg = false;
+  GlyphMask glyphs = AllGlyphs();
   bool keepAspect = false;  // the load dialog
   bool smoothScaling = false;
   int zoom = 1;

@@ -30,6 +30,7 @@ ConversionOptions ConversionFor(const WindowState& state, ConversionMode mode) {
   options.charset = state.options.charset;
   if (mode == ConversionMode::Best) {
     options.metric = state.options.metric;
+    options.glyphs = state.options.glyphs;
     options.dithering = state.options.floydSteinberg ? Dithering::FloydSteinberg : Dithering::None;
   } else {
     options.brightness = state.options.brightness;

@@ -25,6 +25,7 @@ struct WindowOptions {
   bool bestMatch = false;
   Metric metric = Metric::Structure;
   bool floydSteinberg = false;
+  GlyphMask glyphs = AllGlyphs();  // best match: the glyphs a cell may take
 };
 
 // The Colour error box's choices, in the order it lists them (and the
