@@ -16,7 +16,7 @@ PACKAGES := cmake ninja-build g++ pkg-config libgtest-dev libbenchmark-dev \
             imagemagick xvfb xauth openbox x11-utils xdotool libheif-dev libstb-dev \
             clang-14 libclang-rt-14-dev acme cc65 64tass \
             libcli11-dev help2man desktop-file-utils libgif-dev \
-            libavformat-dev libavcodec-dev libswscale-dev libavutil-dev ffmpeg
+            libavformat-dev libavcodec-dev libswscale-dev libavutil-dev ffmpeg cc1541
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 

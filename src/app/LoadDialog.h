@@ -57,6 +57,8 @@ class LoadDialog : public QDialog {
   // Set by the main window before each showing.
   void SetFile(const QString& fileName, FormatHint hint);
   const Picture& Preview() const;
+  // The file the preview was placed from.
+  const QString& ShownFile() const { return shownFile_; }
   // The frames of the file handed over, when it has more than one.
   std::optional<LoadedClip> Clip() const;
 

@@ -177,8 +177,8 @@ void MainWindow::BuildCommandButtons() {
       CommandButton("Button5", "Save BMP", "Save output picture as Win bmp", this, 612, 242, 68);
   saveAsButton_ =
       CommandButton("SaveAsButton", "Save as...",
-                    "Save output picture as a runnable PRG, PNG, Petmate, SEQ or assembler "
-                    "source",
+                    "Save output picture as a runnable PRG, a D64 disk, PNG, Petmate, SEQ or "
+                    "assembler source",
                     this, 684, 242, 100);
   for (QPushButton* command :
        {convertButton_, exportButton_, savePrgButton_, saveBmpButton_, saveAsButton_}) {

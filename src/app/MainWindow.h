@@ -181,6 +181,8 @@ class MainWindow : public QWidget {
   WindowState state_;
   // The animation the input picture is a frame of, if it is one.
   std::optional<LoadedClip> clip_;
+  // The picture's own name, for the files that name what they hold.
+  std::string pictureName_ = "screen";
   Worker* worker_;
   LivePreview* livePreview_;
   bool liveReprocess_ = false;         // a wish since the last live Process shown needs one

@@ -119,6 +119,8 @@ void MainWindow::OpenInLoadDialog(const QString& path, FormatHint hint) {
   RememberChoices();  // the load dialog's scaling choices
   state_.input = loadDialog_->Preview();
   clip_ = loadDialog_->Clip();
+  const QString stem = QFileInfo(loadDialog_->ShownFile()).completeBaseName();
+  pictureName_ = stem.isEmpty() ? "screen" : stem.toStdString();
   state_.loaded = true;
   inputView_->SetPicture(state_.input);
   ShowAvailability();
@@ -214,6 +216,7 @@ void MainWindow::ConvertPicture(const Finish& finish) {
 void MainWindow::SaveScreenIn(const OutputFormat& format, const QString& path,
                               SaveSettings settings) {
   settings.name = QFileInfo(path).completeBaseName().toStdString();
+  settings.pictureName = pictureName_;
   const SavedScreen saved{state_.screen, state_.output, state_.work, state_.input};
   const Result<void> written =
       SaveScreen(format, QFile::encodeName(path).toStdString(), saved, settings);
@@ -227,6 +230,7 @@ void MainWindow::SaveScreenIn(const OutputFormat& format, const QString& path,
 void MainWindow::SaveClipIn(const OutputFormat& format, const QString& path,
                             SaveSettings settings) {
   settings.name = QFileInfo(path).completeBaseName().toStdString();
+  settings.pictureName = pictureName_;
   ClipSave save{.file = QFile::encodeName(clip_->fileName).toStdString(),
                 .hint = clip_->hint,
                 .options = ConversionFor(

@@ -95,6 +95,56 @@ void FlushOutputs(std::vector<JobOutcome>& outcomes, std::ostream& err) {
   }
 }
 
+// A file that holds every picture of the batch takes as many as it can:
+// more pictures than that are refused before any work. A still picture's
+// part has one size; a clip's is only known once it is converted.
+std::optional<std::string> CheckGatheredRoom(const CliRequest& request, std::size_t pictures) {
+  const C64PetsciiImage blank;
+  const Picture none;
+  const SavedScreen still{blank, none, none, none};
+  for (const NamedOutput& gathered : request.GatheredFiles()) {
+    const std::size_t size = gathered.format->batchEntry(still, request.Settings()).size();
+    const int fit = gathered.format->entriesThatFit(size);
+    if (pictures > static_cast<std::size_t>(fit)) {
+      return "--" + std::string(gathered.format->id) + " " + gathered.file + " holds " +
+             std::to_string(fit) + " of the " + std::to_string(pictures) +
+             " pictures: convert the others into a second one";
+    }
+  }
+  return std::nullopt;
+}
+
+// The files that hold every picture: the parts of the pictures converted,
+// in the batch's order. False when one could not be made or written.
+bool WriteGatheredFiles(const CliRequest& request, std::vector<JobOutcome>& outcomes,
+                        std::ostream& err) {
+  const std::vector<NamedOutput> gathered = request.GatheredFiles();
+  bool written = true;
+  for (std::size_t g = 0; g < gathered.size(); ++g) {
+    std::vector<BatchEntry> entries;
+    for (const JobOutcome& outcome : outcomes) {
+      if (outcome.status == JobStatus::Converted && g < outcome.entries.size()) {
+        entries.push_back(outcome.entries[g]);
+      }
+    }
+    if (entries.empty()) {
+      continue;  // nothing converted: no file to hold it
+    }
+    SaveSettings settings = request.Settings();
+    settings.name = std::filesystem::path(gathered[g].file).stem().string();
+    const std::vector<std::uint8_t> bytes = gathered[g].format->gather(entries, settings);
+    const Result<void> saved =
+        bytes.empty() ? Result<void>(Error(ErrorKind::TooLarge,
+                                           "the pictures' programs take more than it holds"))
+                      : WriteFileSafely(gathered[g].file, bytes);
+    if (!saved) {
+      Report(err, kSaveError, gathered[g].file, saved.Failure().Text());
+      written = false;
+    }
+  }
+  return written;
+}
+
 }  // namespace
 
 bool DeliverStandardOutput(const std::string& text, std::ostream& err) {
@@ -152,6 +202,10 @@ int RunCli(const std::vector<std::string>& arguments, std::ostream& out, std::os
     request.options.glyphs = *list.codes & ~request.excludedCodes;
   }
 
+  if (const auto crowded = CheckGatheredRoom(request, jobs.size())) {
+    return UsageError(err, *crowded);
+  }
+
   const int workers = Workers(request);
   // Pictures converted side by side each take one thread; a picture alone
   // spreads its best-match search over the machine.
@@ -181,8 +235,10 @@ int RunCli(const std::vector<std::string>& arguments, std::ostream& out, std::os
         }
       });
   progress.Finish();
+  bool gatheredWritten = true;
   if (request.Batch()) {
     FlushOutputs(outcomes, err);
+    gatheredWritten = WriteGatheredFiles(request, outcomes, err);
   }
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -190,8 +246,10 @@ int RunCli(const std::vector<std::string>& arguments, std::ostream& out, std::os
   if (jobs.empty() && !request.quiet) {
     err << "glyphmill-cli: no pictures found\n";
   }
-  const bool anyFailed = std::ranges::any_of(
-      outcomes, [](const JobOutcome& outcome) { return outcome.status == JobStatus::Failed; });
+  const bool anyFailed =
+      !gatheredWritten || std::ranges::any_of(outcomes, [](const JobOutcome& outcome) {
+        return outcome.status == JobStatus::Failed;
+      });
   // A clip asked for in a way that cannot be met (too long for the C64's
   // memory) is bad usage, as the message says what to ask for instead.
   const bool badUsage =

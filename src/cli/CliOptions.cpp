@@ -19,6 +19,15 @@ bool CliRequest::Writes(const OutputFormat& format) const {
          std::ranges::find(formats, &format) != formats.end();
 }
 
+std::vector<NamedOutput> CliRequest::GatheredFiles() const {
+  std::vector<NamedOutput> gathered;
+  if (Batch()) {
+    std::ranges::copy_if(files, std::back_inserter(gathered),
+                         [](const NamedOutput& named) { return named.format->gather != nullptr; });
+  }
+  return gathered;
+}
+
 bool CliRequest::WantsClip() const {
   return allFrames && std::ranges::any_of(OutputFormats(), [this](const OutputFormat* format) {
            return format->holdsClip && Writes(*format);
@@ -30,6 +39,7 @@ SaveSettings CliRequest::Settings() const {
   settings.border = border;
   settings.scale = scale.value_or(1);
   settings.dialect = asmDialect.value_or(AsmDialect::Acme);
+  settings.diskName = diskName;
   return settings;
 }
 
@@ -231,6 +241,11 @@ std::optional<std::string> ParseExcludeCodes(const std::string& value, CliReques
   }
   request.excludedCodes |= *list.codes;
   request.excludes = true;
+  return std::nullopt;
+}
+
+std::optional<std::string> ParseDiskName(const std::string& value, CliRequest& request) {
+  request.diskName = value;
   return std::nullopt;
 }
 
@@ -464,6 +479,8 @@ std::vector<ValueOption> ValueOptions() {
        ParseBackground},
       {"Colours", "--charset", "upper|lower", "C64 character set (upper)", ParseCharset},
       {"Output settings", "--scale", "1..8", "PNG: each C64 pixel N x N pixels (1)", ParseScale},
+      {"Output settings", "--disk-name", "NAME",
+       "D64: the disk's name, up to 16 characters (the file's name)", ParseDiskName},
       {"Output settings", "--asm-dialect", "acme|ca65|64tass",
        "assembler source: the assembler (acme)", ParseAsmDialect},
       {"Output settings", "--border", "auto|0..15",
@@ -562,12 +579,19 @@ std::optional<std::string> CheckRequest(CliRequest& request) {
     return "no input picture given";
   }
   if (request.Batch()) {
-    if (!request.files.empty()) {
-      return "--" + std::string(request.files.front().format->id) +
-             " names the file of one picture; with --out-dir give the kinds with --formats";
+    const std::vector<NamedOutput> gathered = request.GatheredFiles();
+    for (const NamedOutput& named : request.files) {
+      if (named.format->gather == nullptr) {
+        return "--" + std::string(named.format->id) +
+               " names the file of one picture; with --out-dir give the kinds with --formats";
+      }
     }
-    if (request.formats.empty()) {
+    if (request.formats.empty() && gathered.empty()) {
       return std::string("--out-dir needs --formats: the kinds of file to write for each picture");
+    }
+    if (request.skipExisting && !gathered.empty()) {
+      return "--skip-existing leaves pictures out, but --" +
+             std::string(gathered.front().format->id) + " holds every picture of the batch";
     }
     // Two formats whose batch files have one name cannot both be written.
     const SaveSettings settings = request.Settings();
@@ -617,6 +641,10 @@ std::optional<std::string> CheckRequest(CliRequest& request) {
   if (request.asmDialect && !writesAny(kAssembled)) {
     return "--asm-dialect needs " + FormatOptions(kAssembled) +
            ": it chooses the assembler of that file";
+  }
+  constexpr auto kGathering = [](const OutputFormat& format) { return format.gather != nullptr; };
+  if (request.diskName && !writesAny(kGathering)) {
+    return "--disk-name needs " + FormatOptions(kGathering) + ": it names that disk";
   }
   if (request.offset && request.options.fit != FitMode::Original) {
     return std::string(

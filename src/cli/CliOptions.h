@@ -34,6 +34,7 @@ struct CliRequest {
   std::optional<int> scale;
   std::optional<AsmDialect> asmDialect;
   std::optional<int> border;  // nullopt: the background
+  std::optional<std::string> diskName;
   // Best: the glyphs a cell may take ("all", "graphics" or a file listing
   // screen codes, read before any work), less those excluded.
   std::optional<std::string> glyphs;
@@ -61,6 +62,8 @@ struct CliRequest {
   bool json = false;
 
   bool Batch() const { return !outDir.empty(); }
+  // A batch's files that hold every picture (a disk of their programs).
+  std::vector<NamedOutput> GatheredFiles() const;
   bool Writes(const OutputFormat& format) const;
   // Whether an animated picture is converted as a clip.
   bool WantsClip() const;

@@ -51,6 +51,7 @@ bool WriteFiles(const Job& job, const CliRequest& request, const SavedScreen& sa
   // A batch flushes its files to disk together once they are all written
   // (FlushOutputs): one flush for thousands of files, not one each.
   const Flush flush = request.Batch() ? Flush::Later : Flush::Now;
+  settings.pictureName = OwnName(job.input);
   for (const NamedOutput& output : job.outputs) {
     settings.name = OwnName(output.file);
     Result<void> written = MakeFolderFor(output, request);
@@ -65,6 +66,16 @@ bool WriteFiles(const Job& job, const CliRequest& request, const SavedScreen& sa
     }
     outcome.written.push_back(output.file);
   }
+  for (const NamedOutput& gathered : request.GatheredFiles()) {
+    BatchEntry entry{settings.pictureName, gathered.format->batchEntry(saved, settings)};
+    if (entry.bytes.empty()) {
+      outcome.message = kSaveError;
+      outcome.file = gathered.file;
+      outcome.error = Error(ErrorKind::CannotWrite, "the picture's part could not be made");
+      return false;
+    }
+    outcome.entries.push_back(std::move(entry));
+  }
   return true;
 }
 
@@ -78,7 +89,10 @@ void WriteClip(const Job& job, const CliRequest& request, const std::vector<Pict
   outcome.background = clip.background;
   outcome.counts = CountsOf(clip.screens.front());
   const SavedClip frames{clip.screens, clip.outputs, delays};
-  for (const NamedOutput& output : job.outputs) {
+  std::vector<NamedOutput> outputs = job.outputs;
+  const std::vector<NamedOutput> gathered = request.GatheredFiles();
+  outputs.insert(outputs.end(), gathered.begin(), gathered.end());
+  for (const NamedOutput& output : outputs) {
     if (!output.format->framesThatFit) {
       continue;
     }

@@ -26,6 +26,8 @@ struct JobOutcome {
   int background = 0;
   ColourCounts counts{};
   std::vector<std::string> written;
+  // Its part of each file that holds the whole batch, in the request's order.
+  std::vector<BatchEntry> entries;
   // What the user should know about a picture that did convert.
   std::vector<std::string> warnings;
   double seconds = 0;

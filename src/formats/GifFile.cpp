@@ -148,7 +148,7 @@ const OutputFormat& GifFormat() {
       .takesScale = true,
       .holdsClip = true,
       .choices =
-          {{.rank = 13, .description = "Animated GIF", .extensions = {"gif"}, .wholeClip = true}},
+          {{.rank = 14, .description = "Animated GIF", .extensions = {"gif"}, .wholeClip = true}},
       .batchSuffix = [](const SaveSettings&) { return std::string(".gif"); },
       .encode =
           [](const SavedScreen& saved, const SaveSettings& settings) {

@@ -46,12 +46,22 @@ struct SavedScreen {
   bool Animated() const { return clip != nullptr && clip->screens.size() > 1; }
 };
 
+// One picture's part of a file that holds a whole batch.
+struct BatchEntry {
+  std::string name;  // the picture's own name
+  std::vector<std::uint8_t> bytes;
+};
+
 // The choices a file may take beyond the screen.
 struct SaveSettings {
   std::optional<int> border;  // the border colour ($D020); nullopt: the background
   int scale = 1;              // a picture enlarged N x N
   AsmDialect dialect = AsmDialect::Acme;
   std::string name = "screen";  // the file's own name, for formats that carry one
+  // The picture's own name (its file's, without folder and extension), for
+  // formats that name what they hold.
+  std::string pictureName = "screen";
+  std::optional<std::string> diskName;  // a disk image's; nullopt: the file's own name
 
   int Border(const C64PetsciiImage& screen) const { return border.value_or(screen.Background()); }
 };
@@ -93,6 +103,14 @@ struct OutputFormat {
                                       const SaveSettings& settings) = nullptr;
   // Whether a file holds a whole one: its signature, and its size or end.
   bool (*looksWhole)(std::span<const std::uint8_t> bytes) = nullptr;
+  // A file that can hold every picture of a batch (a disk of their
+  // programs): each picture's entry; the file of all the entries in order,
+  // empty when they do not fit; and how many entries of a size fit.
+  std::vector<std::uint8_t> (*batchEntry)(const SavedScreen& saved,
+                                          const SaveSettings& settings) = nullptr;
+  std::vector<std::uint8_t> (*gather)(std::span<const BatchEntry> entries,
+                                      const SaveSettings& settings) = nullptr;
+  int (*entriesThatFit)(std::size_t entryBytes) = nullptr;
 };
 
 // Every format, in the order a conversion writes its files.

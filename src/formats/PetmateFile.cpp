@@ -83,7 +83,7 @@ const OutputFormat& PetmateFormat() {
       .takesBorder = true,
       .holdsClip = true,
       .choices = {{.rank = 6, .description = "Petmate workspace", .extensions = {"petmate"}},
-                  {.rank = 14,
+                  {.rank = 15,
                    .description = "Petmate workspace, a screen per frame",
                    .extensions = {"petmate"},
                    .wholeClip = true}},

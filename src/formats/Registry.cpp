@@ -20,6 +20,7 @@ const OutputFormat& RunnablePrgFormat();
 const OutputFormat& PngFormat();
 const OutputFormat& PetmateFormat();
 const OutputFormat& GifFormat();
+const OutputFormat& D64Format();
 const OutputFormat& SeqFormat();
 const OutputFormat& AsmFormat();
 
@@ -34,6 +35,7 @@ std::span<const OutputFormat* const> OutputFormats() {
       &PngFormat(),
       &PetmateFormat(),
       &GifFormat(),
+      &D64Format(),
       &SeqFormat(),
       &AsmFormat(),
   });

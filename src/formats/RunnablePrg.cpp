@@ -35,7 +35,7 @@ const OutputFormat& RunnablePrgFormat() {
       .choices = {{.rank = 0,
                    .description = "C64 program that shows the screen",
                    .extensions = {"prg"}},
-                  {.rank = 12,
+                  {.rank = 13,
                    .description = "C64 program that plays the animation",
                    .extensions = {"prg"},
                    .wholeClip = true}},

@@ -107,14 +107,15 @@ TEST_F(ClipWindow, TheFramePickedIsConvertedAndSaveAsWritesEveryFrame) {
   }
 
   modals.seen.clear();
-  modals.ChooseFile(TempPath("saved.gif"), 13);
+  modals.ChooseFile(TempPath("saved.gif"), 14);
   Click(mainWindow.get(), "SaveAsButton");
   ASSERT_TRUE(modals.Done());
   const QStringList filters = modals.seen[0].filters;
-  ASSERT_EQ(filters.size(), 15);
-  EXPECT_EQ(filters.mid(12),
+  ASSERT_EQ(filters.size(), 17);
+  EXPECT_EQ(filters.mid(13),
             QStringList({"C64 program that plays the animation (*.prg)", "Animated GIF (*.gif)",
-                         "Petmate workspace, a screen per frame (*.petmate)"}));
+                         "Petmate workspace, a screen per frame (*.petmate)",
+                         "D64 disk with the program that plays the animation (*.d64)"}));
   QImageReader gif(TempPath("saved.gif"), "gif");
   ASSERT_EQ(gif.imageCount(), 3);
   for (int f = 0; f < 3; ++f) {
@@ -129,7 +130,7 @@ TEST_F(ClipWindow, TheFramePickedIsConvertedAndSaveAsWritesEveryFrame) {
   }
 
   // A name typed under a line of the whole clip keeps to the whole clip.
-  modals.ChooseFile(TempPath("saved.petmate"), 13);
+  modals.ChooseFile(TempPath("saved.petmate"), 14);
   Click(mainWindow.get(), "SaveAsButton");
   ASSERT_TRUE(modals.Done());
   const auto petmate = ReadAll(TempPath("saved.petmate"));
@@ -168,7 +169,7 @@ TEST_F(ClipWindow, AStillPictureHasNoFramesToPick) {
   modals.CancelFile();
   Click(mainWindow.get(), "SaveAsButton");
   ASSERT_TRUE(modals.Done());
-  EXPECT_EQ(modals.seen[0].filters.size(), 12);
+  EXPECT_EQ(modals.seen[0].filters.size(), 13);
 }
 
 // Forty frames of noise need more than the C64's memory: the program is
@@ -192,7 +193,7 @@ TEST_F(ClipWindow, AnAnimationTooLongForTheC64IsRefused) {
   Click(mainWindow.get(), "Button2");
   Click(mainWindow.get(), "Button3");
   modals.seen.clear();
-  modals.ChooseFile(TempPath("noise"), 12);
+  modals.ChooseFile(TempPath("noise"), 13);
   modals.AnswerBox();
   Click(mainWindow.get(), "SaveAsButton");
   ASSERT_TRUE(modals.Done());

@@ -66,8 +66,8 @@ TEST_F(TheMainWindow, StartsWithItsControlsCaptionsAndColourList) {
         Control{"Button4", "Save PRG", "Save output picture in C64 format (Ctrl+S)"},
         Control{"Button5", "Save BMP", "Save output picture as Win bmp (Ctrl+B)"},
         Control{"SaveAsButton", "Save as...",
-                "Save output picture as a runnable PRG, PNG, Petmate, SEQ or assembler source "
-                "(Ctrl+Shift+S)"}}) {
+                "Save output picture as a runnable PRG, a D64 disk, PNG, Petmate, SEQ or "
+                "assembler source (Ctrl+Shift+S)"}}) {
     auto* button = Main<QPushButton>(c.name);
     EXPECT_EQ(button->text(), c.caption);
     EXPECT_EQ(button->toolTip(), c.hint);
@@ -380,6 +380,19 @@ TEST_F(KnownScreenInTheWindow, SaveAsWritesTheFormatOfTheFilterOrTheExtension) {
        }},
       {11, "array.c", "array.c",
        [&screen, &text](const QString& path) { EXPECT_EQ(text(path), screen.CSource()); }},
+      // A 1541 disk: its directory's first entry is a PRG named from the
+      // picture's file name in capitals, at most 16 characters.
+      {12, "disk", "disk.d64",
+       [](const QString& path) {
+         const std::string picture =
+             QFileInfo(TempPath("screen.png")).completeBaseName().toUpper().left(16).toStdString();
+         const auto d64 = ReadAll(path);
+         ASSERT_EQ(d64.size(), 174848u);
+         const std::size_t entry = 357 * 256 + 256;  // track 18, sector 1
+         EXPECT_EQ(d64[entry + 2], 0x82);
+         const std::string name(d64.begin() + entry + 5, d64.begin() + entry + 21);
+         EXPECT_EQ(name, picture);
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.written);
@@ -401,7 +414,8 @@ TEST_F(KnownScreenInTheWindow, SaveAsWritesTheFormatOfTheFilterOrTheExtension) {
                    "PNG picture, 2x (*.png)", "PNG picture, 4x (*.png)", "BMP picture (*.bmp)",
                    "Petmate workspace (*.petmate)", "SEQ file to print on a C64 (*.seq)",
                    "ACME source (*.a *.asm)", "ca65 source (*.s *.asm)",
-                   "64tass source (*.asm *.s)", "C array for a PETSCII editor (*.c)"}));
+                   "64tass source (*.asm *.s)", "C array for a PETSCII editor (*.c)",
+                   "D64 disk with the C64 program (*.d64)"}));
   EXPECT_EQ(modals.seen[0].defaultSuffix, "prg");
   // Each dialog comes up with the filter chosen last.
   EXPECT_EQ(modals.seen[3].selectedFilter, "PNG picture, 2x (*.png)");
@@ -415,7 +429,7 @@ TEST_F(KnownScreenInTheWindow, SaveAsWritesTheFormatOfTheFilterOrTheExtension) {
   modals.AnswerBox();
   Click(mainWindow.get(), "SaveAsButton");
   ASSERT_TRUE(modals.Done());
-  EXPECT_EQ(modals.seen[0].filters.size(), 11);
+  EXPECT_EQ(modals.seen[0].filters.size(), 12);
   EXPECT_EQ(modals.Boxes(), "Save error:|Can't save picture!\nNo such file or directory;");
   EXPECT_FALSE(QFileInfo::exists(TempPath("no-such-folder")));
 }

@@ -573,6 +573,11 @@ TEST(Cli, UsageErrorsExitWith2AndAReason) {
       {{std::string(GLYPHMILL_TEST_DATA), "--prg", "a"}, "is a folder: give --out-dir DIR"},
       {{kSample, "--glyphs", "graphics", "--prg", "a"}, "--glyphs needs --mode best"},
       {{kSample, "--exclude-codes", "1", "--prg", "a"}, "--exclude-codes needs --mode best"},
+      {{kSample, "--prg", "a", "--disk-name", "DEMO"}, "--disk-name needs --d64"},
+      {{kSample, "--out-dir", "o", "--d64", "a.d64", "--skip-existing"},
+       "--skip-existing leaves pictures out, but --d64 holds every picture of the batch"},
+      {{kSample, "--out-dir", "o", "--d64", "a.d64", "--prg", "b"},
+       "--prg names the file of one picture"},
       {{kSample, "--mode", "best", "--exclude-codes", "1-300", "--prg", "a"},
        "\"1-300\" is not a screen code 0-255 or a range such as 0-63"},
   };

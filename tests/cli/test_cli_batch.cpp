@@ -14,6 +14,7 @@
 #include <QJsonObject>
 #include <set>
 
+#include "D64Reader.h"
 #include "KnownScreen.h"
 #include "Shell.h"
 #include "engine/Presets.h"
@@ -109,6 +110,65 @@ TEST(CliBatch, FoldersNameTheFilesAndKeepSubFolders) {
                           " --formats prg");
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "glyphmill-cli: no pictures found\n");
+}
+
+// A batch on one disk: every picture's runnable PRG, named from its file
+// name in PETSCII (each name once), as cc1541 lists it; each program the one
+// the picture gets on its own. A batch the disk cannot hold is refused
+// before any work, with how many pictures fit.
+TEST(CliBatch, EveryPictureOnOneDisk) {
+  ScratchFolder folder;
+  const fs::path in = folder / "in";
+  SaveScreen(testing::MakeKnownScreen(21, 6), in / "sunset.png");
+  Copy(kData + "/quadrants.bmp", in / "Sunset.bmp");
+  Copy(kData + "/transparent.gif", in / "a-very-long-picture-name.gif");
+
+  ShellRun run =
+      Shell(folder, "$CLI " + Q(in) + " --out-dir " + Q(folder / "out") + " --formats png --d64 " +
+                        Q(folder / "disk.d64") + " --disk-name 'Demo disk'");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(FilesBelow(folder / "out"),
+            (std::set<std::string>{"Sunset.png", "a-very-long-picture-name.png", "sunset.png"}));
+  const auto listed = testing::RunTool("cc1541 -V " + Q(folder / "disk.d64"));
+  ASSERT_EQ(listed.status, 0) << listed.output;
+  EXPECT_NE(listed.output.find("CBM DOS validation passed"), std::string::npos);
+  EXPECT_NE(listed.output.find("\"demo disk       \""), std::string::npos) << listed.output;
+  // 2112 bytes a program: 9 blocks each.
+  EXPECT_EQ(testing::Cc1541Listing(listed.output),
+            (std::vector<std::string>{"9 \"sunset\" prg", "9 \"a-very-long-pict\" prg",
+                                      "9 \"sunset-2\" prg", "637 blocks free."}));
+  const auto files = testing::ReadD64(ReadAll(folder / "disk.d64"));
+  ASSERT_EQ(files.size(), 3u);
+  for (const auto& [picture, index] : {std::pair<const char*, int>{"Sunset.bmp", 0},
+                                       {"a-very-long-picture-name.gif", 1},
+                                       {"sunset.png", 2}}) {
+    SCOPED_TRACE(picture);
+    ASSERT_EQ(
+        Shell(folder, "$CLI " + Q(in / picture) + " --run-prg " + Q(folder / "alone.prg")).status,
+        0);
+    EXPECT_EQ(files[static_cast<std::size_t>(index)].bytes, ReadAll(folder / "alone.prg"));
+  }
+
+  // One picture alone: its own disk, named from the disk file.
+  ASSERT_EQ(
+      Shell(folder, "$CLI " + Q(in / "sunset.png") + " --d64 " + Q(folder / "one.d64")).status, 0);
+  const auto one = testing::RunTool("cc1541 -V " + Q(folder / "one.d64"));
+  EXPECT_NE(one.output.find("\"one             \""), std::string::npos) << one.output;
+  EXPECT_EQ(testing::Cc1541Listing(one.output),
+            (std::vector<std::string>{"9 \"sunset\" prg", "655 blocks free."}));
+
+  // 74 programs of 9 blocks need 666 of the disk's 664.
+  for (int i = 0; i < 71; ++i) {
+    std::string name = std::to_string(i);
+    name += ".png";
+    Copy(kData + "/quadrants.png", in / "many" / name);
+  }
+  run = Shell(folder, "$CLI " + Q(in) + " -r --out-dir " + Q(folder / "full") +
+                          " --formats png --d64 " + Q(folder / "full.d64"));
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find("holds 73 of the 74 pictures"), std::string::npos) << run.err;
+  EXPECT_FALSE(fs::exists(folder / "full"));
+  EXPECT_FALSE(fs::exists(folder / "full.d64"));
 }
 
 TEST(CliBatch, CollisionsAreRefusedBeforeAnyWork) {

@@ -1,0 +1,76 @@
+// The D64 disk image: the runnable PRG (or a clip's player) on a 1541 disk,
+// for emulators, SD-card drives and cartridges; in a batch, every picture's
+// program on one disk.
+
+#include "formats/D64Image.h"
+#include "formats/OutputFormat.h"
+
+namespace glyphmill {
+
+const OutputFormat& RunnablePrgFormat();
+
+namespace {
+
+constexpr std::string_view kDiskId = "GM";
+
+std::vector<std::uint8_t> GatherOnDisk(std::span<const BatchEntry> entries,
+                                       const SaveSettings& settings) {
+  std::vector<std::string> names;
+  for (const BatchEntry& entry : entries) {
+    names.push_back(PetsciiFileName(entry.name));
+  }
+  names = UniqueFileNames(std::move(names));
+  std::vector<DiskFile> files;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    files.push_back({names[i], entries[i].bytes});
+  }
+  return BuildD64(PetsciiFileName(settings.diskName.value_or(settings.name), "GLYPHMILL"), kDiskId,
+                  files);
+}
+
+std::vector<std::uint8_t> ProgramOf(const SavedScreen& saved, const SaveSettings& settings) {
+  return RunnablePrgFormat().encode(saved, settings);
+}
+
+}  // namespace
+
+const OutputFormat& D64Format() {
+  static const OutputFormat format{
+      .id = "d64",
+      .valueName = "FILE",
+      .help =
+          "1541 disk image holding the runnable PRG (with --out-dir: every picture's, on one "
+          "disk)",
+      .picture = true,
+      .takesBorder = true,
+      .holdsClip = true,
+      .framesThatFit = RunnablePrgFormat().framesThatFit,
+      .choices = {{.rank = 12,
+                   .description = "D64 disk with the C64 program",
+                   .extensions = {"d64"}},
+                  {.rank = 16,
+                   .description = "D64 disk with the program that plays the animation",
+                   .extensions = {"d64"},
+                   .wholeClip = true}},
+      .batchSuffix = [](const SaveSettings&) { return std::string(".d64"); },
+      .encode =
+          [](const SavedScreen& saved, const SaveSettings& settings) {
+            const BatchEntry entry{settings.pictureName, ProgramOf(saved, settings)};
+            return entry.bytes.empty() ? std::vector<std::uint8_t>{}
+                                       : GatherOnDisk({&entry, 1}, settings);
+          },
+      .looksWhole =
+          [](std::span<const std::uint8_t> bytes) {
+            // The BAM at track 18, sector 0 points to the directory at 18/1.
+            constexpr std::size_t kBam = 357 * 256;
+            return bytes.size() == kD64Bytes && bytes[kBam] == 18 && bytes[kBam + 1] == 1 &&
+                   bytes[kBam + 2] == 0x41;
+          },
+      .batchEntry = ProgramOf,
+      .gather = GatherOnDisk,
+      .entriesThatFit = FilesThatFitOnDisk,
+  };
+  return format;
+}
+
+}  // namespace glyphmill

@@ -1,0 +1,132 @@
+// The D64 disk image, read by cc1541 (a disk tool from Debian) and by a
+// reader in the test: its listing, its validation, every file's bytes, and
+// a file cc1541 adds that leaves ours whole.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <numeric>
+
+#include "D64Reader.h"
+#include "ScreenPrinter.h"
+#include "TestFiles.h"
+#include "formats/D64Image.h"
+
+namespace glyphmill {
+namespace {
+
+using testing::Cc1541Listing;
+using testing::ReadAll;
+using testing::ReadD64;
+using testing::RunTool;
+using testing::ScratchFolder;
+
+std::vector<std::uint8_t> Bytes(std::size_t size, unsigned seed) {
+  std::vector<std::uint8_t> bytes(size);
+  for (std::size_t i = 0; i < size; ++i) {
+    bytes[i] = static_cast<std::uint8_t>((i * 7 + seed * 31 + i / 254) & 0xFF);
+  }
+  return bytes;
+}
+
+void WriteFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+}
+
+TEST(D64Image, Cc1541ListsValidatesAndExtendsIt) {
+  ScratchFolder folder;
+  struct Case {
+    std::vector<std::size_t> sizes;
+  };
+  // Sizes around the 254 data bytes of a block, a screen program, a large
+  // file crossing tracks; and enough files for three directory blocks.
+  std::vector<std::size_t> many(20, 100);
+  for (const std::vector<std::size_t>& sizes :
+       {std::vector<std::size_t>{2112, 1, 254, 255, 30000, 0}, many}) {
+    std::vector<std::vector<std::uint8_t>> contents;
+    std::vector<DiskFile> files;
+    for (std::size_t f = 0; f < sizes.size(); ++f) {
+      contents.push_back(Bytes(sizes[f], static_cast<unsigned>(f)));
+    }
+    for (std::size_t f = 0; f < sizes.size(); ++f) {
+      files.push_back({"FILE " + std::to_string(f), contents[f]});
+    }
+    const std::vector<std::uint8_t> image = BuildD64("MY DISK", "GM", files);
+    ASSERT_EQ(image.size(), 174848u);
+    WriteFile(folder / "disk.d64", image);
+
+    const auto listed = RunTool("cc1541 -V '" + (folder / "disk.d64").string() + "'");
+    ASSERT_EQ(listed.status, 0) << listed.output;
+    EXPECT_NE(listed.output.find("CBM DOS validation passed"), std::string::npos) << listed.output;
+    EXPECT_NE(listed.output.find("\"my disk         \" gm 2a"), std::string::npos) << listed.output;
+    std::vector<std::string> expected;
+    int used = 0;
+    for (std::size_t f = 0; f < sizes.size(); ++f) {
+      const int blocks = std::max<int>(1, static_cast<int>((sizes[f] + 253) / 254));
+      used += blocks;
+      expected.push_back(std::to_string(blocks) + " \"file " + std::to_string(f) + "\" prg");
+    }
+    expected.push_back(std::to_string(664 - used) + " blocks free.");
+    EXPECT_EQ(Cc1541Listing(listed.output), expected);
+
+    const auto entries = ReadD64(image);
+    ASSERT_EQ(entries.size(), sizes.size());
+    for (std::size_t f = 0; f < sizes.size(); ++f) {
+      EXPECT_EQ(entries[f].type, 0x82);
+      EXPECT_EQ(entries[f].name, "FILE " + std::to_string(f));
+      EXPECT_EQ(entries[f].bytes, contents[f]) << f;
+    }
+
+    // The BAM tells cc1541 the truth: a file it adds takes only free
+    // blocks, and ours read back as they were.
+    WriteFile(folder / "extra.prg", Bytes(20000, 99));
+    const auto added = RunTool("cc1541 -V -f EXTRA -w '" + (folder / "extra.prg").string() + "' '" +
+                               (folder / "disk.d64").string() + "'");
+    ASSERT_EQ(added.status, 0) << added.output;
+    const auto after = ReadD64(ReadAll(folder / "disk.d64"));
+    ASSERT_EQ(after.size(), sizes.size() + 1);
+    for (std::size_t f = 0; f < sizes.size(); ++f) {
+      EXPECT_EQ(after[f].bytes, contents[f]) << f;
+    }
+    EXPECT_EQ(after.back().bytes, Bytes(20000, 99));
+  }
+}
+
+TEST(D64Image, AFullDiskIsRefused) {
+  const std::vector<std::uint8_t> block(254, 1);
+  std::vector<DiskFile> files(144, DiskFile{"A", block});
+  EXPECT_EQ(BuildD64("FULL", "GM", files).size(), 174848u);
+  files.push_back({"ONE MORE", block});
+  EXPECT_TRUE(BuildD64("FULL", "GM", files).empty());
+
+  const std::vector<std::uint8_t> whole(664 * 254, 2), over(664 * 254 + 1, 2);
+  EXPECT_EQ(ReadD64(BuildD64("BIG", "GM", {{DiskFile{"ALL", whole}}})).at(0).bytes, whole);
+  EXPECT_TRUE(BuildD64("BIG", "GM", {{DiskFile{"ALL", over}}}).empty());
+
+  EXPECT_EQ(FilesThatFitOnDisk(2112), 73);  // 9 blocks each: 664 / 9
+  EXPECT_EQ(FilesThatFitOnDisk(100), 144);  // the directory's 144 entries
+  EXPECT_EQ(FilesThatFitOnDisk(0), 144);
+}
+
+TEST(D64Image, NamesAsTheC64ShowsThemAndEachOnce) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"sunset", "SUNSET"},
+      {"Sunset 2", "SUNSET 2"},
+      {"a-very-long-picture-name", "A-VERY-LONG-PICT"},
+      {"what?*,=:\"@", "WHAT-------"},
+      {"Ünïcode", "-N-CODE"},
+      {"", "SCREEN"},
+      {"photo_01 (copy)", "PHOTO-01 (COPY)"},
+  };
+  for (const auto& [name, petscii] : cases) {
+    EXPECT_EQ(PetsciiFileName(name), petscii) << name;
+  }
+  EXPECT_EQ(UniqueFileNames({"SUNSET", "SUNSET", "A-VERY-LONG-PICT", "A-VERY-LONG-PICT", "SUNSET"}),
+            (std::vector<std::string>{"SUNSET", "SUNSET-2", "A-VERY-LONG-PICT", "A-VERY-LONG-PI-2",
+                                      "SUNSET-3"}));
+}
+
+}  // namespace
+}  // namespace glyphmill
