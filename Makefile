@@ -6,6 +6,7 @@ SHELL := /bin/bash
 BUILD_DIR ?= build
 ASAN_DIR  ?= build-asan
 FUZZ_DIR  ?= build-fuzz
+DEB_DIR   ?= build-deb
 # How long make test lets the fuzz target run; make fuzz FUZZ_SECONDS=600 for more.
 FUZZ_SECONDS ?= 60
 JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
@@ -16,7 +17,9 @@ PACKAGES := cmake ninja-build g++ pkg-config libgtest-dev libbenchmark-dev \
             imagemagick xvfb xauth openbox x11-utils xdotool libheif-dev libstb-dev \
             clang-14 libclang-rt-14-dev acme cc65 64tass \
             libcli11-dev help2man desktop-file-utils libgif-dev \
-            libavformat-dev libavcodec-dev libswscale-dev libavutil-dev ffmpeg cc1541
+            libavformat-dev libavcodec-dev libswscale-dev libavutil-dev ffmpeg cc1541 appstream
+# What `make deb` needs beyond them: the package's tools and its checker.
+DEB_PACKAGES := dpkg-dev file fakeroot lintian
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
@@ -25,7 +28,7 @@ SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 # the checkout. Without it the builds keep the ROM they found before.
 ROM_OPTION := $(if $(GLYPHMILL_CHARGEN),-DGLYPHMILL_CHARGEN="$$(realpath -m -- '$(GLYPHMILL_CHARGEN)')")
 
-.PHONY: run test deps build build-asan build-fuzz fuzz install clean format
+.PHONY: run test deps deb-deps build build-asan build-fuzz fuzz install deb clean format
 
 run: build
 	$(BUILD_DIR)/src/app/glyphmill
@@ -45,9 +48,10 @@ fuzz: build-fuzz
 	  $(FUZZ_DIR)/corpus tests/fuzz/seeds tests/data tests/data/bad 2>&1 | \
 	  grep -vE '^#[0-9]+ +(NEW|REDUCE|pulse)' ; exit $${PIPESTATUS[0]}
 
-deps:
+# Installs the Debian packages of $(1) that are missing.
+define install_missing
 	@missing=""; \
-	for p in $(PACKAGES); do \
+	for p in $(1); do \
 	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'install ok installed' || missing="$$missing $$p"; \
 	done; \
 	if [ -n "$$missing" ]; then \
@@ -55,6 +59,13 @@ deps:
 	  $(SUDO) apt-get update -q && \
 	  $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $$missing; \
 	fi
+endef
+
+deps:
+	$(call install_missing,$(PACKAGES))
+
+deb-deps: deps
+	$(call install_missing,$(DEB_PACKAGES))
 
 build: deps
 	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DGLYPHMILL_WERROR=$(WERROR) \
@@ -81,8 +92,24 @@ install: build
 	echo "cmake --install $(BUILD_DIR) --prefix $(PREFIX)"; \
 	$$sudo env DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
 
+# The Debian package, build/glyphmill_VERSION_ARCH.deb: a build that reads
+# the character ROM at start rather than carrying it, packed by CPack, its
+# AppStream metadata validated and the package checked by lintian.
+deb: deb-deps
+	cmake -S . -B $(DEB_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DGLYPHMILL_DEB=ON \
+	  -DGLYPHMILL_TESTS=OFF -DGLYPHMILL_BENCH=OFF -DCMAKE_INSTALL_PREFIX=/usr \
+	  -DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CPPFLAGS) -fstack-protector-strong -Wformat -Werror=format-security" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS) -Wl,-z,now" \
+	  -DGLYPHMILL_WERROR=$(WERROR) $(ROM_OPTION)
+	cmake --build $(DEB_DIR) -j $(JOBS)
+	rm -f $(DEB_DIR)/glyphmill_*.deb
+	cd $(DEB_DIR) && cpack
+	appstreamcli validate --no-net packaging/io.github.glyphmill.glyphmill.metainfo.xml
+	mkdir -p $(BUILD_DIR) && rm -f $(BUILD_DIR)/glyphmill_*.deb && cp $(DEB_DIR)/glyphmill_*.deb $(BUILD_DIR)/
+	lintian --fail-on error $(BUILD_DIR)/glyphmill_*.deb
+
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(FUZZ_DIR)
+	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(FUZZ_DIR) $(DEB_DIR)

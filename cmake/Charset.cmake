@@ -63,6 +63,7 @@ if(NOT _charset_file)
     "Copy the ROM to data/characters.901225-01.bin or pass -DGLYPHMILL_CHARGEN=/path/to/rom.")
 endif()
 message(STATUS "Character ROM: ${_charset_file}")
+set(GLYPHMILL_CHARSET_FILE "${_charset_file}")
 
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_charset_file}")
 file(READ "${_charset_file}" _charset_hex HEX)

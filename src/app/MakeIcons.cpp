@@ -10,11 +10,16 @@
 #include <cstdio>
 
 #include "app/ProgramIcon.h"
+#include "imageio/StartupRom.h"
 
 int main(int argc, char* argv[]) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: glyphmill-make-icons FOLDER\n");
     return 2;
+  }
+  if (const auto rom = glyphmill::LoadCharacterRomAtStart(); !rom) {
+    std::fprintf(stderr, "glyphmill-make-icons: %s\n", rom.Failure().Text().c_str());
+    return 1;
   }
   const QDir folder(QString::fromLocal8Bit(argv[1]));
   const QImage pixels = glyphmill::ProgramImage(10);

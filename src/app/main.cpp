@@ -11,11 +11,19 @@
 #include "app/MainWindow.h"
 #include "app/PaletteDialog.h"
 #include "app/Settings.h"
+#include "imageio/StartupRom.h"
 #include "io/SafeFile.h"
 
 int main(int argc, char* argv[]) {
   glyphmill::Application application(argc, argv);
   glyphmill::RemoveTemporaryFilesOnInterrupt();
+  if (const auto rom = glyphmill::LoadCharacterRomAtStart(); !rom) {
+    QMessageBox::critical(nullptr, "Glyphmill",
+                          "Can't load the C64 character ROM!\n" +
+                              QString::fromStdString(rom.Failure().Text()) +
+                              "\n\nCopy it to ~/.local/share/glyphmill/characters.901225-01.bin.");
+    return 1;
+  }
   try {
     glyphmill::Settings settings;
     glyphmill::QtDialogService dialogs(&settings);

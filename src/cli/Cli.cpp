@@ -21,6 +21,7 @@
 #include "cli/JsonReport.h"
 #include "cli/Progress.h"
 #include "formats/PaletteFile.h"
+#include "imageio/StartupRom.h"
 #include "io/ReadFile.h"
 #include "io/SafeFile.h"
 
@@ -169,6 +170,12 @@ int RunCli(const std::vector<std::string>& arguments, std::ostream& out, std::os
   }
   if (const auto* usage = std::get_if<CliUsageError>(&parsed)) {
     return UsageError(err, usage->reason);
+  }
+  // Help and the version need no ROM; everything else does.
+  if (const Result<void> rom = LoadCharacterRomAtStart(); !rom) {
+    err << "Can't load the C64 character ROM! (" << rom.Failure().Text()
+        << ")\nCopy it to ~/.local/share/glyphmill/characters.901225-01.bin.\n";
+    return kExitFileError;
   }
   CliRequest request = std::get<CliRequest>(parsed);
   const auto planned = PlanJobs(request);

@@ -10,8 +10,12 @@ namespace glyphmill {
 inline constexpr std::size_t kCharsetRomSize = 4096;
 using CharsetRom = std::array<std::uint8_t, kCharsetRomSize>;
 
-// The embedded ROM image, built into the program from the standard
-// characters.901225-01.bin.
+// The ROM image of the standard characters.901225-01.bin: built into the
+// program, or (in builds that read it at start) the one installed.
 const CharsetRom& C64charset();
+
+// Builds that read the ROM at start: hands it over, once, before any
+// conversion begins.
+void InstallCharacterRom(const CharsetRom& rom);
 
 }  // namespace glyphmill

@@ -1,0 +1,12 @@
+#pragma once
+// What the programs do first, in a build that reads the character ROM at
+// start: find it and install it for the engine. In a build that carries it,
+// nothing.
+
+#include "io/Error.h"
+
+namespace glyphmill {
+
+Result<void> LoadCharacterRomAtStart();
+
+}  // namespace glyphmill
