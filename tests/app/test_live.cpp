@@ -111,6 +111,25 @@ TEST_F(Live, TheClassicWorkFlowFollowsEachChoice) {
   EXPECT_TRUE(Output() == CliOutput(picture, {"--dither", "stevenson-arce", "--background", "5"}));
 }
 
+// The glyphs chosen in "Glyphs..." take effect at once.
+TEST_F(Live, TheGlyphsChosenConvertAgain) {
+  const QString picture = MakePicture();
+  TickLiveAndBestMatch();
+  LoadPicture(picture);
+  WaitForWork(mainWindow.get());
+  auto* glyphs = mainWindow->findChild<QDialog*>("GlyphsDialog");
+  modals.When(glyphs, [this, glyphs] {
+    Click(glyphs, "GlyphsGraphics");
+    glyphs->accept();
+  });
+  Click(mainWindow.get(), "GlyphsButton");
+  ASSERT_TRUE(modals.Done());
+  WaitForWork(mainWindow.get());
+  EXPECT_TRUE(Output() == CliOutput(picture, {"--mode", "best", "--scaling", "nearest", "--glyphs",
+                                              "graphics"}));
+  EXPECT_FALSE(Output() == CliOutput(picture, {"--mode", "best", "--scaling", "nearest"}));
+}
+
 TEST_F(Live, DraggingThePictureConvertsEachPlacement) {
   const QString picture = MakePicture();
   TickLiveAndBestMatch();
