@@ -92,6 +92,29 @@ struct StructureObjective {
   std::array<PixelError::Point, 64> points;
   const PixelError& error;
 
+  static StructureObjective OfCell(const Picture& picture, int cell, const PixelError& error) {
+    StructureObjective objective{{}, error};
+    const int left = cell % 40 * 8, top = cell / 40 * 8;
+    for (int i = 0; i < 64; ++i) {
+      objective.points[i] = error.Of(picture.At(left + i % 8, top + i / 8));
+    }
+    return objective;
+  }
+
+  // The least over every foreground and allowed glyph of the model's set.
+  double Least(int background, const C64PetsciiImage& model,
+               const GlyphMask& allowed = AllGlyphs()) const {
+    double least = std::numeric_limits<double>::max();
+    for (int f = 0; f < 16; ++f) {
+      for (int code = 0; code < 256; ++code) {
+        if (allowed.test(static_cast<std::size_t>(code))) {
+          least = std::min(least, Of(background, f, model.Glyph(code)));
+        }
+      }
+    }
+    return least;
+  }
+
   double Of(int background, int foreground, const CellBitmap& glyph) const {
     double plain = 0;
     std::array<double, 64> x{}, r{};

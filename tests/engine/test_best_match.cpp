@@ -102,17 +102,8 @@ TEST(BestMatch, TheStructureMetricFindsTheLeastOfItsObjective) {
       BestMatch(picture, kVicePreset, options, model);
       for (int n = 0; n < 40; ++n) {
         const int cell = static_cast<int>(random() % 1000);
-        const int left = cell % 40 * 8, top = cell / 40 * 8;
-        StructureObjective objective{{}, error};
-        for (int i = 0; i < 64; ++i) {
-          objective.points[i] = error.Of(picture.At(left + i % 8, top + i / 8));
-        }
-        double least = std::numeric_limits<double>::max();
-        for (int f = 0; f < 16; ++f) {
-          for (int code = 0; code < 256; ++code) {
-            least = std::min(least, objective.Of(b, f, model.Glyph(code)));
-          }
-        }
+        const auto objective = StructureObjective::OfCell(picture, cell, error);
+        const double least = objective.Least(b, model);
         const double chosen = objective.Of(b, model.Colour(cell), model.Glyph(model.Code(cell)));
         EXPECT_NEAR(chosen, least, 1.0) << "cell " << cell;
       }

@@ -78,19 +78,8 @@ TEST(GlyphChoice, TheSearchFindsTheBestOfTheAllowedGlyphs) {
               EXPECT_EQ(model.Colour(cell), expected.foreground) << "cell " << cell;
               EXPECT_EQ(model.Code(cell), expected.code) << "cell " << cell;
             } else if (metric == Metric::Structure) {
-              const int left = cell % 40 * 8, top = cell / 40 * 8;
-              StructureObjective objective{{}, error};
-              for (int i = 0; i < 64; ++i) {
-                objective.points[i] = error.Of(picture.At(left + i % 8, top + i / 8));
-              }
-              double least = std::numeric_limits<double>::max();
-              for (int f = 0; f < 16; ++f) {
-                for (int code = 0; code < 256; ++code) {
-                  if (restriction.searched.test(static_cast<std::size_t>(code))) {
-                    least = std::min(least, objective.Of(b, f, model.Glyph(code)));
-                  }
-                }
-              }
+              const auto objective = StructureObjective::OfCell(picture, cell, error);
+              const double least = objective.Least(b, model, restriction.searched);
               EXPECT_NEAR(objective.Of(b, model.Colour(cell), model.Glyph(model.Code(cell))), least,
                           1.0)
                   << "cell " << cell;
