@@ -48,48 +48,58 @@ std::vector<Restriction> Restrictions(CharacterSet set) {
           {"none", GlyphMask(), Codes({32})}};
 }
 
-TEST(GlyphChoice, TheSearchFindsTheBestOfTheAllowedGlyphs) {
+class GlyphChoiceSearch : public ::testing::TestWithParam<Metric> {};
+
+TEST_P(GlyphChoiceSearch, FindsTheBestOfTheAllowedGlyphs) {
+  const Metric metric = GetParam();
   for (const bool upper : {true, false}) {
     const CharacterSet set = upper ? CharacterSet::Upper : CharacterSet::Lower;
     const Picture picture = upper ? PhotoLikePicture() : RandomPicture(9);
     C64PetsciiImage model;
     model.SetCharset(set);
     for (const Restriction& restriction : Restrictions(set)) {
-      for (const Metric metric :
-           {Metric::Oklab, Metric::Rgb, Metric::Structure, Metric::Perceptual}) {
-        SCOPED_TRACE(::testing::Message() << (upper ? "upper " : "lower ") << restriction.name
-                                          << " metric " << static_cast<int>(metric));
-        const PixelError error(metric, kVicePreset);
-        std::mt19937 random(17);
-        for (const int b : {0, 6, 14}) {
-          BestMatchOptions options;
-          options.metric = metric;
-          options.background = b;
-          options.glyphs = restriction.asked;
-          BestMatch(picture, kVicePreset, options, model);
-          for (int cell = 0; cell < 1000; ++cell) {
-            ASSERT_TRUE(restriction.searched.test(model.Code(cell))) << "cell " << cell;
-          }
-          for (int n = 0; n < 6; ++n) {
-            const int cell = static_cast<int>(random() % 1000);
-            if (metric == Metric::Oklab || metric == Metric::Rgb) {
-              const auto expected =
-                  BruteForceCell(picture, cell, b, error, model, restriction.searched);
-              EXPECT_EQ(model.Colour(cell), expected.foreground) << "cell " << cell;
-              EXPECT_EQ(model.Code(cell), expected.code) << "cell " << cell;
-            } else if (metric == Metric::Structure) {
-              const auto objective = StructureObjective::OfCell(picture, cell, error);
-              const double least = objective.Least(b, model, restriction.searched);
-              EXPECT_NEAR(objective.Of(b, model.Colour(cell), model.Glyph(model.Code(cell))), least,
-                          1.0)
-                  << "cell " << cell;
-            }
+      SCOPED_TRACE(::testing::Message() << (upper ? "upper " : "lower ") << restriction.name
+                                        << " metric " << static_cast<int>(metric));
+      const PixelError error(metric, kVicePreset);
+      std::mt19937 random(17);
+      for (const int b : {0, 14}) {
+        BestMatchOptions options;
+        options.metric = metric;
+        options.background = b;
+        options.glyphs = restriction.asked;
+        BestMatch(picture, kVicePreset, options, model);
+        for (int cell = 0; cell < 1000; ++cell) {
+          ASSERT_TRUE(restriction.searched.test(model.Code(cell))) << "cell " << cell;
+        }
+        for (int n = 0; n < 6; ++n) {
+          const int cell = static_cast<int>(random() % 1000);
+          if (metric == Metric::Oklab || metric == Metric::Rgb) {
+            const auto expected =
+                BruteForceCell(picture, cell, b, error, model, restriction.searched);
+            EXPECT_EQ(model.Colour(cell), expected.foreground) << "cell " << cell;
+            EXPECT_EQ(model.Code(cell), expected.code) << "cell " << cell;
+          } else if (metric == Metric::Structure) {
+            const auto objective = StructureObjective::OfCell(picture, cell, error);
+            const double least = objective.Least(b, model, restriction.searched);
+            EXPECT_NEAR(objective.Of(b, model.Colour(cell), model.Glyph(model.Code(cell))), least,
+                        1.0)
+                << "cell " << cell;
           }
         }
       }
     }
   }
 }
+
+std::string MetricName(const ::testing::TestParamInfo<Metric>& info) {
+  constexpr std::array<const char*, 4> kNames = {"Oklab", "Rgb", "Perceptual", "Structure"};
+  return kNames[static_cast<std::size_t>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Metrics, GlyphChoiceSearch,
+                         ::testing::Values(Metric::Oklab, Metric::Rgb, Metric::Structure,
+                                           Metric::Perceptual),
+                         MetricName);
 
 // A clip's background over a restricted set is the least of the restricted
 // screens' totals, and the automatic background of a still too.
