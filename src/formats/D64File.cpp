@@ -59,13 +59,7 @@ const OutputFormat& D64Format() {
             return entry.bytes.empty() ? std::vector<std::uint8_t>{}
                                        : GatherOnDisk({&entry, 1}, settings);
           },
-      .looksWhole =
-          [](std::span<const std::uint8_t> bytes) {
-            // The BAM at track 18, sector 0 points to the directory at 18/1.
-            constexpr std::size_t kBam = 357 * 256;
-            return bytes.size() == kD64Bytes && bytes[kBam] == 18 && bytes[kBam + 1] == 1 &&
-                   bytes[kBam + 2] == 0x41;
-          },
+      .looksWhole = LooksLikeD64,
       .batchEntry = ProgramOf,
       .gather = GatherOnDisk,
       .entriesThatFit = FilesThatFitOnDisk,

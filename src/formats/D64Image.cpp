@@ -140,6 +140,12 @@ std::vector<std::string> UniqueFileNames(std::vector<std::string> names) {
   return names;
 }
 
+bool LooksLikeD64(std::span<const std::uint8_t> bytes) {
+  const std::size_t bam = Offset(kDirectoryTrack, 0);
+  return bytes.size() == kD64Bytes && bytes[bam] == kDirectoryTrack && bytes[bam + 1] == 1 &&
+         bytes[bam + 2] == 0x41;
+}
+
 std::vector<std::uint8_t> BuildD64(std::string_view name, std::string_view id,
                                    std::span<const DiskFile> files) {
   const int blocks = std::accumulate(files.begin(), files.end(), 0, [](int sum, const DiskFile& f) {

@@ -39,6 +39,10 @@ std::string PetsciiFileName(std::string_view name, std::string_view fallback = "
 // The names made unique in order: a second "SUNSET" becomes "SUNSET-2".
 std::vector<std::string> UniqueFileNames(std::vector<std::string> names);
 
+// Whether the bytes are a whole image of ours: its size, and a BAM that
+// points to the directory.
+bool LooksLikeD64(std::span<const std::uint8_t> bytes);
+
 // The image, or nothing when the files do not fit (more than 144, or more
 // than 664 blocks). `name` and `id` as PetsciiFileName makes them.
 std::vector<std::uint8_t> BuildD64(std::string_view name, std::string_view id,
