@@ -53,10 +53,10 @@ class ClipWindow : public AppFixture {
   // Three known screens over one background, 0.1, 0.2 and 0.3 s each.
   void SetUp() override {
     std::vector<QString> frames;
-    for (unsigned seed : {6u, 7u, 8u}) {
-      screens.push_back(testing::MakeKnownScreen(seed, 9));
-      frames.push_back(
-          SaveFrame(screens.back().Draw(kVicePreset), QStringLiteral("frame%1.png").arg(seed)));
+    for (const unsigned screen : {0x3D91u, 0x6B2Eu, 0x1F5Cu}) {
+      screens.push_back(testing::MakeKnownScreen(screen, 9));
+      frames.push_back(SaveFrame(screens.back().Draw(kVicePreset),
+                                 QStringLiteral("frame%1.png").arg(screens.size())));
     }
     MakeGif(TempPath("clip.gif"), frames, {10, 20, 30});
     for (const QString& frame : frames) {

@@ -61,9 +61,9 @@ TEST(CliClips, EveryFrameIntoTheClipFilesAndTheFirstIntoTheOthers) {
   ScratchFolder folder;
   std::vector<testing::KnownScreen> screens;
   std::vector<std::filesystem::path> frames;
-  for (unsigned seed : {3u, 4u, 5u}) {
-    screens.push_back(testing::MakeKnownScreen(seed, 9));
-    frames.push_back(folder / ("frame" + std::to_string(seed) + ".png"));
+  for (const unsigned screen : {0x5A17u, 0x2C4Bu, 0x71E3u}) {
+    screens.push_back(testing::MakeKnownScreen(screen, 9));
+    frames.push_back(folder / ("frame" + std::to_string(screens.size()) + ".png"));
     SavePng(frames.back(), screens.back().Draw(kPeptoPreset));
   }
   MakeGif(folder / "clip.gif", frames, {2, 5, 7});

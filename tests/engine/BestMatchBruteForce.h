@@ -15,8 +15,8 @@
 
 namespace glyphmill::testing {
 
-inline Picture RandomPicture(unsigned seed) {
-  std::mt19937 random(seed);
+inline Picture RandomPicture(unsigned stream) {
+  std::mt19937 random(stream);
   Picture picture;
   for (Pixel& p : picture.Pixels()) {
     p = random() & 0x00FFFFFFu;

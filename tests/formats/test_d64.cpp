@@ -21,10 +21,10 @@ using testing::ReadD64;
 using testing::RunTool;
 using testing::ScratchFolder;
 
-std::vector<std::uint8_t> Bytes(std::size_t size, unsigned seed) {
+std::vector<std::uint8_t> Bytes(std::size_t size, unsigned file) {
   std::vector<std::uint8_t> bytes(size);
   for (std::size_t i = 0; i < size; ++i) {
-    bytes[i] = static_cast<std::uint8_t>((i * 7 + seed * 31 + i / 254) & 0xFF);
+    bytes[i] = static_cast<std::uint8_t>((i * 7 + file * 31 + i / 254) & 0xFF);
   }
   return bytes;
 }
