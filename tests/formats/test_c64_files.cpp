@@ -15,7 +15,7 @@
 #include <map>
 #include <random>
 
-#include "Cpu6502.h"
+#include "C64Run.h"
 #include "ScreenPrinter.h"
 #include "TestFiles.h"
 #include "formats/AsmSource.h"
@@ -50,58 +50,42 @@ TEST(RunnablePrg, TheBasicLineStartsTheRoutineWhichShowsTheScreenAndReturns) {
     ASSERT_GE(prg.size(), 2u + 13u + 2003u);
     EXPECT_LT(prg.size(), 2200u);
 
-    testing::Cpu6502 cpu;
+    std::array<std::uint8_t, 65536> memory{};
     const std::uint16_t load = static_cast<std::uint16_t>(prg[0] | prg[1] << 8);
     ASSERT_EQ(load, 0x0801);
-    std::copy(prg.begin() + 2, prg.end(), cpu.memory.begin() + load);
+    std::copy(prg.begin() + 2, prg.end(), memory.begin() + load);
+    const auto word = [&memory](int at) { return memory[at] | memory[at + 1] << 8; };
     // The BASIC line: its link points at the end of the program, line 10, SYS
     // and the routine's address in decimal digits.
-    const std::uint16_t link = cpu.Word(0x0801);
-    EXPECT_EQ(cpu.Word(link), 0);  // no further line
-    EXPECT_EQ(cpu.Word(0x0803), 10);
-    EXPECT_EQ(cpu.memory[0x0805], 0x9E);
+    const int link = word(0x0801);
+    EXPECT_EQ(word(link), 0);  // no further line
+    EXPECT_EQ(word(0x0803), 10);
+    EXPECT_EQ(memory[0x0805], 0x9E);
     std::string digits;
-    for (std::uint16_t at = 0x0806; cpu.memory[at] != 0; ++at) {
-      digits += static_cast<char>(cpu.memory[at]);
+    for (int at = 0x0806; memory[at] != 0; ++at) {
+      digits += static_cast<char>(memory[at]);
     }
-    EXPECT_EQ(link, 0x0806 + digits.size() + 1);
-    const int sys = std::stoi(digits);
-    EXPECT_EQ(sys, link + 2);  // the routine follows the end of the program
+    EXPECT_EQ(link, 0x0806 + static_cast<int>(digits.size()) + 1);
+    EXPECT_EQ(std::stoi(digits), link + 2);  // the routine follows the end of the program
 
-    // RUN: the KERNAL's GETIN finds no key twice, then a space; SCINIT is
-    // where the screen goes back to text, so the picture is looked at there.
-    cpu.memory[0x0291] = 0x00;  // SHIFT+C= allowed, as after power-on
-    int keys = 0, resets = 0;
-    std::array<std::uint8_t, 1000> shown{}, shownColours{};
-    std::uint8_t border = 0, paper = 0, memory = 0, lock = 0;
-    cpu.Run(static_cast<std::uint16_t>(sys), [&](testing::Cpu6502& c) {
-      if (c.pc == 0xFFE4) {
-        c.a = ++keys < 3 ? 0 : ' ';
-        c.zero = c.a == 0;
-        return true;
+    // RUN on the C64 model, a key held after ten video frames: the screen
+    // shows, then the text screen comes back.
+    constexpr long kFrame = testing::C64Model::kCyclesPerFrame;
+    const testing::C64Run run = testing::RunOnC64(prg, 10 * kFrame, 40 * kFrame);
+    const auto shows = [&](const testing::VideoFrame& video) {
+      bool same = video.shown && video.background == 11 && video.border == 3 &&
+                  video.charBase == (upper ? 0x04 : 0x06) && video.caseSwitch == 0x80;
+      for (int i = 0; same && i < kScreenCells; ++i) {
+        same = video.codes[static_cast<std::size_t>(i)] == model.Code(i) &&
+               video.colours[static_cast<std::size_t>(i)] == model.Colour(i);
       }
-      if (c.pc == 0xFF81) {
-        ++resets;
-        std::copy_n(c.memory.begin() + 0x0400, 1000, shown.begin());
-        std::copy_n(c.memory.begin() + 0xD800, 1000, shownColours.begin());
-        border = c.memory[0xD020], paper = c.memory[0xD021], memory = c.memory[0xD018];
-        lock = c.memory[0x0291];
-        return true;
-      }
-      return false;
-    });
-    EXPECT_EQ(keys, 3);
-    EXPECT_EQ(resets, 1);
-    for (int i = 0; i < kScreenCells; ++i) {
-      ASSERT_EQ(shown[i], model.Code(i)) << "cell " << i;
-      ASSERT_EQ(shownColours[i] & 0x0F, model.Colour(i)) << "cell " << i;
-    }
-    EXPECT_EQ(border, 3);
-    EXPECT_EQ(paper, 11);
-    EXPECT_EQ(memory, upper ? 0x14 : 0x16);
-    EXPECT_EQ(lock, 0x80);                // no case switch while the picture shows
-    EXPECT_EQ(cpu.memory[0x0291], 0x00);  // the user's setting back afterwards
-    EXPECT_EQ(cpu.sp, 0xFD);              // the stack as BASIC left it
+      return same;
+    };
+    EXPECT_GE(std::ranges::count_if(run.frames, shows), 8);
+    EXPECT_FALSE(shows(run.frames.back()));  // the text screen again
+    EXPECT_EQ(run.mode, 0x00);               // SHIFT+C= allowed again, as the user had it
+    EXPECT_EQ(run.port, 0x37);
+    EXPECT_EQ(run.stack, testing::kBasicStack);  // the stack as BASIC left it
   }
 }
 
