@@ -1,11 +1,13 @@
 // The files of a clip, each checked by what reads it: the runnable PRG
-// played on a 6502 with a simulated raster, the Petmate workspace read back
-// as JSON, the animated GIF read back by Qt's GIF reader.
+// played on a model of a PAL C64 (its memory map, raster, bad lines and
+// KERNAL interrupt) and watched video frame by video frame, the Petmate
+// workspace read back as JSON, the animated GIF read back by Qt's reader.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -16,7 +18,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include "Cpu6502.h"
+#include "C64Run.h"
 #include "engine/Presets.h"
 #include "formats/ClipPrg.h"
 #include "formats/GifFile.h"
@@ -25,24 +27,244 @@
 namespace glyphmill {
 namespace {
 
-struct Shown {
-  std::array<std::uint8_t, kScreenCells> codes{};
-  std::array<std::uint8_t, kScreenCells> colours{};
-  friend bool operator==(const Shown&, const Shown&) = default;
+// A clip of frames over background 6 in the lower-case set, each from the
+// frame before with `change` applied.
+std::vector<C64PetsciiImage> Clip(
+    int count, unsigned seed, const std::function<void(C64PetsciiImage&, std::mt19937&)>& change) {
+  std::vector<C64PetsciiImage> frames(static_cast<std::size_t>(count));
+  std::mt19937 random(seed);
+  frames[0].SetBackground(ColourIndex(6));
+  frames[0].SetCharset(CharacterSet::Lower);
+  for (int i = 0; i < kScreenCells; ++i) {
+    frames[0].PutCell(ColourIndex(static_cast<int>(random() % 16)),
+                      ScreenCode(static_cast<int>(random() % 256)), i);
+  }
+  for (std::size_t f = 1; f < frames.size(); ++f) {
+    frames[f] = frames[f - 1];
+    change(frames[f], random);
+  }
+  return frames;
+}
+
+// Every cell a new code and a new colour.
+void ChangeAll(C64PetsciiImage& frame, std::mt19937& random) {
+  for (int i = 0; i < kScreenCells; ++i) {
+    frame.PutCell(ColourIndex((frame.Colour(i) + 1 + static_cast<int>(random() % 15)) % 16),
+                  ScreenCode((frame.Code(i) + 1 + static_cast<int>(random() % 255)) % 256), i);
+  }
+}
+
+// What one video frame showed: a frame of the clip (its index), the text
+// screen (before the clip or after it), nothing (the display off), or
+// anything else: a mix of frames, a glyph in another frame's colour.
+constexpr int kTextScreen = -1, kBlank = -2, kTorn = -3;
+
+int WhatShowed(const testing::VideoFrame& video, const std::vector<C64PetsciiImage>& clip) {
+  if (!video.shown) {
+    return video.rowsRead == 0 ? kBlank : kTorn;
+  }
+  if (std::ranges::all_of(video.codes, [](std::uint8_t code) { return code == 0x20; }) &&
+      video.screenBase == 0x0400) {
+    return kTextScreen;
+  }
+  for (std::size_t f = 0; f < clip.size(); ++f) {
+    bool same = video.background == clip[f].Background() && video.caseSwitch == 0x80 &&
+                video.charBase == (D018Value(clip[f].Set()) & 0x0E);
+    for (int i = 0; same && i < kScreenCells; ++i) {
+      same = video.codes[static_cast<std::size_t>(i)] == clip[f].Code(i) &&
+             video.colours[static_cast<std::size_t>(i)] == clip[f].Colour(i);
+    }
+    if (same) {
+      return static_cast<int>(f);
+    }
+  }
+  return kTorn;
+}
+
+struct Showing {
+  int what;
+  int videoFrames;
+  friend bool operator==(const Showing&, const Showing&) = default;
 };
 
-Shown ShownOf(const C64PetsciiImage& screen) {
-  Shown shown;
-  for (int i = 0; i < kScreenCells; ++i) {
-    shown.codes[static_cast<std::size_t>(i)] = screen.Code(i).value;
-    shown.colours[static_cast<std::size_t>(i)] = screen.Colour(i).value;
+std::ostream& operator<<(std::ostream& out, const Showing& showing) {
+  return out << showing.what << " x" << showing.videoFrames;
+}
+
+// The video frames as runs of what they showed.
+std::vector<Showing> Runs(const testing::C64Run& run, const std::vector<C64PetsciiImage>& clip) {
+  std::vector<Showing> runs;
+  for (const testing::VideoFrame& video : run.frames) {
+    const int what = WhatShowed(video, clip);
+    if (!runs.empty() && runs.back().what == what) {
+      ++runs.back().videoFrames;
+    } else {
+      runs.push_back({what, 1});
+    }
   }
-  return shown;
+  return runs;
+}
+
+// Plays the clip on the C64 model until `loops` passes have shown and a
+// key is pressed; checks that nothing but the clip's frames showed in
+// between, each frame for `videoFrames[f]` video frames exactly, and that
+// BASIC got back what it had.
+void ExpectPlays(const std::vector<std::uint8_t>& prg, const std::vector<C64PetsciiImage>& clip,
+                 const std::vector<int>& videoFrames, int timerPhase) {
+  SCOPED_TRACE("timer phase " + std::to_string(timerPhase));
+  int loop = 0;
+  for (const int frames : videoFrames) {
+    loop += frames;
+  }
+  constexpr long kFrame = testing::C64Model::kCyclesPerFrame;
+  const long keyAt = (2L * loop + 8) * kFrame;
+  const testing::C64Run run = testing::RunOnC64(prg, keyAt, keyAt + 20 * kFrame, timerPhase);
+  const std::vector<Showing> runs = Runs(run, clip);
+
+  // BASIC gets back what it had.
+  EXPECT_EQ(run.port, 0x37);
+  EXPECT_EQ(run.rs232Low, 0);
+  EXPECT_EQ(run.rs232High, 0);
+  EXPECT_EQ(run.memory, testing::kUserMemory);
+  EXPECT_EQ(run.border, testing::kUserBorder);
+  EXPECT_EQ(run.paper, testing::kUserPaper);
+  EXPECT_EQ(run.mode, 0);
+  EXPECT_EQ(run.stack, testing::kBasicStack);
+
+  // The text screen or nothing, then the clip, then the text screen.
+  std::size_t at = 0;
+  while (at < runs.size() && (runs[at].what == kTextScreen || runs[at].what == kBlank)) {
+    ++at;
+  }
+  std::vector<Showing> played;
+  while (at < runs.size() && runs[at].what >= 0) {
+    played.push_back(runs[at++]);
+  }
+  while (at < runs.size() && (runs[at].what == kTextScreen || runs[at].what == kBlank)) {
+    ++at;
+  }
+  ASSERT_EQ(at, runs.size()) << "something else showed: " << ::testing::PrintToString(runs);
+  // Two whole passes and the start of a third, which the key cut short.
+  std::vector<Showing> expected;
+  for (int pass = 0; pass < 3; ++pass) {
+    for (std::size_t f = 0; f < clip.size(); ++f) {
+      expected.push_back({static_cast<int>(f), videoFrames[f]});
+    }
+  }
+  ASSERT_GT(played.size(), 2 * clip.size()) << ::testing::PrintToString(runs);
+  ASSERT_LE(played.size(), expected.size());
+  played.back().videoFrames =
+      std::min(played.back().videoFrames, expected[played.size() - 1].videoFrames);
+  expected.resize(played.size());
+  EXPECT_EQ(played.back().what, expected.back().what);
+  expected.back().videoFrames = played.back().videoFrames;  // cut by the key
+  EXPECT_EQ(played, expected);
+
+  // The KERNAL's timer interrupt kept coming, once a timer period.
+  long shown = 0;
+  for (const Showing& showing : played) {
+    shown += showing.videoFrames;
+  }
+  EXPECT_GE(run.interrupts, shown * kFrame / (0x4025 + 1));
+}
+
+constexpr int kPhases[] = {0x4025, 7777};
+
+TEST(ClipPlayer, AClipOfSmallStepsShowsEachFrameForItsDelay) {
+  const std::vector<C64PetsciiImage> clip =
+      Clip(6, 3, [](C64PetsciiImage& frame, std::mt19937& random) {
+        for (int n = 0; n < 6; ++n) {  // codes only, colours only, both
+          const int i = static_cast<int>(random() % kScreenCells);
+          const int what = n % 3;
+          frame.PutCell(what == 0 ? frame.Colour(i) : ColourIndex((frame.Colour(i) + 1) % 16),
+                        what == 1 ? frame.Code(i) : ScreenCode((frame.Code(i) + 1) % 256), i);
+        }
+      });
+  const std::vector<int> delaysMs = {60, 20, 100, 40, 20, 60};
+  const std::vector<int> videoFrames = {3, 1, 5, 2, 1, 3};
+  const std::vector<std::uint8_t> prg = BuildClipPrg(clip, delaysMs, 14);
+  ASSERT_FALSE(prg.empty());
+  for (const int phase : kPhases) {
+    ExpectPlays(prg, clip, videoFrames, phase);
+  }
+}
+
+TEST(ClipPlayer, FramesThatChangeEveryCellShowEveryOtherVideoFrame) {
+  const std::vector<C64PetsciiImage> clip = Clip(5, 4, ChangeAll);
+  const std::vector<std::uint8_t> prg = BuildClipPrg(clip, std::vector<int>(5, 40), 0);
+  ASSERT_FALSE(prg.empty());
+  for (const int phase : kPhases) {
+    ExpectPlays(prg, clip, std::vector<int>(5, 2), phase);
+  }
+}
+
+TEST(ClipPlayer, AClipReachingTheTopOfTheMemoryPlays) {
+  // Frames that change every cell until the memory is nearly full, then a
+  // last one with as many changes as still fit: first colours, then codes
+  // too, of the first cells.
+  std::vector<C64PetsciiImage> clip = Clip(40, 5, ChangeAll);
+  const int fit = FramesThatFit(clip, std::vector<int>(clip.size(), 40));
+  ASSERT_LT(fit, 40);
+  clip.resize(static_cast<std::size_t>(fit) + 1);
+  const std::vector<int> delays(clip.size(), 40);
+  const auto lastWith = [&](int changes) {
+    C64PetsciiImage last = clip[clip.size() - 2];
+    for (int i = 0; i < std::min(changes, kScreenCells); ++i) {
+      const int code = i < changes - kScreenCells ? (last.Code(i) + 1) % 256 : last.Code(i);
+      last.PutCell(ColourIndex((last.Colour(i) + 1) % 16), ScreenCode(code), i);
+    }
+    return last;
+  };
+  int changes = 2 * kScreenCells;
+  do {
+    changes -= 16;
+    clip.back() = lastWith(changes);
+  } while (FramesThatFit(clip, delays) < static_cast<int>(clip.size()));
+  const std::vector<std::uint8_t> prg = BuildClipPrg(clip, delays, 0);
+  ASSERT_FALSE(prg.empty());
+  const std::size_t end = 0x0801 + prg.size() - 2;  // past the last byte
+  EXPECT_GT(end, 0xCF00u);
+  EXPECT_LE(end, 0xD000u);
+  ExpectPlays(prg, clip, std::vector<int>(clip.size(), 2), kPhases[0]);
+}
+
+TEST(ClipPlayer, FramesTooBigForTheirDelayAreHeldLongerButNeverTorn) {
+  // A full change cannot be written in one video frame: every frame waits.
+  const std::vector<C64PetsciiImage> clip = Clip(4, 6, ChangeAll);
+  const std::vector<int> delays(4, 20);
+  const ClipPlan plan = PlanClip(clip, delays);
+  EXPECT_EQ(plan.held, 4);
+  const std::vector<std::uint8_t> prg = BuildClipPrg(clip, delays, 0);
+  ASSERT_FALSE(prg.empty());
+  for (const int shown : plan.palFrames) {
+    EXPECT_GE(shown, 2);
+  }
+  // What the plan says is what the C64 shows.
+  ExpectPlays(prg, clip, plan.palFrames, kPhases[1]);
+}
+
+TEST(ClipPlayer, AClipTooLargeForTheC64SaysHowManyFramesFit) {
+  // Every frame changes every cell: over 2000 bytes a frame.
+  const std::vector<C64PetsciiImage> frames = Clip(40, 7, ChangeAll);
+  const std::vector<int> delays(frames.size(), 100);
+  const int fit = FramesThatFit(frames, delays);
+  // The clip's memory from $0FE8 to $CFFF, at 2000 to 2100 bytes a frame
+  // (the first frame's codes lie in the second screen).
+  EXPECT_GE(fit, (0xD000 - 0x0FE8) / 2100);
+  EXPECT_LE(fit, (0xD000 - 0x0FE8) / 2000 + 1);
+  EXPECT_TRUE(BuildClipPrg(frames, delays, 0).empty());
+  const auto first = [&](int n) { return std::span(frames).first(static_cast<std::size_t>(n)); };
+  const std::vector<std::uint8_t> prg =
+      BuildClipPrg(first(fit), std::span(delays).first(static_cast<std::size_t>(fit)), 0);
+  ASSERT_FALSE(prg.empty());
+  EXPECT_LE(0x0801 + prg.size() - 2, 0xD000u);
+  EXPECT_TRUE(
+      BuildClipPrg(first(fit + 1), std::span(delays).first(static_cast<std::size_t>(fit) + 1), 0)
+          .empty());
 }
 
 // Three frames over background 6: the first fills every cell, the second
-// changes a run and scattered cells (one gap of a single cell, gaps longer
-// than 255 cells), the third changes only the last cell.
+// changes a run and scattered cells, the third changes only the last cell.
 std::vector<C64PetsciiImage> ThreeFrames() {
   std::vector<C64PetsciiImage> frames(3);
   std::mt19937 random(7);
@@ -56,127 +278,12 @@ std::vector<C64PetsciiImage> ThreeFrames() {
     frames[1].PutCell(ColourIndex((frames[0].Colour(i) + 1) % 16),
                       ScreenCode((frames[0].Code(i) + 1) % 256), i);
   }
-  for (int i = 500; i < 500 + 260; ++i) {  // a run longer than one span
+  for (int i = 500; i < 500 + 260; ++i) {
     frames[1].PutCell(ColourIndex(1), ScreenCode(160), i);
   }
   frames[2] = frames[1];
   frames[2].PutCell(ColourIndex(2), ScreenCode(81), 999);
   return frames;
-}
-
-// The player on the tests' 6502: the raster moves one line every 20
-// instructions (about 63 cycles), 312 lines a PAL frame. The KERNAL's GETIN
-// is called once a frame while a frame is held: the screen is looked at
-// there. After `keyAfter` calls a key is pressed.
-struct Played {
-  std::vector<Shown> atEachKeyCheck;
-  std::vector<int> rasterFramesBetweenChecks;
-  int resets = 0;
-  std::uint8_t border = 0, paper = 0, lock = 0, modeAfter = 0;
-};
-
-Played Play(const std::vector<std::uint8_t>& prg, int keyAfter) {
-  testing::Cpu6502 cpu;
-  const std::uint16_t load = static_cast<std::uint16_t>(prg[0] | prg[1] << 8);
-  EXPECT_EQ(load, 0x0801);
-  std::copy(prg.begin() + 2, prg.end(), cpu.memory.begin() + load);
-  cpu.memory[0x0291] = 0x00;
-  Played played;
-  long instructions = 0;
-  int rasterFrames = 0, framesAtLastCheck = 0;
-  int line = 0;
-  cpu.Run(
-      2061,
-      [&](testing::Cpu6502& c) {
-        if (++instructions % 20 == 0) {
-          line = (line + 1) % 312;
-          rasterFrames += line == 0;
-          c.memory[0xD012] = static_cast<std::uint8_t>(line & 0xFF);
-        }
-        if (c.pc == 0xFFE4) {
-          Shown shown;
-          std::copy_n(c.memory.begin() + 0x0400, kScreenCells, shown.codes.begin());
-          std::copy_n(c.memory.begin() + 0xD800, kScreenCells, shown.colours.begin());
-          played.atEachKeyCheck.push_back(shown);
-          played.rasterFramesBetweenChecks.push_back(rasterFrames - framesAtLastCheck);
-          framesAtLastCheck = rasterFrames;
-          played.border = c.memory[0xD020], played.paper = c.memory[0xD021];
-          played.lock = c.memory[0x0291];
-          c.a = static_cast<int>(played.atEachKeyCheck.size()) < keyAfter ? 0 : ' ';
-          c.zero = c.a == 0;
-          return true;
-        }
-        if (c.pc == 0xFF81) {
-          ++played.resets;
-          return true;
-        }
-        return false;
-      },
-      100'000'000);
-  played.modeAfter = cpu.memory[0x0291];
-  return played;
-}
-
-TEST(ClipPrg, PlaysEachFrameForItsDelayInALoopUntilAKey) {
-  const std::vector<C64PetsciiImage> frames = ThreeFrames();
-  const std::vector<int> delays = {60, 100, 40};  // 3, 5 and 2 PAL frames
-  const std::vector<std::uint8_t> prg = BuildClipPrg(frames, delays, 14);
-  ASSERT_FALSE(prg.empty());
-  // Only what changes is stored: the first frame whole (2000 bytes and four
-  // spans), then 270 cells (in at most seven spans) twice, to the second
-  // frame and back to the first from the third, and one cell.
-  EXPECT_LE(prg.size(), PlayClipProgram().size() + (2000 + 4 * 2 + 4) + 2 * (2 * 270 + 7 * 2 + 4) +
-                            (2 + 2 + 2 + 2) + 2);
-
-  const Played played = Play(prg, 2 * (3 + 5 + 2) + 3);
-  ASSERT_EQ(played.atEachKeyCheck.size(), 23u);
-  // Frame by frame, each held for its delay: 0 0 0 1 1 1 1 1 2 2, twice, 0 0 0.
-  std::vector<int> expected;
-  for (int round = 0; round < 3; ++round) {
-    for (int f = 0; f < 3; ++f) {
-      for (int n = 0; n < PalFrames(delays[static_cast<std::size_t>(f)]); ++n) {
-        expected.push_back(f);
-      }
-    }
-  }
-  expected.resize(23);
-  for (std::size_t n = 0; n < expected.size(); ++n) {
-    ASSERT_TRUE(played.atEachKeyCheck[n] == ShownOf(frames[static_cast<std::size_t>(expected[n])]))
-        << "check " << n << " should show frame " << expected[n];
-  }
-  // One check a PAL frame: the raster passed its line once in between.
-  for (std::size_t n = 1; n < played.rasterFramesBetweenChecks.size(); ++n) {
-    EXPECT_EQ(played.rasterFramesBetweenChecks[n], 1) << n;
-  }
-  EXPECT_EQ(played.resets, 1);  // the text screen again
-  EXPECT_EQ(played.border, 14);
-  EXPECT_EQ(played.paper, 6);
-  EXPECT_EQ(played.lock, 0x80);
-  EXPECT_EQ(played.modeAfter, 0x00);
-}
-
-TEST(ClipPrg, AClipTooLargeForTheC64SaysHowManyFramesFit) {
-  // Every frame changes every cell: about 2 KB a frame.
-  std::vector<C64PetsciiImage> frames(40);
-  std::vector<int> delays(frames.size(), 100);
-  for (std::size_t f = 0; f < frames.size(); ++f) {
-    for (int i = 0; i < kScreenCells; ++i) {
-      frames[f].PutCell(ColourIndex(static_cast<int>(f % 16)),
-                        ScreenCode(static_cast<int>((f + static_cast<std::size_t>(i)) % 256)), i);
-    }
-  }
-  const int fit = FramesThatFit(frames, delays);
-  // $0801-$CFFF less the player, at 4 spans of 250 cells (2008 bytes) and
-  // a 2-byte delay and a 2-byte end a frame, and the way back to the first.
-  const int room = 0xD000 - 0x0801 - static_cast<int>(PlayClipProgram().size() - 4);
-  const int perFrame = 2 + 4 * 2 + 2 * 1000 + 2;
-  EXPECT_EQ(fit, (room - 2 - perFrame) / perFrame);
-  EXPECT_TRUE(BuildClipPrg(frames, delays, 0).empty());
-  const std::span<const C64PetsciiImage> fitting(frames.data(), static_cast<std::size_t>(fit));
-  const std::vector<std::uint8_t> prg =
-      BuildClipPrg(fitting, std::span(delays).first(static_cast<std::size_t>(fit)), 0);
-  ASSERT_FALSE(prg.empty());
-  EXPECT_LE(0x0801 + prg.size() - 2, 0xD000u);
 }
 
 // Read back by Qt's GIF reader: every frame's pixels (each screen pixel as
