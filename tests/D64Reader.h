@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,37 @@ inline std::vector<D64Entry> ReadD64(const std::vector<std::uint8_t>& image) {
     sector = block[1];
   }
   return entries;
+}
+
+// What LOAD"NAME",8 gets from the 1541, as its DOS reads the name: "$" at
+// the start is the directory and "#" a buffer (no file), a drive number
+// and colon in front are taken off, "*" matches the rest and "?" any one
+// character; else the first file whose name matches. Nothing when no file
+// matches.
+inline std::optional<std::vector<std::uint8_t>> LoadByName(const std::vector<std::uint8_t>& image,
+                                                           std::string name) {
+  if (name.empty() || name.front() == '$' || name.front() == '#') {
+    return std::nullopt;
+  }
+  if (const auto colon = name.find(':'); colon != std::string::npos && colon <= 1) {
+    name = name.substr(colon + 1);
+  }
+  for (const D64Entry& entry : ReadD64(image)) {
+    bool match = true;
+    for (std::size_t i = 0; match && i < name.size(); ++i) {
+      if (name[i] == '*') {
+        break;
+      }
+      match = i < entry.name.size() && (name[i] == '?' || name[i] == entry.name[i]);
+      if (match && i + 1 == name.size()) {
+        match = name.size() == entry.name.size();
+      }
+    }
+    if (match) {
+      return entry.bytes;
+    }
+  }
+  return std::nullopt;
 }
 
 // What a command prints on its standard output (and error), and its status.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <set>
 
 #include "formats/ClipTiming.h"
 
@@ -31,9 +32,11 @@ struct Screens {
 
 // One record of the clip: a frame drawn, or a long frame held.
 struct Record {
-  int frame = 0;  // the frame it shows
+  int frame = 0;   // the frame it shows
+  int drawn = -1;  // the how-manieth frame drawn (-1: it holds one)
   bool holds = false;
   bool flips = false;
+  Aim aim = Aim::Bytes;
   std::vector<Span> prep;
   std::vector<Span> race;
   int delay = 1;
@@ -97,19 +100,21 @@ TimedRecord Timed(const Record& record, int address) {
 }
 
 // The two ways of drawing `frame` over what the player holds.
-Record OnScreenShown(const Screens& held, const Frame& frame, int index) {
+Record OnScreenShown(const Screens& held, const Frame& frame, int index, Aim aim) {
   Record record;
   record.frame = index;
-  record.race = RaceSpans(held.shown, held.colours, frame.codes, frame.colours);
+  record.aim = aim;
+  record.race = RaceSpans(held.shown, held.colours, frame.codes, frame.colours, aim);
   return record;
 }
 
-Record OnScreenHidden(const Screens& held, const Frame& frame, int index) {
+Record OnScreenHidden(const Screens& held, const Frame& frame, int index, Aim aim) {
   Record record;
   record.frame = index;
+  record.aim = aim;
   record.flips = true;
-  record.prep = PlainSpans(held.hidden, frame.codes);
-  record.race = RaceSpans(frame.codes, held.colours, frame.codes, frame.colours);
+  record.prep = PlainSpans(held.hidden, frame.codes, aim);
+  record.race = RaceSpans(frame.codes, held.colours, frame.codes, frame.colours, aim);
   return record;
 }
 
@@ -132,13 +137,18 @@ Record Hold(int frame, int delay) {
   return record;
 }
 
+// The most video frames a frame is held beyond its delay before the
+// fastest way of drawing the next one is taken instead.
+constexpr int kMostHeld = 16;
+
 // Builds the records one frame after the other, choosing for each frame
 // the way of fewer bytes among those the player can do in time (the
-// timeline here is a first estimate; the final layout is checked again).
+// timeline here is a first estimate; the final layout is checked again),
+// and the fastest way for the frames drawn `fastest`.
 class Builder {
  public:
-  explicit Builder(std::span<const Frame> frames)
-      : frames_(frames), timeline_(DelayParts(frames[0].delay)[0]) {
+  explicit Builder(std::span<const Frame> frames, std::set<int> fastest = {})
+      : frames_(frames), fastest_(std::move(fastest)), timeline_(DelayParts(frames[0].delay)[0]) {
     held_ = {frames[0].codes, frames[0].codes, frames[0].colours};
     address_ = kClipStart + static_cast<int>(StartList(frames).size());
     const std::vector<int> parts = DelayParts(frames[0].delay);
@@ -152,7 +162,9 @@ class Builder {
   // hold it.
   std::vector<Record> RecordsOf(int index) const {
     const Frame& frame = frames_[static_cast<std::size_t>(index)];
-    Record chosen = Choose(OnScreenShown(held_, frame, index), OnScreenHidden(held_, frame, index));
+    Record chosen = fastest_.contains(drawn_) ? OnScreenHidden(held_, frame, index, Aim::Time)
+                                              : Choose(frame, index);
+    chosen.drawn = drawn_;
     const std::vector<int> parts = DelayParts(frame.delay);
     chosen.delay = parts[0];
     std::vector<Record> records = {chosen};
@@ -167,6 +179,7 @@ class Builder {
       Apply(held_, record, frames_[static_cast<std::size_t>(index)]);
       Add(record);
     }
+    ++drawn_;
   }
 
   const std::vector<Record>& Records() const { return records_; }
@@ -180,20 +193,31 @@ class Builder {
   }
 
  private:
-  Record Choose(const Record& plain, const Record& flipping) const {
-    const TimedRecord plainTimed = Timed(plain, address_);
-    const TimedRecord flipTimed = Timed(flipping, address_);
-    for (int extra = 0; extra < kLongestDelay; ++extra) {
-      const bool plainFits = timeline_.Fits(plainTimed.Work(false, false), extra);
-      const bool flipFits = timeline_.Fits(flipTimed.Work(true, false), extra);
-      if (plainFits && (!flipFits || RecordBytes(plain) <= RecordBytes(flipping))) {
-        return plain;
+  // Of the ways that are done in time with the frame before held least
+  // longer, the one of fewest bytes.
+  Record Choose(const Frame& frame, int index) const {
+    std::vector<Record> ways;
+    for (const Aim aim : {Aim::Bytes, Aim::Time}) {
+      ways.push_back(OnScreenShown(held_, frame, index, aim));
+      ways.push_back(OnScreenHidden(held_, frame, index, aim));
+    }
+    std::vector<TimedRecord> timed;
+    for (const Record& way : ways) {
+      timed.push_back(Timed(way, address_));
+    }
+    for (int extra = 0; extra <= kMostHeld; ++extra) {
+      const Record* chosen = nullptr;
+      for (std::size_t w = 0; w < ways.size(); ++w) {
+        if ((chosen == nullptr || RecordBytes(ways[w]) < RecordBytes(*chosen)) &&
+            timeline_.Fits(timed[w].Work(ways[w].flips, false), extra)) {
+          chosen = &ways[w];
+        }
       }
-      if (flipFits) {
-        return flipping;
+      if (chosen != nullptr) {
+        return *chosen;
       }
     }
-    return flipping;
+    return ways.back();
   }
 
   void Add(const Record& record) {
@@ -209,6 +233,8 @@ class Builder {
   }
 
   std::span<const Frame> frames_;
+  std::set<int> fastest_;
+  int drawn_ = 0;
   Timeline timeline_;
   Screens held_;
   std::vector<Record> records_;
@@ -235,7 +261,7 @@ std::optional<std::vector<Span>> SameInEveryPass(const Record& record,
       either[cell] = static_cast<std::uint8_t>(target[cell] ^ 1);
     }
   }
-  return PlainSpans(either, target);
+  return PlainSpans(either, target, record.aim);
 }
 
 // What the screen not shown holds after the end's records.
@@ -283,8 +309,15 @@ Fitting FramesThatFit(std::span<const Frame> frames) {
   return fitting;
 }
 
-PlannedClip PlanFrames(std::span<const Frame> frames) {
-  Builder builder(frames);
+namespace {
+
+// The clip with the frames drawn `fastest` drawn the fastest way; the
+// frames whose records are not done in time even with the frame before
+// held kMostHeld video frames longer go into `tooSlow` (where a faster way
+// is left).
+PlannedClip Planned(std::span<const Frame> frames, const std::set<int>& fastest,
+                    std::set<int>& tooSlow) {
+  Builder builder(frames, fastest);
   for (std::size_t n = 1; n < frames.size(); ++n) {
     builder.Draw(static_cast<int>(n));
   }
@@ -336,14 +369,16 @@ PlannedClip PlanFrames(std::span<const Frame> frames) {
     const std::size_t from = pass == 0 ? 0 : loopFrom;
     for (std::size_t i = from; i < records.size(); ++i) {
       const RecordWork work = timed[i].Work(records[i].flips, pass > 0 && i == from);
-      int extra = 0;
-      while (extra < kLongestDelay && !timeline.Fits(work, extra)) {
-        ++extra;
-      }
       // The delay before it: the record before, the first frame's at the
       // start, the end's at the loop.
       int& before = pass > 0 && i == from ? delays.back() : delays[i];
-      extra = std::min(extra, kLongestDelay - before);
+      int extra = 0;
+      while (before + extra < kLongestDelay && !timeline.Fits(work, extra)) {
+        ++extra;
+      }
+      if (extra > kMostHeld && records[i].drawn >= 0 && !fastest.contains(records[i].drawn)) {
+        tooSlow.insert(records[i].drawn);
+      }
       before += extra;
       timeline.Take(work, extra, delays[i + 1]);
     }
@@ -377,6 +412,22 @@ PlannedClip PlanFrames(std::span<const Frame> frames) {
     clip.firstShown += delays[i + 1];
   }
   return clip;
+}
+
+}  // namespace
+
+PlannedClip PlanFrames(std::span<const Frame> frames) {
+  // Frames that the way of fewest bytes cannot draw in time are drawn the
+  // fastest way, until every frame is.
+  std::set<int> fastest;
+  while (true) {
+    std::set<int> tooSlow;
+    PlannedClip clip = Planned(frames, fastest, tooSlow);
+    if (tooSlow.empty()) {
+      return clip;
+    }
+    fastest.insert(tooSlow.begin(), tooSlow.end());
+  }
 }
 
 }  // namespace glyphmill::clip

@@ -39,6 +39,30 @@ int PalFrames(int delayMs) {
   return std::clamp(static_cast<int>(std::lround(delayMs / 20.0)), 1, 0xFFFF);
 }
 
+namespace {
+
+// The first frames that fit, planned: as many as the estimate says, fewer
+// when the final plan draws some of them the faster way of more bytes.
+struct Fitted {
+  int frames = 0;
+  clip::PlannedClip planned;
+};
+
+Fitted FitAndPlan(const std::vector<clip::Frame>& frames) {
+  Fitted fitted;
+  for (int n = clip::FramesThatFit(frames).frames; n > 0; --n) {
+    fitted.planned = clip::PlanFrames(std::span(frames).first(static_cast<std::size_t>(n)));
+    if (clip::kClipStart + fitted.planned.bytes.size() <=
+        static_cast<std::size_t>(clip::kClipEnd)) {
+      fitted.frames = n;
+      break;
+    }
+  }
+  return fitted;
+}
+
+}  // namespace
+
 ClipPlan PlanClip(std::span<const C64PetsciiImage> screens, std::span<const int> delaysMs) {
   ClipPlan plan;
   plan.bytesAvailable = static_cast<std::size_t>(clip::kClipEnd - kLoadAddress);
@@ -46,25 +70,21 @@ ClipPlan PlanClip(std::span<const C64PetsciiImage> screens, std::span<const int>
     return plan;
   }
   const std::vector<clip::Frame> frames = FramesOf(screens, delaysMs);
-  const clip::Fitting fitting = clip::FramesThatFit(frames);
-  plan.frames = fitting.frames;
-  const std::span<const clip::Frame> fit(frames.data(), static_cast<std::size_t>(fitting.frames));
-  const clip::PlannedClip planned = clip::PlanFrames(fit);
-  plan.palFrames = planned.shown;
-  plan.bytes = BytesBeforeClip() + planned.bytes.size();
-  for (std::size_t f = 0; f < fit.size(); ++f) {
-    const bool longer =
-        planned.shown[f] > fit[f].delay || (f == 0 && planned.firstShown > fit[f].delay);
+  const Fitted fitted = FitAndPlan(frames);
+  plan.frames = fitted.frames;
+  plan.palFrames = fitted.planned.shown;
+  plan.bytes = BytesBeforeClip() + fitted.planned.bytes.size();
+  for (int f = 0; f < fitted.frames; ++f) {
+    const auto n = static_cast<std::size_t>(f);
+    const bool longer = fitted.planned.shown[n] > frames[n].delay ||
+                        (f == 0 && fitted.planned.firstShown > frames[n].delay);
     plan.held += longer ? 1 : 0;
   }
   return plan;
 }
 
 int FramesThatFit(std::span<const C64PetsciiImage> screens, std::span<const int> delaysMs) {
-  if (screens.empty() || delaysMs.size() != screens.size()) {
-    return 0;
-  }
-  return clip::FramesThatFit(FramesOf(screens, delaysMs)).frames;
+  return PlanClip(screens, delaysMs).frames;
 }
 
 std::vector<std::uint8_t> BuildClipPrg(std::span<const C64PetsciiImage> screens,
@@ -73,10 +93,11 @@ std::vector<std::uint8_t> BuildClipPrg(std::span<const C64PetsciiImage> screens,
     return {};
   }
   const std::vector<clip::Frame> frames = FramesOf(screens, delaysMs);
-  if (clip::FramesThatFit(frames).frames < static_cast<int>(frames.size())) {
+  const Fitted fitted = FitAndPlan(frames);
+  if (fitted.frames < static_cast<int>(frames.size())) {
     return {};
   }
-  const clip::PlannedClip planned = clip::PlanFrames(frames);
+  const clip::PlannedClip& planned = fitted.planned;
 
   const auto player = PlayClipProgram();
   std::vector<std::uint8_t> bytes(player.begin(), player.end());

@@ -11,6 +11,12 @@ namespace {
 constexpr int kCodes = 1, kColours = 2;
 constexpr int kKinds = 4;
 
+// A span's header in what its values cost: two bytes, or the player's
+// time for a span, about that of 32 values.
+int SpanCost(Aim aim) {
+  return aim == Aim::Bytes ? 2 : 32;
+}
+
 int Width(int kind) {
   return (kind & kCodes ? 1 : 0) + (kind & kColours ? 1 : 0);
 }
@@ -38,13 +44,14 @@ std::vector<Span> Bounded(const std::vector<Span>& runs, int longest) {
 }  // namespace
 
 std::vector<Span> RaceSpans(const Cells& codes, const Cells& colours, const Cells& toCodes,
-                            const Cells& toColours) {
+                            const Cells& toColours, Aim aim) {
   // The fewest bytes over the screen, cell by cell: each cell lies outside
   // every span (when it needs nothing) or in a span of a kind that writes
   // what it needs, which either goes on from the cell before or starts at
-  // it (its two header bytes). A span costs its width for each cell. Of two
-  // ways of the same bytes the one with fewer spans is kept: it is faster.
+  // it (its header). A span costs its width for each cell. Of two ways of
+  // the same cost the one with fewer spans is kept: it is faster.
   constexpr int kNever = std::numeric_limits<int>::max() / 2;
+  const int header = SpanCost(aim);
   using Costs = std::array<int, kKinds>;
   std::vector<Costs> best(kScreenCells + 1);
   // How each cell's state was reached: the state of the cell before, or,
@@ -70,11 +77,11 @@ std::vector<Span> RaceSpans(const Cells& codes, const Cells& colours, const Cell
       } else if (kind == 0) {
         cost = lowest;
         way = cheapest;
-      } else if (before[k] + Width(kind) <= lowest + 2 + Width(kind)) {
+      } else if (before[k] + Width(kind) <= lowest + header + Width(kind)) {
         cost = before[k] + Width(kind);
         way = kind;
       } else {
-        cost = lowest + 2 + Width(kind);
+        cost = lowest + header + Width(kind);
         way = -1 - cheapest;
       }
     }
@@ -101,9 +108,10 @@ std::vector<Span> RaceSpans(const Cells& codes, const Cells& colours, const Cell
   return Bounded(runs, kMaxRaceSpan);
 }
 
-std::vector<Span> PlainSpans(const Cells& from, const Cells& to) {
-  // Runs of changed cells; a single unchanged cell between two runs costs
-  // what a new span's header costs, so it is carried along.
+std::vector<Span> PlainSpans(const Cells& from, const Cells& to, Aim aim) {
+  // Runs of changed cells; unchanged cells between two runs are carried
+  // along while they cost less than a new span's header.
+  const int carried = SpanCost(aim) - 1;
   std::vector<Span> runs;
   int cell = 0;
   while (true) {
@@ -114,13 +122,17 @@ std::vector<Span> PlainSpans(const Cells& from, const Cells& to) {
     if (cell == kScreenCells) {
       break;
     }
-    int end = cell + 1;
     const auto changed = [&](int i) {
       return i < kScreenCells &&
              from[static_cast<std::size_t>(i)] != to[static_cast<std::size_t>(i)];
     };
-    while (changed(end) || changed(end + 1)) {
-      end += changed(end) ? 1 : 2;
+    // On to the last changed cell that follows the one before within
+    // `carried` unchanged cells.
+    int end = cell + 1;
+    for (int next = end; next < kScreenCells && next - end <= carried; ++next) {
+      if (changed(next)) {
+        end = next + 1;
+      }
     }
     runs.push_back({cell, end - cell, true, false});
     cell = end;

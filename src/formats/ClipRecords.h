@@ -32,16 +32,21 @@ inline constexpr int kMaxPrepSpan = 215;
 inline constexpr int kShortRaceSpan = 63;
 inline constexpr int kMaxSkip = 215;
 
+// What spans are chosen for: the fewest bytes, or the least time (a span
+// costs the player about what 32 values cost to copy, so longer spans that
+// carry unchanged cells along are faster).
+enum class Aim { Bytes, Time };
+
 // The race's spans that turn the screen shown (`codes`, `colours`) into the
 // frame `toCodes`, `toColours`: each changed cell in one span that writes
-// what changed there, with as few bytes as spans allow (an unchanged cell
-// inside a span is written with the value it has).
+// what changed there (an unchanged cell inside a span is written with the
+// value it has).
 std::vector<Span> RaceSpans(const Cells& codes, const Cells& colours, const Cells& toCodes,
-                            const Cells& toColours);
+                            const Cells& toColours, Aim aim = Aim::Bytes);
 
 // The spans of codes (or of colours, for the first frame) that turn `from`
 // into `to`.
-std::vector<Span> PlainSpans(const Cells& from, const Cells& to);
+std::vector<Span> PlainSpans(const Cells& from, const Cells& to, Aim aim = Aim::Bytes);
 
 // How many bytes a race span takes, its header and its values.
 int RaceSpanBytes(const Span& span);

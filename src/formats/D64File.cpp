@@ -28,6 +28,23 @@ std::vector<std::uint8_t> GatherOnDisk(std::span<const BatchEntry> entries,
                   files);
 }
 
+// Names the disk holds in another form than they were given: the disk's
+// own, each picture's.
+std::vector<std::string> RenamedOnDisk(std::span<const std::string> pictureNames,
+                                       const SaveSettings& settings) {
+  std::vector<std::string> notes;
+  const std::string disk = settings.diskName.value_or(settings.name);
+  if (const auto why = RenamedBecause(disk)) {
+    notes.push_back("the disk's name is \"" + PetsciiFileName(disk, "GLYPHMILL") + "\": " + *why);
+  }
+  for (const std::string& name : pictureNames) {
+    if (const auto why = RenamedBecause(name)) {
+      notes.push_back("\"" + name + "\" is \"" + PetsciiFileName(name) + "\" on the disk: " + *why);
+    }
+  }
+  return notes;
+}
+
 std::vector<std::uint8_t> ProgramOf(const SavedScreen& saved, const SaveSettings& settings) {
   return RunnablePrgFormat().encode(saved, settings);
 }
@@ -45,6 +62,7 @@ const OutputFormat& D64Format() {
       .takesBorder = true,
       .holdsClip = true,
       .framesThatFit = RunnablePrgFormat().framesThatFit,
+      .playback = RunnablePrgFormat().playback,
       .choices = {{.rank = 12,
                    .description = "D64 disk with the C64 program",
                    .extensions = {"d64"}},
@@ -63,6 +81,7 @@ const OutputFormat& D64Format() {
       .batchEntry = ProgramOf,
       .gather = GatherOnDisk,
       .entriesThatFit = FilesThatFitOnDisk,
+      .notes = RenamedOnDisk,
   };
   return format;
 }

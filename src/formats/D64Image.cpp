@@ -122,7 +122,25 @@ std::string PetsciiFileName(std::string_view name, std::string_view fallback) {
       petscii += '-';
     }
   }
+  if (!petscii.empty() && (petscii.front() == '$' || petscii.front() == '#')) {
+    petscii.front() = '-';
+  }
   return petscii.empty() ? std::string(fallback.substr(0, 16)) : petscii;
+}
+
+std::optional<std::string> RenamedBecause(std::string_view name) {
+  // Characters as the C64 name counts them: one for each beyond ASCII.
+  const auto characters = std::ranges::count_if(
+      name, [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
+  if (characters > 16) {
+    return std::string("cut to 16 characters");
+  }
+  if (!name.empty() && (name.front() == '$' || name.front() == '#')) {
+    return std::string(
+        "its first character changed, as LOAD takes a $ or # there for the "
+        "directory or a buffer");
+  }
+  return std::nullopt;
 }
 
 std::vector<std::string> UniqueFileNames(std::vector<std::string> names) {

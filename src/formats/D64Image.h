@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -32,9 +33,14 @@ int FilesThatFitOnDisk(std::size_t bytes);
 
 // A name as the C64 shows it: letters as its capitals, digits, the space and
 // the punctuation that LOAD takes; anything else (a character beyond ASCII,
-// or one of * ? , = : " @ that would change what LOAD does) a '-'; at most 16.
-// An empty name is `fallback`.
+// or one of * ? , = : " @ that would change what LOAD does, or a $ or # at
+// the start, which LOAD takes for the directory or a buffer) a '-'; at
+// most 16. An empty name is `fallback`.
 std::string PetsciiFileName(std::string_view name, std::string_view fallback = "SCREEN");
+
+// Why a name on the disk is not the one given, when LOAD needs the user to
+// know: it was cut to 16 characters, or its first character changed.
+std::optional<std::string> RenamedBecause(std::string_view name);
 
 // The names made unique in order: a second "SUNSET" becomes "SUNSET-2".
 std::vector<std::string> UniqueFileNames(std::vector<std::string> names);

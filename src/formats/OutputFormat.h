@@ -46,6 +46,14 @@ struct SavedScreen {
   bool Animated() const { return clip != nullptr && clip->screens.size() > 1; }
 };
 
+// How a clip plays on the machine a file is made for.
+struct ClipPlayback {
+  std::vector<int> palFrames;  // each frame's time on screen, in PAL frames (1/50 s)
+  int held = 0;                // frames shown longer than their delay asks
+  std::size_t bytes = 0;       // of the memory the program may use
+  std::size_t bytesAvailable = 0;
+};
+
 // One picture's part of a file that holds a whole batch.
 struct BatchEntry {
   std::string name;  // the picture's own name
@@ -96,6 +104,8 @@ struct OutputFormat {
   bool holdsClip = false;
   // How many of the clip's first frames one file can hold (nullptr: all).
   int (*framesThatFit)(const SavedClip& clip) = nullptr;
+  // How the clip will play (nullptr: as its delays say).
+  ClipPlayback (*playback)(const SavedClip& clip) = nullptr;
   std::vector<SaveChoice> choices = {};  // none: not offered by the window
   // The end of a batch's file name: ".prg", ".work.bmp", ".a" ...
   std::string (*batchSuffix)(const SaveSettings& settings) = nullptr;
@@ -111,6 +121,10 @@ struct OutputFormat {
   std::vector<std::uint8_t> (*gather)(std::span<const BatchEntry> entries,
                                       const SaveSettings& settings) = nullptr;
   int (*entriesThatFit)(std::size_t entryBytes) = nullptr;
+  // What the user should know of a file written (of the names it holds for
+  // the pictures, as `pictureNames` give them).
+  std::vector<std::string> (*notes)(std::span<const std::string> pictureNames,
+                                    const SaveSettings& settings) = nullptr;
 };
 
 // Every format, in the order a conversion writes its files.

@@ -32,6 +32,11 @@ const OutputFormat& RunnablePrgFormat() {
       .holdsClip = true,
       .framesThatFit =
           [](const SavedClip& clip) { return FramesThatFit(clip.screens, clip.delaysMs); },
+      .playback =
+          [](const SavedClip& clip) {
+            const ClipPlan plan = PlanClip(clip.screens, clip.delaysMs);
+            return ClipPlayback{plan.palFrames, plan.held, plan.bytes, plan.bytesAvailable};
+          },
       .choices = {{.rank = 0,
                    .description = "C64 program that shows the screen",
                    .extensions = {"prg"}},

@@ -171,6 +171,48 @@ TEST(CliBatch, EveryPictureOnOneDisk) {
   EXPECT_FALSE(fs::exists(folder / "full.d64"));
 }
 
+// Names LOAD would take for something else than a file ("$" lists the
+// directory, "#" opens a buffer) get a '-' in front on the disk, so the
+// program loads by the name the listing shows; a name cut or changed, the
+// disk's too, is said.
+TEST(CliBatch, EveryProgramOnTheDiskLoadsByItsName) {
+  ScratchFolder folder;
+  const fs::path in = folder / "in";
+  Copy(kData + "/quadrants.png", in / "$cash.png");
+  Copy(kData + "/quadrants.bmp", in / "#1.bmp");
+  Copy(kData + "/quadrants.gif", in / "a-very-long-picture-name.gif");
+  const ShellRun run =
+      Shell(folder, "$CLI " + Q(in) + " --out-dir " + Q(folder / "out") + " --formats png --d64 " +
+                        Q(folder / "disk.d64") + " --disk-name 'Pictures from the holiday'");
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string disk = (folder / "disk.d64").string();
+  EXPECT_EQ(run.err, "warning: " + disk +
+                         ": the disk's name is \"PICTURES FROM TH\": cut to 16 characters\n"
+                         "warning: " +
+                         disk +
+                         ": \"#1\" is \"-1\" on the disk: its first character changed, as "
+                         "LOAD takes a $ or # there for the directory or a buffer\n"
+                         "warning: " +
+                         disk +
+                         ": \"$cash\" is \"-CASH\" on the disk: its first character "
+                         "changed, as LOAD takes a $ or # there for the directory or a buffer\n"
+                         "warning: " +
+                         disk +
+                         ": \"a-very-long-picture-name\" is \"A-VERY-LONG-PICT\" on the "
+                         "disk: cut to 16 characters\n");
+  const std::vector<std::uint8_t> image = ReadAll(folder / "disk.d64");
+  for (const auto& [picture, name] : {std::pair<const char*, const char*>{"#1.bmp", "-1"},
+                                      {"$cash.png", "-CASH"},
+                                      {"a-very-long-picture-name.gif", "A-VERY-LONG-PICT"}}) {
+    SCOPED_TRACE(picture);
+    ASSERT_EQ(
+        Shell(folder, "$CLI " + Q(in / picture) + " --run-prg " + Q(folder / "alone.prg")).status,
+        0);
+    EXPECT_EQ(testing::LoadByName(image, name), ReadAll(folder / "alone.prg"));
+  }
+  EXPECT_EQ(testing::LoadByName(image, "$CASH"), std::nullopt);  // what the name was
+}
+
 TEST(CliBatch, CollisionsAreRefusedBeforeAnyWork) {
   ScratchFolder folder;
   const fs::path in = folder / "in";

@@ -119,10 +119,16 @@ TEST(D64Image, NamesAsTheC64ShowsThemAndEachOnce) {
       {"Ünïcode", "-N-CODE"},
       {"", "SCREEN"},
       {"photo_01 (copy)", "PHOTO-01 (COPY)"},
+      {"$cash", "-CASH"},      // LOAD"$..." would list the directory
+      {"#1 in $", "-1 IN $"},  // and LOAD"#..." open a buffer
   };
   for (const auto& [name, petscii] : cases) {
     EXPECT_EQ(PetsciiFileName(name), petscii) << name;
   }
+  EXPECT_EQ(RenamedBecause("a-very-long-picture-name"), "cut to 16 characters");
+  EXPECT_EQ(RenamedBecause("äöüäöüäöüäöüäöüä"), std::nullopt);  // 16 characters, 32 bytes
+  EXPECT_NE(RenamedBecause("$cash"), std::nullopt);
+  EXPECT_EQ(RenamedBecause("sunset 2"), std::nullopt);
   EXPECT_EQ(UniqueFileNames({"SUNSET", "SUNSET", "A-VERY-LONG-PICT", "A-VERY-LONG-PICT", "SUNSET"}),
             (std::vector<std::string>{"SUNSET", "SUNSET-2", "A-VERY-LONG-PICT", "A-VERY-LONG-PI-2",
                                       "SUNSET-3"}));
