@@ -17,6 +17,7 @@
 #include "cli/BatchPlan.h"
 #include "cli/BatchRun.h"
 #include "cli/CliOptions.h"
+#include "cli/ClipFigures.h"
 #include "cli/ConvertJob.h"
 #include "cli/JsonReport.h"
 #include "cli/Progress.h"
@@ -134,6 +135,15 @@ bool WriteGatheredFiles(const CliRequest& request, std::vector<JobOutcome>& outc
     SaveSettings settings = request.Settings();
     settings.name = std::filesystem::path(gathered[g].file).stem().string();
     const std::vector<std::uint8_t> bytes = gathered[g].format->gather(entries, settings);
+    if (gathered[g].format->notes && !bytes.empty()) {
+      std::vector<std::string> names;
+      for (const BatchEntry& entry : entries) {
+        names.push_back(entry.name);
+      }
+      for (const std::string& note : gathered[g].format->notes(names, settings)) {
+        err << "warning: " << gathered[g].file << ": " << note << "\n";
+      }
+    }
     const Result<void> saved =
         bytes.empty() ? Result<void>(Error(ErrorKind::TooLarge,
                                            "the pictures' programs take more than it holds"))
@@ -231,6 +241,10 @@ int RunCli(const std::vector<std::string>& arguments, std::ostream& out, std::os
         for (const std::string& warning : outcome.warnings) {
           progress.Clear();
           err << "warning: " << jobs[index].input << ": " << warning << "\n";
+        }
+        if (outcome.playback && !request.quiet && outcome.status == JobStatus::Converted) {
+          progress.Clear();
+          err << jobs[index].input << ": " << ClipFigures(*outcome.playback) << "\n";
         }
         if (outcome.status == JobStatus::Failed) {
           progress.Clear();

@@ -701,7 +701,8 @@ std::variant<CliRequest, CliHelp, CliUsageError> ParseCommandLine(
   app.add_flag("--skip-existing", request.skipExisting,
                help("leave out the pictures whose files are all there already"))
       ->group("Batch (many pictures or folders)");
-  app.add_flag("-q,--quiet", request.quiet, "no progress line")->group("Report");
+  app.add_flag("-q,--quiet", request.quiet, "no progress line, no figures of a clip")
+      ->group("Report");
   app.add_flag("--json", request.json,
                help("write a JSON report to standard output: for each picture its status, the "
                     "reason when it failed, the background, the colour counts, the files "

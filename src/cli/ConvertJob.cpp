@@ -65,6 +65,12 @@ bool WriteFiles(const Job& job, const CliRequest& request, const SavedScreen& sa
       return false;
     }
     outcome.written.push_back(output.file);
+    if (output.format->notes) {
+      const std::string name = std::filesystem::path(output.file).filename().string();
+      for (const std::string& note : output.format->notes({&settings.pictureName, 1}, settings)) {
+        outcome.warnings.push_back(name + ": " + note);
+      }
+    }
   }
   for (const NamedOutput& gathered : request.GatheredFiles()) {
     BatchEntry entry{settings.pictureName, gathered.format->batchEntry(saved, settings)};
@@ -108,6 +114,18 @@ void WriteClip(const Job& job, const CliRequest& request, const std::vector<Pict
                                 "$CFFF; --max-frames " +
                                 std::to_string(fit) + " converts the first " + std::to_string(fit));
       return;
+    }
+  }
+  for (const NamedOutput& output : outputs) {
+    if (output.format->playback) {
+      outcome.playback = output.format->playback(frames);
+      if (outcome.playback->held > 0) {
+        outcome.warnings.push_back(
+            std::to_string(outcome.playback->held) + " of " + std::to_string(outcome.frames) +
+            " frames show longer on the C64 than their delay asks: their changes cannot be "
+            "written in time");
+      }
+      break;
     }
   }
   const SavedScreen saved{clip.screens.front(), clip.outputs.front(), clip.firstWork,

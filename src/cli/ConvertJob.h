@@ -8,6 +8,7 @@
 
 #include "cli/BatchPlan.h"
 #include "engine/ColourReduction.h"
+#include "formats/OutputFormat.h"
 
 namespace glyphmill {
 
@@ -23,6 +24,8 @@ struct JobOutcome {
   bool converted = false;  // the screen was made (the files may still have failed)
   bool badUsage = false;   // failed because of how it was asked for (exit 2)
   int frames = 1;          // of an animation converted as a clip
+  // How the clip plays on the C64, when a file of it is for the C64.
+  std::optional<ClipPlayback> playback;
   int background = 0;
   ColourCounts counts{};
   std::vector<std::string> written;

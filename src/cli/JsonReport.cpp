@@ -58,6 +58,18 @@ QJsonObject PictureEntry(const Job& job, const JobOutcome& outcome) {
     if (outcome.frames > 1) {
       entry["frames"] = outcome.frames;
     }
+    if (outcome.playback) {
+      QJsonObject c64;
+      QJsonArray shown;
+      for (const int palFrames : outcome.playback->palFrames) {
+        shown.append(palFrames);
+      }
+      c64["pal_frames"] = shown;
+      c64["held"] = outcome.playback->held;
+      c64["bytes"] = static_cast<qint64>(outcome.playback->bytes);
+      c64["bytes_available"] = static_cast<qint64>(outcome.playback->bytesAvailable);
+      entry["c64"] = c64;
+    }
   }
   QJsonArray files;
   QJsonArray filesHex;

@@ -107,7 +107,23 @@ TEST(CliClips, EveryFrameIntoTheClipFilesAndTheFirstIntoTheOthers) {
     }
   }
   // The player: longer than the still program, which holds one screen.
-  EXPECT_GT(ReadAll(folder / "clip.prg").size(), 2u * 1000 + 3 + 200);
+  const std::size_t prgBytes = ReadAll(folder / "clip.prg").size() - 2;
+  EXPECT_GT(prgBytes, 2u * 1000 + 3 + 200);
+  // What the C64 will show: 20, 50 and 70 ms are 1, 3 and 4 PAL frames (to
+  // the nearest), but a first frame of one PAL frame is held longer, as the
+  // next frame changes every cell; the bytes from $0801 to $CFFF.
+  const QJsonObject c64 = picture["c64"].toObject();
+  EXPECT_EQ(c64["pal_frames"].toArray(), QJsonArray({2, 3, 4}));
+  EXPECT_EQ(c64["held"].toInt(), 1);
+  EXPECT_EQ(c64["bytes"].toInteger(), static_cast<qint64>(prgBytes));
+  EXPECT_EQ(c64["bytes_available"].toInt(), 0xD000 - 0x0801);
+  EXPECT_EQ(run.err, "warning: " + (folder / "clip.gif").string() +
+                         ": 1 of 3 frames show longer on the C64 than their delay asks: their "
+                         "changes cannot be written in time\n" +
+                         (folder / "clip.gif").string() +
+                         ": 3 frames on the C64, shown 2 to 4 PAL frames (12.5 to 25 frames a "
+                         "second), " +
+                         std::to_string(prgBytes) + " of 51199 bytes\n");
 
   // An animated WebP (lossless) is read frame by frame too.
   ASSERT_EQ(std::system(("convert -delay 2 '" + frames[0].string() + "' '" + frames[1].string() +
