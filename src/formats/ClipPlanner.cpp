@@ -36,7 +36,7 @@ struct Record {
   int drawn = -1;  // the how-manieth frame drawn (-1: it holds one)
   bool holds = false;
   bool flips = false;
-  Aim aim = Aim::Bytes;
+  Aim aim = kFewestBytes;
   std::vector<Span> prep;
   std::vector<Span> race;
   int delay = 1;
@@ -162,7 +162,7 @@ class Builder {
   // hold it.
   std::vector<Record> RecordsOf(int index) const {
     const Frame& frame = frames_[static_cast<std::size_t>(index)];
-    Record chosen = fastest_.contains(drawn_) ? OnScreenHidden(held_, frame, index, Aim::Time)
+    Record chosen = fastest_.contains(drawn_) ? OnScreenHidden(held_, frame, index, kLeastTime)
                                               : Choose(frame, index);
     chosen.drawn = drawn_;
     const std::vector<int> parts = DelayParts(frame.delay);
@@ -197,7 +197,7 @@ class Builder {
   // longer, the one of fewest bytes.
   Record Choose(const Frame& frame, int index) const {
     std::vector<Record> ways;
-    for (const Aim aim : {Aim::Bytes, Aim::Time}) {
+    for (const Aim aim : kAims) {
       ways.push_back(OnScreenShown(held_, frame, index, aim));
       ways.push_back(OnScreenHidden(held_, frame, index, aim));
     }

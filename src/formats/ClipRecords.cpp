@@ -11,10 +11,8 @@ namespace {
 constexpr int kCodes = 1, kColours = 2;
 constexpr int kKinds = 4;
 
-// A span's header in what its values cost: two bytes, or the player's
-// time for a span, about that of 32 values.
 int SpanCost(Aim aim) {
-  return aim == Aim::Bytes ? 2 : 32;
+  return aim.header;
 }
 
 int Width(int kind) {

@@ -32,21 +32,29 @@ inline constexpr int kMaxPrepSpan = 215;
 inline constexpr int kShortRaceSpan = 63;
 inline constexpr int kMaxSkip = 215;
 
-// What spans are chosen for: the fewest bytes, or the least time (a span
-// costs the player about what 32 values cost to copy, so longer spans that
-// carry unchanged cells along are faster).
-enum class Aim { Bytes, Time };
+// What spans are chosen for, as what a span's header is weighed at in
+// values: 2 gives the fewest bytes; the player spends about the time of 32
+// values' copying on a span, so at 32 longer spans that carry unchanged
+// cells along give the least time. The weights between trade bytes for time.
+struct Aim {
+  int header = 2;
+  friend bool operator==(Aim, Aim) = default;
+};
+inline constexpr Aim kFewestBytes{2};
+inline constexpr Aim kLeastTime{32};
+// From the fewest bytes to the least time.
+inline constexpr std::array<Aim, 5> kAims = {Aim{2}, Aim{4}, Aim{8}, Aim{16}, Aim{32}};
 
 // The race's spans that turn the screen shown (`codes`, `colours`) into the
 // frame `toCodes`, `toColours`: each changed cell in one span that writes
 // what changed there (an unchanged cell inside a span is written with the
 // value it has).
 std::vector<Span> RaceSpans(const Cells& codes, const Cells& colours, const Cells& toCodes,
-                            const Cells& toColours, Aim aim = Aim::Bytes);
+                            const Cells& toColours, Aim aim = kFewestBytes);
 
 // The spans of codes (or of colours, for the first frame) that turn `from`
 // into `to`.
-std::vector<Span> PlainSpans(const Cells& from, const Cells& to, Aim aim = Aim::Bytes);
+std::vector<Span> PlainSpans(const Cells& from, const Cells& to, Aim aim = kFewestBytes);
 
 // How many bytes a race span takes, its header and its values.
 int RaceSpanBytes(const Span& span);
