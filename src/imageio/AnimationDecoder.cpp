@@ -184,7 +184,7 @@ bool IsVideoFile(const std::filesystem::path& path) {
   if (!std::filesystem::is_regular_file(path, error)) {
     return false;
   }
-  const Result<std::vector<std::uint8_t>> start = ReadFileStart(path, 16);
+  const Result<std::vector<std::uint8_t>> start = ReadFileStart(path, kMediaStartBytes);
   return start && LooksLikeVideo(*start);
 }
 
@@ -193,7 +193,7 @@ bool MayBeAnimated(const std::filesystem::path& path) {
   if (!std::filesystem::is_regular_file(path, error)) {
     return false;
   }
-  const Result<std::vector<std::uint8_t>> start = ReadFileStart(path, 16);
+  const Result<std::vector<std::uint8_t>> start = ReadFileStart(path, kMediaStartBytes);
   if (!start) {
     return false;
   }

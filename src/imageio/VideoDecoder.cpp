@@ -1,5 +1,8 @@
 #include "imageio/VideoDecoder.h"
 
+#include <algorithm>
+#include <array>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -56,7 +59,41 @@ Result<QImage> ToImage(const AVFrame& frame, SwsContext*& scaler) {
   return image;
 }
 
+// The brands of HEIF and AVIF photos (and of their image sequences, whose
+// first picture is the photo): an ISO media file that names one of them,
+// as its major brand or a compatible one, is a picture for libheif, not a
+// video. Phones write `heic` (iPhone) or `mif1`/`avif` beside their own.
+bool IsStillImageBrand(std::string_view brand) {
+  constexpr std::array<std::string_view, 15> kBrands = {"heic", "heix", "heim", "heis", "hevc",
+                                                        "hevx", "hevm", "hevs", "mif1", "mif2",
+                                                        "msf1", "miaf", "avif", "avis", "avio"};
+  return std::ranges::find(kBrands, brand) != kBrands.end();
+}
+
 }  // namespace
+
+bool HoldsStillImageBrand(std::span<const std::uint8_t> start) {
+  // The ftyp box: its size, "ftyp", the major brand, a version, then the
+  // compatible brands to the box's end (or to the bytes at hand).
+  if (start.size() < 12) {
+    return false;
+  }
+  const std::size_t boxSize = (std::size_t{start[0]} << 24) | (std::size_t{start[1]} << 16) |
+                              (std::size_t{start[2]} << 8) | std::size_t{start[3]};
+  const std::size_t end = std::min(start.size(), boxSize);
+  const auto brandAt = [&](std::size_t offset) {
+    return std::string_view(reinterpret_cast<const char*>(start.data() + offset), 4);
+  };
+  if (IsStillImageBrand(brandAt(8))) {
+    return true;
+  }
+  for (std::size_t offset = 16; offset + 4 <= end; offset += 4) {
+    if (IsStillImageBrand(brandAt(offset))) {
+      return true;
+    }
+  }
+  return false;
+}
 
 bool LooksLikeVideo(std::span<const std::uint8_t> start) {
   const auto at = [&](std::size_t offset, std::string_view signature) {
@@ -64,9 +101,9 @@ bool LooksLikeVideo(std::span<const std::uint8_t> start) {
            std::equal(signature.begin(), signature.end(), start.begin() + offset,
                       [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
   };
-  return at(4, "ftyp") ||                   // MP4, MOV, 3GP
-         at(0, "\x1A\x45\xDF\xA3") ||       // Matroska, WebM
-         (at(0, "RIFF") && at(8, "AVI "));  // AVI
+  return (at(4, "ftyp") && !HoldsStillImageBrand(start)) ||  // MP4, MOV, 3GP
+         at(0, "\x1A\x45\xDF\xA3") ||                        // Matroska, WebM
+         (at(0, "RIFF") && at(8, "AVI "));                   // AVI
 }
 
 Result<AnimationSummary> DecodeVideoFile(const std::filesystem::path& path,

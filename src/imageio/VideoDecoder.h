@@ -16,8 +16,14 @@ namespace glyphmill {
 // The highest frame rate a clip is taken at unless another is asked for.
 inline constexpr double kMaxDefaultFps = 25;
 
-// Whether the file's first bytes are those of a video container it reads.
+// Whether the file's first bytes (the whole `ftyp` box of an ISO media
+// file: kMediaStartBytes) are those of a video container it reads.
+inline constexpr std::size_t kMediaStartBytes = 256;
 bool LooksLikeVideo(std::span<const std::uint8_t> start);
+
+// Whether an ISO media file's `ftyp` box names a HEIF or AVIF picture's
+// brand (the file is a photo, read by libheif).
+bool HoldsStillImageBrand(std::span<const std::uint8_t> start);
 
 // Hands the frames to `take`, at most `reading.maxFrames`.
 Result<AnimationSummary> DecodeVideoFile(const std::filesystem::path& path,

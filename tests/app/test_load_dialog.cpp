@@ -271,6 +271,19 @@ TEST_F(LoadDialog, ABlurredProgressiveJpegLoadsWithAWarning) {
   EXPECT_FALSE(Main<PictureView>("Image1")->GetPicture() == Picture());
 }
 
+// Phone photos in HEIF and AVIF files are ISO media files as videos are;
+// they load as pictures (no frame box) through the window's dialogs.
+TEST_F(LoadDialog, HeifAndAvifPhotosLoadAsPictures) {
+  for (const char* photo : {"/quadrants.heic", "/quadrants.avif"}) {
+    SCOPED_TRACE(photo);
+    LoadPicture(QString(GLYPHMILL_TEST_DATA) + photo);
+    EXPECT_EQ(modals.BoxCount(), 0u) << modals.Boxes();
+    EXPECT_EQ(Find<QLabel>(loadDialog, "Label3")->text(), "Width: 40");
+    EXPECT_TRUE(Main("Button2")->isEnabled());
+    EXPECT_FALSE(Main<PictureView>("Image1")->GetPicture() == Picture());
+  }
+}
+
 TEST_F(LoadDialog, OpenDialogOffersTheFourFiltersAndPassesTheHint) {
   LoadPicture(Sample(), 2);  // GIF filter; the content decides for the PNG
   ASSERT_EQ(modals.seen.size(), 2u);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include "TestFiles.h"
 
+#include <QFile>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -646,6 +647,47 @@ TEST(CliProgram, ExitStatusesOfTheRealBinary) {
             1);
   EXPECT_EQ(status(cli + " --what"), 2);
   EXPECT_EQ(status(cli + " --help"), 0);
+}
+
+// HEIF and AVIF photos are ISO media files like MP4 videos; their brands
+// make them pictures. The fixture's ftyp box (24 bytes: major brand, a
+// version, two compatible ones) is rewritten in place to the layouts phones
+// write: the iPhone's major `heic`, and `mif1` with the photo's brand only
+// among the compatible ones. Each converts as the same picture saved as PNG.
+TEST(CliProgram, HeifAndAvifPhotosArePicturesNotVideos) {
+  ScratchFolder folder;
+  const std::string data = GLYPHMILL_TEST_DATA;
+  const auto withBrands = [&](const std::string& from, const char* name, const char* brands) {
+    QFile in(QString::fromStdString(data + "/" + from));
+    EXPECT_TRUE(in.open(QIODevice::ReadOnly));
+    QByteArray bytes = in.readAll();
+    bytes.replace(8, 16, QByteArray(brands, 16));
+    QFile out(QString::fromStdString((folder / name).string()));
+    EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(bytes);
+    return (folder / name).string();
+  };
+  const auto converted = [&](const std::string& input) {
+    const auto png = folder / "out.png";
+    std::filesystem::remove(png);
+    const std::string command =
+        std::string(GLYPHMILL_CLI) + " '" + input + "' --png '" + png.string() + "' 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << input;
+    return QImage(QString::fromStdString(png.string()));
+  };
+  const QImage expected = converted(data + "/quadrants.png");
+  ASSERT_EQ(expected.size(), QSize(320, 200));
+  for (const std::string& photo :
+       {data + "/quadrants.heic", data + "/quadrants.avif",
+        withBrands("quadrants.heic", "iphone.heic", "heic\0\0\0\0mif1heic"),
+        withBrands("quadrants.heic", "mif1.heic", "mif1\0\0\0\0miafheic")}) {
+    const QImage out = converted(photo);
+    ASSERT_EQ(out.size(), QSize(320, 200)) << photo;
+    for (const QPoint centre :
+         {QPoint(80, 50), QPoint(240, 50), QPoint(80, 150), QPoint(240, 150)}) {
+      EXPECT_EQ(out.pixel(centre), expected.pixel(centre)) << photo;
+    }
+  }
 }
 
 }  // namespace
