@@ -211,7 +211,7 @@ Result<AnimationSummary> DecodeAnimationFile(const std::filesystem::path& path, 
     return DecodeFrameFolder(path, hint, options, reading, take);
   }
   if (path != "-" && IsVideoFile(path)) {
-    return DecodeVideoFile(path, reading, take);
+    return DecodeVideoFile(path, reading, options.autoOrient, take);
   }
   const Result<std::vector<std::uint8_t>> bytes =
       ReadWholeFile(path, static_cast<std::size_t>(kMaxInputBytes));

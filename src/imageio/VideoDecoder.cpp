@@ -1,16 +1,20 @@
 #include "imageio/VideoDecoder.h"
 
+#include "imageio/VideoFrameImage.h"
+
 #include <algorithm>
 #include <array>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavcodec/packet.h>
 #include <libavformat/avformat.h>
 #include <libswscale/swscale.h>
 }
 
 #include <QImage>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -41,22 +45,17 @@ Error Damaged(const std::string& what) {
   return Error(ErrorKind::DamagedOrTruncated, what);
 }
 
-// The frame in 32-bit ARGB, as the still pictures come.
-Result<QImage> ToImage(const AVFrame& frame, SwsContext*& scaler) {
-  QImage image(frame.width, frame.height, QImage::Format_ARGB32);
-  if (image.isNull()) {
-    return Error(ErrorKind::TooLarge, "out of memory");
+// How the stream asks for its frames to be turned (phones film upright and
+// store the turn): none when it asks for none or for another angle.
+std::optional<QTransform> StreamTurn(const AVStream& stream) {
+  std::size_t size = 0;
+  const std::uint8_t* data = av_stream_get_side_data(&stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
+  if (data == nullptr || size < 9 * sizeof(std::int32_t)) {
+    return std::nullopt;
   }
-  scaler = sws_getCachedContext(scaler, frame.width, frame.height,
-                                static_cast<AVPixelFormat>(frame.format), frame.width, frame.height,
-                                AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
-  if (scaler == nullptr) {
-    return Error(ErrorKind::UnsupportedVariant, "a pixel format the scaler does not take");
-  }
-  std::uint8_t* planes[4] = {image.bits(), nullptr, nullptr, nullptr};
-  const int strides[4] = {static_cast<int>(image.bytesPerLine()), 0, 0, 0};
-  sws_scale(scaler, frame.data, frame.linesize, 0, frame.height, planes, strides);
-  return image;
+  std::array<std::int32_t, 9> matrix{};
+  std::memcpy(matrix.data(), data, sizeof matrix);
+  return DisplayTurn(matrix);
 }
 
 // The brands of HEIF and AVIF photos (and of their image sequences, whose
@@ -107,7 +106,7 @@ bool LooksLikeVideo(std::span<const std::uint8_t> start) {
 }
 
 Result<AnimationSummary> DecodeVideoFile(const std::filesystem::path& path,
-                                         const ClipReading& reading,
+                                         const ClipReading& reading, bool autoOrient,
                                          const std::function<void(DecodedFrame)>& take) {
   av_log_set_level(AV_LOG_QUIET);  // what goes wrong is said in the result
   // Only the containers recognised by their first bytes, and only the file
@@ -132,6 +131,7 @@ Result<AnimationSummary> DecodeVideoFile(const std::filesystem::path& path,
   }
   AVStream* stream = format->streams[index];
   const AVCodecParameters& parameters = *stream->codecpar;
+  const std::optional<QTransform> turn = autoOrient ? StreamTurn(*stream) : std::nullopt;
   if (parameters.width <= 0 || parameters.height <= 0) {
     return Damaged("the video has no frame size");
   }
@@ -200,6 +200,9 @@ Result<AnimationSummary> DecodeVideoFile(const std::filesystem::path& path,
         if (!image) {
           failure = image.Failure();
           return false;
+        }
+        if (turn) {
+          *image = image->transformed(*turn);
         }
         const QSize size = image->size();
         Result<SourcePicture> picture = SourceOfImage(std::move(*image), size, QByteArray());

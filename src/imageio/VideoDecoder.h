@@ -25,9 +25,10 @@ bool LooksLikeVideo(std::span<const std::uint8_t> start);
 // brand (the file is a photo, read by libheif).
 bool HoldsStillImageBrand(std::span<const std::uint8_t> start);
 
-// Hands the frames to `take`, at most `reading.maxFrames`.
+// Hands the frames to `take`, at most `reading.maxFrames`, turned as the
+// stream's display matrix says when `autoOrient`.
 Result<AnimationSummary> DecodeVideoFile(const std::filesystem::path& path,
-                                         const ClipReading& reading,
+                                         const ClipReading& reading, bool autoOrient,
                                          const std::function<void(DecodedFrame)>& take);
 
 }  // namespace glyphmill

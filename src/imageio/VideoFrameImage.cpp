@@ -1,0 +1,92 @@
+#include "imageio/VideoFrameImage.h"
+
+extern "C" {
+#include <libavutil/frame.h>
+#include <libavutil/pixfmt.h>
+#include <libswscale/swscale.h>
+}
+
+#include <cmath>
+
+namespace glyphmill {
+
+int YuvMatrixOf(const AVFrame& frame) {
+  switch (frame.colorspace) {
+    case AVCOL_SPC_BT709:
+      return SWS_CS_ITU709;
+    case AVCOL_SPC_BT2020_NCL:
+    case AVCOL_SPC_BT2020_CL:
+      return SWS_CS_BT2020;
+    case AVCOL_SPC_SMPTE240M:
+      return SWS_CS_SMPTE240M;
+    case AVCOL_SPC_FCC:
+      return SWS_CS_FCC;
+    case AVCOL_SPC_BT470BG:
+    case AVCOL_SPC_SMPTE170M:
+      return SWS_CS_ITU601;
+    default:
+      // Untagged: what players assume, HD in BT.709.
+      return frame.width >= 1280 || frame.height > 576 ? SWS_CS_ITU709 : SWS_CS_ITU601;
+  }
+}
+
+bool FullRange(const AVFrame& frame) {
+  switch (static_cast<AVPixelFormat>(frame.format)) {
+    case AV_PIX_FMT_YUVJ420P:
+    case AV_PIX_FMT_YUVJ422P:
+    case AV_PIX_FMT_YUVJ444P:
+    case AV_PIX_FMT_YUVJ440P:
+    case AV_PIX_FMT_YUVJ411P:
+      return true;
+    default:
+      return frame.color_range == AVCOL_RANGE_JPEG;
+  }
+}
+
+Result<QImage> ToImage(const AVFrame& frame, SwsContext*& scaler) {
+  QImage image(frame.width, frame.height, QImage::Format_ARGB32);
+  if (image.isNull()) {
+    return Error(ErrorKind::TooLarge, "out of memory");
+  }
+  scaler = sws_getCachedContext(scaler, frame.width, frame.height,
+                                static_cast<AVPixelFormat>(frame.format), frame.width, frame.height,
+                                AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+  if (scaler == nullptr) {
+    return Error(ErrorKind::UnsupportedVariant, "a pixel format the scaler does not take");
+  }
+  // The stream's matrix and range to full-range RGB (for RGB frames
+  // swscale keeps its own and this does nothing).
+  sws_setColorspaceDetails(scaler, sws_getCoefficients(YuvMatrixOf(frame)),
+                           FullRange(frame) ? 1 : 0, sws_getCoefficients(SWS_CS_DEFAULT), 1, 0,
+                           1 << 16, 1 << 16);
+  std::uint8_t* planes[4] = {image.bits(), nullptr, nullptr, nullptr};
+  const int strides[4] = {static_cast<int>(image.bytesPerLine()), 0, 0, 0};
+  sws_scale(scaler, frame.data, frame.linesize, 0, frame.height, planes, strides);
+  return image;
+}
+
+std::optional<QTransform> DisplayTurn(const std::array<std::int32_t, 9>& matrix) {
+  // A point (x, y) of the frame shows at (x a + y c, x b + y d): the same
+  // row-vector form as QTransform's.
+  const auto unit = [](std::int32_t fixed) -> std::optional<int> {
+    const double value = fixed / 65536.0;
+    const double rounded = std::round(value);
+    if (std::abs(value - rounded) > 0.01 || std::abs(rounded) > 1) {
+      return std::nullopt;
+    }
+    return static_cast<int>(rounded);
+  };
+  const auto a = unit(matrix[0]), b = unit(matrix[1]), c = unit(matrix[3]), d = unit(matrix[4]);
+  if (!a || !b || !c || !d) {
+    return std::nullopt;
+  }
+  // Quarter turns and mirrors: one non-zero value in each row and column.
+  const bool straight = *b == 0 && *c == 0 && *a != 0 && *d != 0;
+  const bool across = *a == 0 && *d == 0 && *b != 0 && *c != 0;
+  if (!(straight || across) || (*a == 1 && *d == 1)) {
+    return std::nullopt;
+  }
+  return QTransform(*a, *b, *c, *d, 0, 0);
+}
+
+}  // namespace glyphmill
