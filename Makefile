@@ -9,6 +9,7 @@ FUZZ_DIR  ?= build-fuzz
 DEB_DIR   ?= build-deb
 # How long make test lets the fuzz target run; make fuzz FUZZ_SECONDS=600 for more.
 FUZZ_SECONDS ?= 60
+VIDEO_FUZZ_SECONDS ?= 30
 JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
 WERROR    := $(if $(CI),ON,OFF)
 
@@ -39,13 +40,18 @@ test: build build-asan build-fuzz
 	$(MAKE) --no-print-directory fuzz
 
 # libFuzzer over every reader of outside bytes, under ASan and UBSan, from the
-# seeds the project makes (tests/fuzz/seeds, tests/data); a finding stops it
-# and leaves the input as $(FUZZ_DIR)/crash-*.
+# seeds the project makes (tests/fuzz/seeds, tests/data), then over the video
+# reader from tiny clips of each container (tests/fuzz/video-seeds); a finding
+# stops it and leaves the input as $(FUZZ_DIR)/crash-* or video-crash-*.
 fuzz: build-fuzz
-	mkdir -p $(FUZZ_DIR)/corpus
+	mkdir -p $(FUZZ_DIR)/corpus $(FUZZ_DIR)/video-corpus
 	$(FUZZ_DIR)/tests/fuzz/fuzz_load -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2560 \
 	  -timeout=10 -print_final_stats=1 -artifact_prefix=$(FUZZ_DIR)/ \
 	  $(FUZZ_DIR)/corpus tests/fuzz/seeds tests/data tests/data/bad 2>&1 | \
+	  grep -vE '^#[0-9]+ +(NEW|REDUCE|pulse)' ; exit $${PIPESTATUS[0]}
+	$(FUZZ_DIR)/tests/fuzz/fuzz_video -max_total_time=$(VIDEO_FUZZ_SECONDS) -rss_limit_mb=2560 \
+	  -timeout=10 -print_final_stats=1 -artifact_prefix=$(FUZZ_DIR)/video- \
+	  $(FUZZ_DIR)/video-corpus tests/fuzz/video-seeds 2>&1 | \
 	  grep -vE '^#[0-9]+ +(NEW|REDUCE|pulse)' ; exit $${PIPESTATUS[0]}
 
 # Installs the Debian packages of $(1) that are missing.

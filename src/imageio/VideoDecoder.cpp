@@ -1,5 +1,6 @@
 #include "imageio/VideoDecoder.h"
 
+#include "imageio/IsoMediaTables.h"
 #include "imageio/VideoFrameImage.h"
 
 #include <algorithm>
@@ -17,6 +18,7 @@ extern "C" {
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace glyphmill {
 namespace {
@@ -43,6 +45,42 @@ std::string Reason(int error) {
 
 Error Damaged(const std::string& what) {
   return Error(ErrorKind::DamagedOrTruncated, what);
+}
+
+// The largest video frame read: 8K UHD's pixels (33 million; a frame of
+// them and its ARGB copy take about 200 MB), and no side longer than a
+// still picture's.
+constexpr std::int64_t kMaxVideoPixels = std::int64_t{7680} * 4320;
+// Frame threads each hold frames of their own: a few, for bounded memory.
+constexpr int kDecoderThreads = 2;
+
+std::optional<Error> TooLargeFrame(int width, int height) {
+  if (width > kMaxPictureWidth || height > kMaxPictureHeight ||
+      std::int64_t{width} * height > kMaxVideoPixels) {
+    return Error(ErrorKind::TooLarge,
+                 std::to_string(width) + " x " + std::to_string(height) + " pixels");
+  }
+  return std::nullopt;
+}
+
+// A decoder's options: no frame larger than the largest read, and so many
+// threads.
+void LimitDecoder(AVDictionary*& options, int threads) {
+  av_dict_set_int(&options, "max_pixels", kMaxVideoPixels, 0);
+  av_dict_set_int(&options, "threads", threads, 0);
+}
+
+// The stamp of the stream's first frame, in its time base (subtracted in
+// whole stamps: a stream may begin 10^9 seconds on, where seconds in a
+// double no longer hold a millisecond exactly).
+std::int64_t StreamStart(const AVFormatContext& format, const AVStream& stream) {
+  if (stream.start_time != AV_NOPTS_VALUE) {
+    return stream.start_time;
+  }
+  if (format.start_time != AV_NOPTS_VALUE) {
+    return av_rescale_q(format.start_time, AV_TIME_BASE_Q, stream.time_base);
+  }
+  return 0;
 }
 
 // How the stream asks for its frames to be turned (phones film upright and
@@ -109,6 +147,12 @@ Result<AnimationSummary> DecodeVideoFile(const std::filesystem::path& path,
                                          const ClipReading& reading, bool autoOrient,
                                          const std::function<void(DecodedFrame)>& take) {
   av_log_set_level(AV_LOG_QUIET);  // what goes wrong is said in the result
+  if (const Result<std::uint64_t> claimed = MostSamplesClaimed(path); !claimed) {
+    return claimed.Failure();
+  } else if (std::error_code error; *claimed > std::filesystem::file_size(path, error)) {
+    return Damaged("its sample tables claim " + std::to_string(*claimed) +
+                   " samples, more than the file has bytes");
+  }
   // Only the containers recognised by their first bytes, and only the file
   // itself: a container may name other files or addresses to read from.
   AVDictionary* settings = nullptr;
@@ -121,8 +165,26 @@ Result<AnimationSummary> DecodeVideoFile(const std::filesystem::path& path,
     return Damaged("the video cannot be opened (" + Reason(openError) + ")");
   }
   const std::unique_ptr<AVFormatContext, FormatCloser> format(opened);
-  if (const int error = avformat_find_stream_info(format.get(), nullptr); error < 0) {
-    return Damaged("the video's streams cannot be read (" + Reason(error) + ")");
+  // The frame size the container declares is checked before any frame is
+  // decoded, and the probing decoders may make no larger frames either.
+  for (unsigned i = 0; i < format->nb_streams; ++i) {
+    const AVCodecParameters& declared = *format->streams[i]->codecpar;
+    if (declared.codec_type == AVMEDIA_TYPE_VIDEO) {
+      if (std::optional<Error> large = TooLargeFrame(declared.width, declared.height)) {
+        return *large;
+      }
+    }
+  }
+  std::vector<AVDictionary*> probing(format->nb_streams, nullptr);
+  for (AVDictionary*& options : probing) {
+    LimitDecoder(options, 1);
+  }
+  const int probed = avformat_find_stream_info(format.get(), probing.data());
+  for (AVDictionary*& options : probing) {
+    av_dict_free(&options);
+  }
+  if (probed < 0) {
+    return Damaged("the video's streams cannot be read (" + Reason(probed) + ")");
   }
   const AVCodec* codec = nullptr;
   const int index = av_find_best_stream(format.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
@@ -135,13 +197,16 @@ Result<AnimationSummary> DecodeVideoFile(const std::filesystem::path& path,
   if (parameters.width <= 0 || parameters.height <= 0) {
     return Damaged("the video has no frame size");
   }
-  if (parameters.width > kMaxPictureWidth || parameters.height > kMaxPictureHeight) {
-    return Error(ErrorKind::TooLarge, std::to_string(parameters.width) + " x " +
-                                          std::to_string(parameters.height) + " pixels");
+  if (std::optional<Error> large = TooLargeFrame(parameters.width, parameters.height)) {
+    return *large;
   }
   const std::unique_ptr<AVCodecContext, CodecFreer> decoder(avcodec_alloc_context3(codec));
-  if (!decoder || avcodec_parameters_to_context(decoder.get(), &parameters) < 0 ||
-      avcodec_open2(decoder.get(), codec, nullptr) < 0) {
+  AVDictionary* decoding = nullptr;
+  LimitDecoder(decoding, kDecoderThreads);
+  const bool ready = decoder && avcodec_parameters_to_context(decoder.get(), &parameters) >= 0 &&
+                     avcodec_open2(decoder.get(), codec, &decoding) >= 0;
+  av_dict_free(&decoding);
+  if (!ready) {
     return Error(ErrorKind::UnsupportedVariant, "the video's codec cannot be opened");
   }
 
@@ -151,8 +216,11 @@ Result<AnimationSummary> DecodeVideoFile(const std::filesystem::path& path,
   const double fps = reading.fps.value_or(std::min(ownFps, kMaxDefaultFps));
   const int delayMs = static_cast<int>(std::lround(1000.0 / fps));
   const double end = reading.duration ? reading.start + *reading.duration : INFINITY;
+  // Times count from the stream's first (a container may begin at any time).
+  const std::int64_t origin = StreamStart(*format, *stream);
   if (reading.start > 0) {
-    const auto target = static_cast<std::int64_t>(reading.start / av_q2d(stream->time_base));
+    const auto target =
+        origin + static_cast<std::int64_t>(reading.start / av_q2d(stream->time_base));
     av_seek_frame(format.get(), index, target, AVSEEK_FLAG_BACKWARD);
   }
 
@@ -179,7 +247,9 @@ Result<AnimationSummary> DecodeVideoFile(const std::filesystem::path& path,
         return false;
       }
       const std::int64_t stamp = frame->best_effort_timestamp;
-      const double time = stamp == AV_NOPTS_VALUE ? next : stamp * av_q2d(stream->time_base);
+      const double time = stamp == AV_NOPTS_VALUE
+                              ? next
+                              : static_cast<double>(stamp - origin) * av_q2d(stream->time_base);
       const double lasts =
           frame->pkt_duration > 0 ? frame->pkt_duration * av_q2d(stream->time_base) : 1.0 / ownFps;
       while (next < time + lasts - 1e-9 && !ended) {
@@ -188,7 +258,9 @@ Result<AnimationSummary> DecodeVideoFile(const std::filesystem::path& path,
           break;
         }
         if (next + 1e-9 < time) {
-          next += 1.0 / fps;  // before this frame (after a seek): nothing to show
+          // Sample times before this frame (after a seek, or a gap in the
+          // stamps): passed at once, however far.
+          next += std::ceil((time - next) * fps - 1e-6) / fps;
           continue;
         }
         if (summary.frames == reading.maxFrames) {

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <string>
@@ -237,6 +238,76 @@ TEST(CliFiles, RefusedPicturesSayWhyOnTheCommandLine) {
     EXPECT_EQ(run.status, 1) << c.input;
     EXPECT_EQ(run.err.rfind("Can't load selected picture! (" + c.input + ": " + c.says, 0), 0u)
         << run.err;
+  }
+}
+
+// Videos crafted to tie the program up, made here from small ffmpeg files:
+// a QuickTime Animation frame declaring 11000 x 11000 (850 MB to decode), an
+// MP4 whose tables claim 2^26 samples in 2.6 KB (gigabytes of index) and an
+// MKV whose first frame comes 10^9 seconds on. Each is refused before any
+// frame is decoded, or read as the video it is, in a few seconds at most.
+TEST(CliFiles, CraftedVideosAreRefusedBeforeTheyCostMemoryOrTime) {
+  ScratchFolder folder;
+  const auto make = [&](const std::string& name, const std::string& options) {
+    const ShellRun run = Shell(folder,
+                               "ffmpeg -v error -y -f lavfi -i testsrc=size=64x64:rate=25 "
+                               "-t 0.4 " +
+                                   options + " " + Q(folder / name));
+    EXPECT_EQ(run.status, 0) << run.err;
+    return ReadAll(folder / name);
+  };
+  const auto write = [&](const std::string& name, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream(folder / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+  };
+  const auto find = [](const std::vector<std::uint8_t>& bytes, const char* what) {
+    const auto at = std::search(bytes.begin(), bytes.end(), what, what + 4);
+    EXPECT_NE(at, bytes.end()) << what;
+    return static_cast<std::size_t>(at - bytes.begin());
+  };
+  const auto put = [](std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value,
+                      int size) {
+    for (int i = 0; i < size; ++i) {
+      bytes[at + static_cast<std::size_t>(i)] =
+          static_cast<std::uint8_t>(value >> (8 * (size - 1 - i)));
+    }
+  };
+  // The sample entry's width and height, 28 bytes after its format's name.
+  std::vector<std::uint8_t> large = make("rle.mov", "-c:v qtrle");
+  put(large, find(large, "rle ") + 28, 11000, 2);
+  put(large, find(large, "rle ") + 30, 11000, 2);
+  write("large.mov", large);
+  // One sample size for all (stsz), 2^26 of them in one chunk (stsc), and
+  // as many in the time table (stts).
+  std::vector<std::uint8_t> many = make("small.mp4", "-c:v libx264 -pix_fmt yuv420p");
+  const std::size_t stsz = find(many, "stsz");
+  std::uint32_t first = 0;  // the first sample's size
+  for (std::size_t i = 16; i < 20; ++i) {
+    first = (first << 8) | many[stsz + i];
+  }
+  put(many, stsz + 8, first, 4);
+  put(many, stsz + 12, 1u << 26, 4);
+  put(many, find(many, "stsc") + 16, 1u << 26, 4);
+  put(many, find(many, "stts") + 12, 1u << 26, 4);
+  write("many.mp4", many);
+  make("late.mkv", "-c:v libx264 -output_ts_offset 1000000000");
+
+  struct Case {
+    const char* input;
+    int status;
+    const char* says;  // on standard error, or the frames read
+  };
+  for (const Case& c : {Case{"large.mov", 1, "too large: 11000 x 11000 pixels"},
+                        Case{"many.mp4", 1,
+                             "damaged or truncated: its sample tables claim 67108864 samples, "
+                             "more than the file has bytes"},
+                        Case{"late.mkv", 0, "\"frames\": 10"}}) {
+    const ShellRun run = Shell(folder, "timeout 60 $CLI " + Q(folder / c.input) + " --gif " +
+                                           Q(folder / "out.gif") + " --json");
+    EXPECT_EQ(run.status, c.status) << c.input << ": " << run.err;
+    const std::string said = run.err + std::string(run.out.begin(), run.out.end());
+    EXPECT_NE(said.find(c.says), std::string::npos) << said;
   }
 }
 
