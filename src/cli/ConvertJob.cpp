@@ -14,6 +14,11 @@ namespace {
 
 constexpr const char* kLoadPictureError = "Can't load selected picture!";
 constexpr const char* kSaveError = "Can't save picture!";
+
+Error TooManyFrames() {
+  return Error(ErrorKind::TooLarge, "more than " + std::to_string(kMaxClipFrames) +
+                                        " frames: --max-frames N converts the first N");
+}
 constexpr const char* kExportError = "Can't export picture!";
 
 // A batch writes into sub-folders of the output folder that may not be
@@ -189,6 +194,12 @@ JobOutcome ConvertJob(const Job& job, const CliRequest& request) {
     // of one screen.
     ClipReading reading = request.clipReading;
     reading.maxFrames = clip ? request.maxFrames.value_or(kMaxClipFrames) : 1;
+    // A clip too long is refused before its frames are decoded.
+    if (clip && !request.maxFrames && job.input != "-" &&
+        FramesAhead(job.input, reading).value_or(0) > kMaxClipFrames) {
+      outcome.badUsage = true;
+      return cannotLoad(TooManyFrames());
+    }
     const Result<AnimationSummary> summary =
         DecodeAnimationFile(job.input, request.format, decoding, reading, take);
     if (!summary) {
@@ -197,9 +208,7 @@ JobOutcome ConvertJob(const Job& job, const CliRequest& request) {
     outcome.warnings = summary->warnings;
     if (clip && summary->more && !request.maxFrames) {
       outcome.badUsage = true;
-      return cannotLoad(Error(ErrorKind::TooLarge, "more than " + std::to_string(kMaxClipFrames) +
-                                                       " frames: --max-frames N converts the "
-                                                       "first N"));
+      return cannotLoad(TooManyFrames());
     }
   } else {
     Result<DecodedPicture> decoded = DecodePictureFile(job.input, request.format, decoding);

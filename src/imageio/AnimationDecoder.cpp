@@ -188,6 +188,30 @@ bool IsVideoFile(const std::filesystem::path& path) {
   return start && LooksLikeVideo(*start);
 }
 
+std::optional<int> FramesAhead(const std::filesystem::path& path, const ClipReading& reading) {
+  if (IsVideoFile(path)) {
+    const Result<std::optional<int>> frames = VideoFramesAhead(path, reading);
+    return frames ? *frames : std::nullopt;
+  }
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) {
+    return std::nullopt;
+  }
+  const Result<std::vector<std::uint8_t>> start = ReadFileStart(path, 16);
+  if (!start) {
+    return std::nullopt;
+  }
+  const QByteArray format = AnimatedFormat(QByteArray(reinterpret_cast<const char*>(start->data()),
+                                                      static_cast<qsizetype>(start->size())));
+  if (format.isEmpty()) {
+    return std::nullopt;
+  }
+  // The reader counts the frames from their headers, without decoding them.
+  QImageReader reader(QString::fromStdString(path.string()), format);
+  const int count = reader.imageCount();
+  return count > 0 ? std::optional<int>(count) : std::nullopt;
+}
+
 bool MayBeAnimated(const std::filesystem::path& path) {
   std::error_code error;
   if (!std::filesystem::is_regular_file(path, error)) {

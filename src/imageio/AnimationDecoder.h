@@ -66,6 +66,12 @@ Result<DecodedPicture> DecodeClipFrame(const std::filesystem::path& path, Format
 // never taken for one, as looking would use up its first bytes.
 bool IsVideoFile(const std::filesystem::path& path);
 
+// How many frames reading the file would hand over, known before any frame
+// is decoded: a video's duration at the rate it is taken at, an animated
+// GIF's or WebP's frame count; none for other files or when it cannot be
+// told.
+std::optional<int> FramesAhead(const std::filesystem::path& path, const ClipReading& reading);
+
 // Whether the file may hold more than one frame: a video, an animated GIF or
 // WebP (by their first bytes; ordinary files only, as IsVideoFile).
 bool MayBeAnimated(const std::filesystem::path& path);

@@ -107,6 +107,79 @@ bool IsStillImageBrand(std::string_view brand) {
   return std::ranges::find(kBrands, brand) != kBrands.end();
 }
 
+// An opened video: its container, read and checked, and its video stream.
+struct OpenedVideo {
+  std::unique_ptr<AVFormatContext, FormatCloser> format;
+  int index = -1;
+  const AVCodec* codec = nullptr;
+  AVStream* Stream() const { return format->streams[index]; }
+};
+
+Result<OpenedVideo> OpenVideo(const std::filesystem::path& path) {
+  av_log_set_level(AV_LOG_QUIET);  // what goes wrong is said in the result
+  if (const Result<std::uint64_t> claimed = MostSamplesClaimed(path); !claimed) {
+    return claimed.Failure();
+  } else if (std::error_code error; *claimed > std::filesystem::file_size(path, error)) {
+    return Damaged("its sample tables claim " + std::to_string(*claimed) +
+                   " samples, more than the file has bytes");
+  }
+  // Only the containers recognised by their first bytes, and only the file
+  // itself: a container may name other files or addresses to read from.
+  AVDictionary* settings = nullptr;
+  av_dict_set(&settings, "format_whitelist", "mov,mp4,m4a,3gp,3g2,mj2,matroska,webm,avi", 0);
+  av_dict_set(&settings, "protocol_whitelist", "file", 0);
+  AVFormatContext* opened = nullptr;
+  const int openError = avformat_open_input(&opened, path.c_str(), nullptr, &settings);
+  av_dict_free(&settings);
+  if (openError < 0) {
+    return Damaged("the video cannot be opened (" + Reason(openError) + ")");
+  }
+  OpenedVideo video;
+  video.format.reset(opened);
+  AVFormatContext* format = opened;
+  // The frame size the container declares is checked before any frame is
+  // decoded, and the probing decoders may make no larger frames either.
+  for (unsigned i = 0; i < format->nb_streams; ++i) {
+    const AVCodecParameters& declared = *format->streams[i]->codecpar;
+    if (declared.codec_type == AVMEDIA_TYPE_VIDEO) {
+      if (std::optional<Error> large = TooLargeFrame(declared.width, declared.height)) {
+        return *large;
+      }
+    }
+  }
+  std::vector<AVDictionary*> probing(format->nb_streams, nullptr);
+  for (AVDictionary*& options : probing) {
+    LimitDecoder(options, 1);
+  }
+  const int probed = avformat_find_stream_info(format, probing.data());
+  for (AVDictionary*& options : probing) {
+    av_dict_free(&options);
+  }
+  if (probed < 0) {
+    return Damaged("the video's streams cannot be read (" + Reason(probed) + ")");
+  }
+  video.index = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &video.codec, 0);
+  if (video.index < 0 || video.codec == nullptr) {
+    return Error(ErrorKind::UnsupportedVariant, "no video stream that can be decoded");
+  }
+  const AVCodecParameters& parameters = *video.Stream()->codecpar;
+  if (parameters.width <= 0 || parameters.height <= 0) {
+    return Damaged("the video has no frame size");
+  }
+  if (std::optional<Error> large = TooLargeFrame(parameters.width, parameters.height)) {
+    return *large;
+  }
+  return video;
+}
+
+// The rate frames are taken at: the one asked for, or the video's own at
+// most kMaxDefaultFps.
+double TakenFps(const OpenedVideo& video, const ClipReading& reading, double& ownFps) {
+  const AVRational rate = av_guess_frame_rate(video.format.get(), video.Stream(), nullptr);
+  ownFps = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : kMaxDefaultFps;
+  return reading.fps.value_or(std::min(ownFps, kMaxDefaultFps));
+}
+
 }  // namespace
 
 bool HoldsStillImageBrand(std::span<const std::uint8_t> start) {
@@ -143,63 +216,44 @@ bool LooksLikeVideo(std::span<const std::uint8_t> start) {
          (at(0, "RIFF") && at(8, "AVI "));                   // AVI
 }
 
+Result<std::optional<int>> VideoFramesAhead(const std::filesystem::path& path,
+                                            const ClipReading& reading) {
+  Result<OpenedVideo> opened = OpenVideo(path);
+  if (!opened) {
+    return opened.Failure();
+  }
+  const AVStream& stream = *opened->Stream();
+  double seconds = -1;
+  if (stream.duration != AV_NOPTS_VALUE && stream.duration > 0) {
+    seconds = static_cast<double>(stream.duration) * av_q2d(stream.time_base);
+  } else if (opened->format->duration != AV_NOPTS_VALUE && opened->format->duration > 0) {
+    seconds = static_cast<double>(opened->format->duration) / AV_TIME_BASE;
+  }
+  if (seconds < 0) {
+    return std::optional<int>();
+  }
+  double ownFps = 0;
+  const double fps = TakenFps(*opened, reading, ownFps);
+  double part = std::max(0.0, seconds - reading.start);
+  if (reading.duration) {
+    part = std::min(part, *reading.duration);
+  }
+  return std::optional<int>(static_cast<int>(std::min(std::ceil(part * fps - 1e-6), 1e9)));
+}
+
 Result<AnimationSummary> DecodeVideoFile(const std::filesystem::path& path,
                                          const ClipReading& reading, bool autoOrient,
                                          const std::function<void(DecodedFrame)>& take) {
-  av_log_set_level(AV_LOG_QUIET);  // what goes wrong is said in the result
-  if (const Result<std::uint64_t> claimed = MostSamplesClaimed(path); !claimed) {
-    return claimed.Failure();
-  } else if (std::error_code error; *claimed > std::filesystem::file_size(path, error)) {
-    return Damaged("its sample tables claim " + std::to_string(*claimed) +
-                   " samples, more than the file has bytes");
+  Result<OpenedVideo> opened = OpenVideo(path);
+  if (!opened) {
+    return opened.Failure();
   }
-  // Only the containers recognised by their first bytes, and only the file
-  // itself: a container may name other files or addresses to read from.
-  AVDictionary* settings = nullptr;
-  av_dict_set(&settings, "format_whitelist", "mov,mp4,m4a,3gp,3g2,mj2,matroska,webm,avi", 0);
-  av_dict_set(&settings, "protocol_whitelist", "file", 0);
-  AVFormatContext* opened = nullptr;
-  const int openError = avformat_open_input(&opened, path.c_str(), nullptr, &settings);
-  av_dict_free(&settings);
-  if (openError < 0) {
-    return Damaged("the video cannot be opened (" + Reason(openError) + ")");
-  }
-  const std::unique_ptr<AVFormatContext, FormatCloser> format(opened);
-  // The frame size the container declares is checked before any frame is
-  // decoded, and the probing decoders may make no larger frames either.
-  for (unsigned i = 0; i < format->nb_streams; ++i) {
-    const AVCodecParameters& declared = *format->streams[i]->codecpar;
-    if (declared.codec_type == AVMEDIA_TYPE_VIDEO) {
-      if (std::optional<Error> large = TooLargeFrame(declared.width, declared.height)) {
-        return *large;
-      }
-    }
-  }
-  std::vector<AVDictionary*> probing(format->nb_streams, nullptr);
-  for (AVDictionary*& options : probing) {
-    LimitDecoder(options, 1);
-  }
-  const int probed = avformat_find_stream_info(format.get(), probing.data());
-  for (AVDictionary*& options : probing) {
-    av_dict_free(&options);
-  }
-  if (probed < 0) {
-    return Damaged("the video's streams cannot be read (" + Reason(probed) + ")");
-  }
-  const AVCodec* codec = nullptr;
-  const int index = av_find_best_stream(format.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
-  if (index < 0 || codec == nullptr) {
-    return Error(ErrorKind::UnsupportedVariant, "no video stream that can be decoded");
-  }
-  AVStream* stream = format->streams[index];
+  AVFormatContext* const format = opened->format.get();
+  const int index = opened->index;
+  const AVCodec* const codec = opened->codec;
+  AVStream* const stream = opened->Stream();
   const AVCodecParameters& parameters = *stream->codecpar;
   const std::optional<QTransform> turn = autoOrient ? StreamTurn(*stream) : std::nullopt;
-  if (parameters.width <= 0 || parameters.height <= 0) {
-    return Damaged("the video has no frame size");
-  }
-  if (std::optional<Error> large = TooLargeFrame(parameters.width, parameters.height)) {
-    return *large;
-  }
   const std::unique_ptr<AVCodecContext, CodecFreer> decoder(avcodec_alloc_context3(codec));
   AVDictionary* decoding = nullptr;
   LimitDecoder(decoding, kDecoderThreads);
@@ -211,9 +265,8 @@ Result<AnimationSummary> DecodeVideoFile(const std::filesystem::path& path,
   }
 
   // The times the frames are taken at: start, start + 1/fps, ...
-  const AVRational rate = av_guess_frame_rate(format.get(), stream, nullptr);
-  const double ownFps = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : kMaxDefaultFps;
-  const double fps = reading.fps.value_or(std::min(ownFps, kMaxDefaultFps));
+  double ownFps = 0;
+  const double fps = TakenFps(*opened, reading, ownFps);
   const int delayMs = static_cast<int>(std::lround(1000.0 / fps));
   const double end = reading.duration ? reading.start + *reading.duration : INFINITY;
   // Times count from the stream's first (a container may begin at any time).
@@ -221,7 +274,7 @@ Result<AnimationSummary> DecodeVideoFile(const std::filesystem::path& path,
   if (reading.start > 0) {
     const auto target =
         origin + static_cast<std::int64_t>(reading.start / av_q2d(stream->time_base));
-    av_seek_frame(format.get(), index, target, AVSEEK_FLAG_BACKWARD);
+    av_seek_frame(format, index, target, AVSEEK_FLAG_BACKWARD);
   }
 
   const std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
@@ -290,7 +343,7 @@ Result<AnimationSummary> DecodeVideoFile(const std::filesystem::path& path,
     }
   };
   while (!ended) {
-    const int read = av_read_frame(format.get(), packet.get());
+    const int read = av_read_frame(format, packet.get());
     if (read < 0) {
       avcodec_send_packet(decoder.get(), nullptr);  // the frames still inside
       receive();

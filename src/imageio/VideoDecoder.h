@@ -25,6 +25,11 @@ bool LooksLikeVideo(std::span<const std::uint8_t> start);
 // brand (the file is a photo, read by libheif).
 bool HoldsStillImageBrand(std::span<const std::uint8_t> start);
 
+// How many frames reading the video would take, from its duration and rate
+// before any frame is decoded; none when the container gives no duration.
+Result<std::optional<int>> VideoFramesAhead(const std::filesystem::path& path,
+                                            const ClipReading& reading);
+
 // Hands the frames to `take`, at most `reading.maxFrames`, turned as the
 // stream's display matrix says when `autoOrient`.
 Result<AnimationSummary> DecodeVideoFile(const std::filesystem::path& path,

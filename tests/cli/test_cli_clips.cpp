@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -178,6 +179,34 @@ TEST(CliClips, AClipTooLongForTheC64SaysHowManyFramesFit) {
   ASSERT_EQ(fitting.status, 0) << fitting.err;
   EXPECT_EQ(Json(fitting.out)["pictures"].toArray()[0].toObject()["frames"].toInt(), fit);
   EXPECT_LE(0x0801 + ReadAll(folder / "noise.prg").size() - 2, 0xD000u);
+}
+
+// A video of more frames than a clip may have is refused from what its
+// header says, before its frames are decoded: here 41 s at 25 frames a
+// second (1025 frames) whose frames after the first 4 KB are gone,
+// which a reader that decodes first would find too short, not too long.
+TEST(CliClips, AVideoTooLongIsRefusedBeforeItsFramesAreDecoded) {
+  ScratchFolder folder;
+  const std::filesystem::path video = folder / "long.mp4";
+  ASSERT_EQ(std::system(("ffmpeg -v error -y -f lavfi -i testsrc=size=64x64:rate=25 -t 41 "
+                         "-pix_fmt yuv420p -movflags +faststart '" +
+                         video.string() + "'")
+                            .c_str()),
+            0);
+  std::vector<std::uint8_t> bytes = ReadAll(video);
+  const char* mdat = "mdat";  // after the tables (faststart): cut 4 KB into the frames
+  bytes.resize(static_cast<std::size_t>(std::search(bytes.begin(), bytes.end(), mdat, mdat + 4) -
+                                        bytes.begin()) +
+               4096);
+  std::ofstream(folder / "cut.mp4", std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+  const CliRun run = Cli({folder / "cut.mp4", "--run-prg", folder / "long.prg"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find("too large: more than 1000 frames: --max-frames N converts the first N"),
+            std::string::npos)
+      << run.err;
+  EXPECT_FALSE(std::filesystem::exists(folder / "long.prg"));
 }
 
 // A folder of numbered pictures is a clip in number order (frame2 before
