@@ -216,29 +216,34 @@ bool LooksLikeVideo(std::span<const std::uint8_t> start) {
          (at(0, "RIFF") && at(8, "AVI "));                   // AVI
 }
 
+// How many frames the part of the video asked for holds at `fps`, from
+// its duration; none when the container gives none.
+std::optional<int> FramesIn(const OpenedVideo& video, const ClipReading& reading, double fps) {
+  const AVStream& stream = *video.Stream();
+  double seconds = -1;
+  if (stream.duration != AV_NOPTS_VALUE && stream.duration > 0) {
+    seconds = static_cast<double>(stream.duration) * av_q2d(stream.time_base);
+  } else if (video.format->duration != AV_NOPTS_VALUE && video.format->duration > 0) {
+    seconds = static_cast<double>(video.format->duration) / AV_TIME_BASE;
+  }
+  if (seconds < 0) {
+    return std::nullopt;
+  }
+  double part = std::max(0.0, seconds - reading.start);
+  if (reading.duration) {
+    part = std::min(part, *reading.duration);
+  }
+  return static_cast<int>(std::min(std::ceil(part * fps - 1e-6), 1e9));
+}
+
 Result<std::optional<int>> VideoFramesAhead(const std::filesystem::path& path,
                                             const ClipReading& reading) {
   Result<OpenedVideo> opened = OpenVideo(path);
   if (!opened) {
     return opened.Failure();
   }
-  const AVStream& stream = *opened->Stream();
-  double seconds = -1;
-  if (stream.duration != AV_NOPTS_VALUE && stream.duration > 0) {
-    seconds = static_cast<double>(stream.duration) * av_q2d(stream.time_base);
-  } else if (opened->format->duration != AV_NOPTS_VALUE && opened->format->duration > 0) {
-    seconds = static_cast<double>(opened->format->duration) / AV_TIME_BASE;
-  }
-  if (seconds < 0) {
-    return std::optional<int>();
-  }
   double ownFps = 0;
-  const double fps = TakenFps(*opened, reading, ownFps);
-  double part = std::max(0.0, seconds - reading.start);
-  if (reading.duration) {
-    part = std::min(part, *reading.duration);
-  }
-  return std::optional<int>(static_cast<int>(std::min(std::ceil(part * fps - 1e-6), 1e9)));
+  return FramesIn(*opened, reading, TakenFps(*opened, reading, ownFps));
 }
 
 Result<AnimationSummary> DecodeVideoFile(const std::filesystem::path& path,
@@ -286,6 +291,7 @@ Result<AnimationSummary> DecodeVideoFile(const std::filesystem::path& path,
   AnimationSummary summary;
   double next = reading.start;  // the time of the next frame to take
   bool ended = false;
+  bool brokenOff = false;  // the container's data ended in an error, not at its end
   std::optional<Error> failure;
   // Takes the decoded frame for every sample time it covers: a frame lasts
   // until the next one, so a slower video repeats frames at a higher rate.
@@ -347,6 +353,7 @@ Result<AnimationSummary> DecodeVideoFile(const std::filesystem::path& path,
     if (read < 0) {
       avcodec_send_packet(decoder.get(), nullptr);  // the frames still inside
       receive();
+      brokenOff = read != AVERROR_EOF;
       break;
     }
     if (packet->stream_index == index) {
@@ -369,6 +376,14 @@ Result<AnimationSummary> DecodeVideoFile(const std::filesystem::path& path,
   }
   if (summary.frames == 0) {
     return Damaged("no frame of the video lies in the part asked for");
+  }
+  // A video cut short (a copy broken off, a file still being written) gives
+  // what it holds, and says so.
+  const std::optional<int> expected = FramesIn(*opened, reading, fps);
+  if (!summary.more && (brokenOff || (expected && summary.frames + 1 < *expected))) {
+    summary.warnings.push_back("the video is cut short: " + std::to_string(summary.frames) +
+                               " frames read" +
+                               (expected ? " of " + std::to_string(*expected) : std::string()));
   }
   return summary;
 }

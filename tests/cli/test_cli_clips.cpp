@@ -209,6 +209,32 @@ TEST(CliClips, AVideoTooLongIsRefusedBeforeItsFramesAreDecoded) {
   EXPECT_FALSE(std::filesystem::exists(folder / "long.prg"));
 }
 
+// A video broken off halfway (its tables first, its frames cut) gives the
+// frames it holds, and says how many of how many.
+TEST(CliClips, AVideoCutShortSaysSo) {
+  ScratchFolder folder;
+  const std::filesystem::path video = folder / "whole.mp4";
+  ASSERT_EQ(std::system(("ffmpeg -v error -y -f lavfi -i testsrc=size=320x200:rate=25 -t 4 "
+                         "-pix_fmt yuv420p -g 10 -movflags +faststart '" +
+                         video.string() + "'")
+                            .c_str()),
+            0);
+  std::vector<std::uint8_t> bytes = ReadAll(video);
+  bytes.resize(bytes.size() / 2);
+  std::ofstream(folder / "half.mp4", std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+  const CliRun run = Cli({folder / "half.mp4", "--gif", folder / "half.gif", "--json"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const int frames = Json(run.out)["pictures"].toArray()[0].toObject()["frames"].toInt();
+  EXPECT_GT(frames, 10);
+  EXPECT_LT(frames, 90);
+  EXPECT_NE(
+      run.err.find("the video is cut short: " + std::to_string(frames) + " frames read of 100"),
+      std::string::npos)
+      << run.err;
+}
+
 // A folder of numbered pictures is a clip in number order (frame2 before
 // frame10), each frame staying 1/fps; in a batch an animated GIF becomes a
 // clip beside the still pictures.
