@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <functional>
+#include <map>
 #include <new>
 #include <optional>
 #include <string_view>
@@ -15,6 +17,9 @@
 
 namespace glyphmill {
 namespace {
+
+// The most frames of an animation read to take a part of it at other times.
+constexpr int kMaxTimedFrames = 100000;
 
 // The reader of an animated format, or nothing for a still picture.
 QByteArray AnimatedFormat(const QByteArray& bytes) {
@@ -65,6 +70,85 @@ bool NumberedBefore(const std::string& a, const std::string& b) {
   return a.size() - i < b.size() - j || (a.size() - i == b.size() - j && a < b);
 }
 
+// What tells a folder's frames apart: the name without its extension, in
+// small letters, each run of digits without its leading zeros.
+std::string FrameKey(const std::string& name) {
+  const std::string stem = std::filesystem::path(name).stem().string();
+  std::string key;
+  bool inNumber = false;
+  for (const char c : stem) {
+    const bool digit = std::isdigit(static_cast<unsigned char>(c)) != 0;
+    if (digit && c == '0' && !inNumber) {
+      continue;  // a leading zero
+    }
+    if (digit && !inNumber) {
+      key += '#';
+    }
+    inNumber = digit;
+    key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return key;
+}
+
+// Takes the frames of an animation at the times a clip reading asks for:
+// those from `start` for `duration`, and, when `fps` is given, one frame
+// every 1/fps (the frame shown at that time) each staying 1/fps.
+class TimedTake {
+ public:
+  TimedTake(const ClipReading& reading, bool resample,
+            const std::function<void(DecodedFrame)>& take)
+      : reading_(reading),
+        resample_(resample && reading.fps),
+        take_(take),
+        end_(reading.duration ? reading.start + *reading.duration : INFINITY),
+        next_(reading.start) {}
+
+  void operator()(DecodedFrame frame) {
+    const double from = time_;
+    time_ += frame.delayMs / 1000.0;
+    if (!resample_) {
+      // Each frame that shows within the part, as it is.
+      if (time_ > reading_.start + 1e-9 && from < end_ - 1e-9) {
+        Give(std::move(frame));
+      }
+      return;
+    }
+    const double step = 1.0 / *reading_.fps;
+    frame.delayMs = static_cast<int>(std::lround(1000.0 / *reading_.fps));
+    while (next_ < time_ - 1e-9 && next_ < end_ - 1e-9) {
+      if (next_ + 1e-9 >= from) {
+        Give(frame);
+      }
+      next_ += step;
+    }
+  }
+
+  AnimationSummary Summary(AnimationSummary inner) const {
+    inner.frames = given_;
+    inner.more = more_ || (inner.more && !resample_ && time_ < end_);
+    return inner;
+  }
+
+ private:
+  void Give(DecodedFrame frame) {
+    if (given_ == reading_.maxFrames) {
+      more_ = true;
+      return;
+    }
+    take_(std::move(frame));
+    ++given_;
+  }
+
+  const ClipReading& reading_;
+  bool resample_;
+  const std::function<void(DecodedFrame)>& take_;
+  double end_;
+  double next_;
+  double time_ = 0;
+  int given_ = 0;
+  bool more_ = false;
+};
+
 // The pictures of a folder as the frames of a clip, in number order, each
 // staying 1/fps.
 Result<AnimationSummary> DecodeFrameFolder(const std::filesystem::path& folder, FormatHint hint,
@@ -86,6 +170,16 @@ Result<AnimationSummary> DecodeFrameFolder(const std::filesystem::path& folder, 
     return Error(ErrorKind::NotAPicture, "the folder holds no pictures");
   }
   std::ranges::sort(names, NumberedBefore);
+  // frame1.png, frame01.png and frame1.JPG would all be frame 1: which one
+  // was meant cannot be told.
+  std::map<std::string, std::string> byFrame;
+  for (const std::string& name : names) {
+    const auto [at, added] = byFrame.emplace(FrameKey(name), name);
+    if (!added) {
+      return Error(ErrorKind::NotAPicture,
+                   at->second + " and " + name + " are the same frame of the folder");
+    }
+  }
   const double fps = reading.fps.value_or(kMaxDefaultFps);
   const int delayMs = static_cast<int>(std::lround(1000.0 / fps));
   AnimationSummary summary;
@@ -230,19 +324,40 @@ Result<AnimationSummary> DecodeAnimationFile(const std::filesystem::path& path, 
                                              const DecodeOptions& options,
                                              const ClipReading& reading,
                                              const std::function<void(DecodedFrame)>& take) {
-  std::error_code error;
-  if (path != "-" && std::filesystem::is_directory(path, error)) {
-    return DecodeFrameFolder(path, hint, options, reading, take);
-  }
   if (path != "-" && IsVideoFile(path)) {
     return DecodeVideoFile(path, reading, options.autoOrient, take);
   }
-  const Result<std::vector<std::uint8_t>> bytes =
-      ReadWholeFile(path, static_cast<std::size_t>(kMaxInputBytes));
-  if (!bytes) {
-    return bytes.Failure();
+  // Animations and folders are read whole and their frames taken at the
+  // times asked for (a folder's frames already stay 1/fps each).
+  std::error_code error;
+  const bool folder = path != "-" && std::filesystem::is_directory(path, error);
+  const bool timed = reading.fps || reading.start > 0 || reading.duration;
+  ClipReading inner = reading;
+  if (timed) {
+    inner.maxFrames = kMaxTimedFrames;
   }
-  return DecodeAnimationBytes(*bytes, hint, options, reading, take, path.filename().string());
+  TimedTake timedTake(reading, !folder, take);
+  const std::function<void(DecodedFrame)> taking =
+      timed ? std::function<void(DecodedFrame)>(std::ref(timedTake)) : take;
+  Result<AnimationSummary> summary = [&]() -> Result<AnimationSummary> {
+    if (folder) {
+      return DecodeFrameFolder(path, hint, options, inner, taking);
+    }
+    const Result<std::vector<std::uint8_t>> bytes =
+        ReadWholeFile(path, static_cast<std::size_t>(kMaxInputBytes));
+    if (!bytes) {
+      return bytes.Failure();
+    }
+    return DecodeAnimationBytes(*bytes, hint, options, inner, taking, path.filename().string());
+  }();
+  if (!summary || !timed) {
+    return summary;
+  }
+  AnimationSummary taken = timedTake.Summary(*summary);
+  if (taken.frames == 0) {
+    return Error(ErrorKind::DamagedOrTruncated, "no frame lies in the part asked for");
+  }
+  return taken;
 }
 
 Result<DecodedPicture> DecodeClipFrame(const std::filesystem::path& path, FormatHint hint,

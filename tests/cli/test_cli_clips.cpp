@@ -235,6 +235,75 @@ TEST(CliClips, AVideoCutShortSaysSo) {
       << run.err;
 }
 
+// An animation's times are honoured as a video's are: six frames of 100 ms,
+// each a colour of its own, taken from --start for --duration, at --fps.
+// Which frame each frame of the output GIF shows is told by its colour.
+TEST(CliClips, AnAnimationIsTakenAtTheTimesAskedFor) {
+  ScratchFolder folder;
+  // Red, blue, green, white, yellow, black.
+  const std::uint32_t colours[] = {0x9F4E44, 0x50459B, 0x5CAB5E, 0xFFFFFF, 0xC9D487, 0x000000};
+  std::vector<std::filesystem::path> frames;
+  for (int f = 0; f < 6; ++f) {
+    frames.push_back(folder / ("frame" + std::to_string(f) + ".png"));
+    SavePng(frames.back(), std::vector<std::uint32_t>(320 * 200, colours[f]));
+  }
+  MakeGif(folder / "six.gif", frames, std::vector<int>(6, 10));
+  const auto nearest = [&](QRgb pixel) {
+    int best = 0, bestDistance = 1 << 30;
+    for (int f = 0; f < 6; ++f) {
+      const int dr = qRed(pixel) - static_cast<int>(colours[f] >> 16);
+      const int dg = qGreen(pixel) - static_cast<int>((colours[f] >> 8) & 0xFF);
+      const int db = qBlue(pixel) - static_cast<int>(colours[f] & 0xFF);
+      if (dr * dr + dg * dg + db * db < bestDistance) {
+        bestDistance = dr * dr + dg * dg + db * db;
+        best = f;
+      }
+    }
+    return best;
+  };
+  struct Case {
+    std::vector<std::string> options;
+    std::vector<int> shown;  // the frame each output frame shows
+    int delayMs;
+  };
+  for (const Case& c :
+       {Case{{}, {0, 1, 2, 3, 4, 5}, 100}, Case{{"--start", "0.2"}, {2, 3, 4, 5}, 100},
+        Case{{"--start", "0.2", "--duration", "0.2"}, {2, 3}, 100},
+        Case{{"--fps", "20", "--duration", "0.2"}, {0, 0, 1, 1}, 50},
+        Case{{"--fps", "5", "--start", "0.1"}, {1, 3, 5}, 200}}) {
+    std::vector<std::string> arguments = {folder / "six.gif", "--gif", folder / "out.gif"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    const CliRun run = Cli(arguments);
+    ASSERT_EQ(run.status, 0) << run.err;
+    QImageReader gif(QString::fromStdString((folder / "out.gif").string()), "gif");
+    std::vector<int> shown;
+    std::vector<int> delays;
+    QImage image;
+    while (gif.read(&image)) {
+      shown.push_back(nearest(image.pixel(160, 100)));
+      delays.push_back(gif.nextImageDelay());
+    }
+    EXPECT_EQ(shown, c.shown) << c.options.size();
+    EXPECT_EQ(delays, std::vector<int>(c.shown.size(), c.delayMs));
+  }
+  EXPECT_EQ(Cli({folder / "six.gif", "--gif", folder / "out.gif", "--start", "5"}).status, 1);
+}
+
+// Two pictures of a folder that are the same frame (frame1, frame01) are
+// refused with both names: which one was meant cannot be told.
+TEST(CliClips, AFolderWithTwoPicturesOfOneFrameIsRefused) {
+  ScratchFolder folder;
+  std::filesystem::create_directories(folder / "frames");
+  for (const char* name : {"frame1.png", "frame01.png", "frame2.png"}) {
+    SavePng(folder / "frames" / name, std::vector<std::uint32_t>(320 * 200, 0xFFFFFF));
+  }
+  const CliRun run = Cli({folder / "frames", "--gif", folder / "out.gif"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("frame01.png and frame1.png are the same frame of the folder"),
+            std::string::npos)
+      << run.err;
+}
+
 // A folder of numbered pictures is a clip in number order (frame2 before
 // frame10), each frame staying 1/fps; in a batch an animated GIF becomes a
 // clip beside the still pictures.

@@ -295,16 +295,20 @@ TEST(CliFiles, CraftedVideosAreRefusedBeforeTheyCostMemoryOrTime) {
 
   struct Case {
     const char* input;
+    const char* options;
     int status;
     const char* says;  // on standard error, or the frames read
   };
-  for (const Case& c : {Case{"large.mov", 1, "too large: 11000 x 11000 pixels"},
-                        Case{"many.mp4", 1,
-                             "damaged or truncated: its sample tables claim 67108864 samples, "
-                             "more than the file has bytes"},
-                        Case{"late.mkv", 0, "\"frames\": 10"}}) {
+  for (const Case& c :
+       {Case{"large.mov", "", 1, "too large: 11000 x 11000 pixels"},
+        Case{"many.mp4", "", 1,
+             "damaged or truncated: its sample tables claim 67108864 samples, "
+             "more than the file has bytes"},
+        // Its header claims 10^9 seconds; its ten frames are read when fewer are asked for.
+        Case{"late.mkv", "", 2, "more than 1000 frames"},
+        Case{"late.mkv", "--max-frames 20", 0, "\"frames\": 10"}}) {
     const ShellRun run = Shell(folder, "timeout 60 $CLI " + Q(folder / c.input) + " --gif " +
-                                           Q(folder / "out.gif") + " --json");
+                                           Q(folder / "out.gif") + " --json " + c.options);
     EXPECT_EQ(run.status, c.status) << c.input << ": " << run.err;
     const std::string said = run.err + std::string(run.out.begin(), run.out.end());
     EXPECT_NE(said.find(c.says), std::string::npos) << said;
