@@ -205,7 +205,7 @@ int RunCli(const std::vector<std::string>& arguments, std::ostream& out, std::os
 
   if (!request.glyphFile.empty()) {
     const Result<std::vector<std::uint8_t>> bytes =
-        ReadWholeFile(request.glyphFile, kMaxGlyphListBytes);
+        ReadOrdinaryFile(request.glyphFile, kMaxGlyphListBytes);
     if (!bytes) {
       Report(err, kLoadGlyphsError, request.glyphFile, bytes.Failure().Text());
       return kExitFileError;
@@ -217,6 +217,11 @@ int RunCli(const std::vector<std::string>& arguments, std::ostream& out, std::os
       return kExitFileError;
     }
     request.options.glyphs = *list.codes & ~request.excludedCodes;
+    if (!LeavesAGlyph(request.options.glyphs)) {
+      Report(err, kLoadGlyphsError, request.glyphFile,
+             "the list leaves nothing but the space: every screen would be blank");
+      return kExitFileError;
+    }
   }
 
   if (const auto crowded = CheckGatheredRoom(request, jobs.size())) {

@@ -193,6 +193,9 @@ std::optional<std::string> CheckModeOptions(CliRequest& request) {
     request.glyphFile = *request.glyphs;
   }
   request.options.glyphs &= ~request.excludedCodes;
+  if (request.glyphFile.empty() && !LeavesAGlyph(request.options.glyphs)) {
+    return std::string("--exclude-codes leaves nothing but the space: every screen would be blank");
+  }
   if (request.scaling && request.options.fit == FitMode::Original) {
     return "--scaling does not apply to --fit original, which places the picture unscaled";
   }

@@ -29,6 +29,29 @@ std::optional<int> Code(std::string_view text, std::size_t& at) {
   return value;
 }
 
+// A word of the list as it can be shown on a terminal: printable ASCII as
+// it is, any other byte (escape sequences, line ends, UTF-8) as \xNN, at
+// most 40 bytes of it.
+std::string Escaped(std::string_view word) {
+  constexpr std::size_t kShown = 40;
+  std::string shown;
+  for (const char c : word.substr(0, kShown)) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7F && c != '\\') {
+      shown += c;
+    } else {
+      constexpr const char* kHex = "0123456789ABCDEF";
+      shown += "\\x";
+      shown += kHex[byte >> 4];
+      shown += kHex[byte & 0x0F];
+    }
+  }
+  if (word.size() > kShown) {
+    shown += "...";
+  }
+  return shown;
+}
+
 bool Separator(char c) {
   return c == ',' || std::isspace(static_cast<unsigned char>(c)) != 0;
 }
@@ -73,7 +96,7 @@ CodeList ParseCodeList(std::string_view text) {
         ++end;
       }
       std::string problem = "\"";
-      problem.append(text.substr(start, end - start));
+      problem.append(Escaped(text.substr(start, end - start)));
       problem.append("\" is not a screen code 0-255 or a range such as 0-63");
       return {std::nullopt, problem};
     }

@@ -27,6 +27,12 @@ inline GlyphMask WithSpace(GlyphMask mask) {
   return mask.set(kSpaceCode);
 }
 
+// Whether a mask leaves a search anything but blank cells: a glyph other
+// than the space (32) and the shifted space (96), both without a pixel.
+inline bool LeavesAGlyph(GlyphMask mask) {
+  return mask.reset(kSpaceCode).reset(96).any();
+}
+
 // The glyphs of the set that are not text: every code but the letters
 // (1-26; in the lower set also the capitals 65-90), the digits and the
 // punctuation (0, 27-31 and 33-63), and the reverse of each of those

@@ -51,7 +51,7 @@ Result<std::vector<std::uint8_t>> FindCharacterRom() {
           (looked.empty() ? " " : "; ") + place + " (" + std::to_string(size) + " bytes, not 4096)";
       continue;
     }
-    Result<std::vector<std::uint8_t>> bytes = ReadWholeFile(place, kRomBytes);
+    Result<std::vector<std::uint8_t>> bytes = ReadOrdinaryFile(place, kRomBytes);
     if (!bytes) {
       looked += (looked.empty() ? " " : "; ") + place + " (" + bytes.Failure().Text() + ")";
     } else if (Sha1Hex(*bytes) != kCharacterRomSha1) {

@@ -16,6 +16,12 @@ Error CannotOpen(int error) {
   return Error(ErrorKind::CannotOpen, std::system_category().message(error));
 }
 
+// A limit as people say it: whole megabytes, or kilobytes below one.
+std::string SizeText(std::size_t bytes) {
+  return bytes >= (1u << 20) ? std::to_string(bytes >> 20) + " MB"
+                             : std::to_string(bytes >> 10) + " KB";
+}
+
 // Reads from an open descriptor until its end or `limit` bytes more than
 // fit; true at the end, false (with errno) on a failed read.
 Result<std::vector<std::uint8_t>> ReadUpTo(int fd, std::size_t limit, bool tooMuchIsAnError,
@@ -40,7 +46,7 @@ Result<std::vector<std::uint8_t>> ReadUpTo(int fd, std::size_t limit, bool tooMu
       return bytes;
     }
     if (tooMuchIsAnError && bytes.size() + static_cast<std::size_t>(got) > limit) {
-      return Error(ErrorKind::TooLarge, "more than " + std::to_string(limit >> 20) + " MB");
+      return Error(ErrorKind::TooLarge, "more than " + SizeText(limit));
     }
     bytes.insert(bytes.end(), chunk, chunk + got);
   }
@@ -91,6 +97,25 @@ Result<std::vector<std::uint8_t>> Read(const std::filesystem::path& path, std::s
 Result<std::vector<std::uint8_t>> ReadWholeFile(const std::filesystem::path& path,
                                                 std::size_t limit) {
   return Read(path, limit, true);
+}
+
+Result<std::vector<std::uint8_t>> ReadOrdinaryFile(const std::filesystem::path& path,
+                                                   std::size_t limit) {
+  // Opened without waiting (a FIFO would wait for a writer), then looked at.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    return CannotOpen(errno);
+  }
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    const bool folder = S_ISDIR(status.st_mode);
+    ::close(fd);
+    return Error(ErrorKind::CannotOpen, folder ? "it is a folder" : "it is not an ordinary file");
+  }
+  Result<std::vector<std::uint8_t>> bytes =
+      ReadUpTo(fd, limit, true, std::min(static_cast<std::size_t>(status.st_size), limit));
+  ::close(fd);
+  return bytes;
 }
 
 Result<std::vector<std::uint8_t>> ReadFileStart(const std::filesystem::path& path,

@@ -315,6 +315,45 @@ TEST(CliFiles, CraftedVideosAreRefusedBeforeTheyCostMemoryOrTime) {
   }
 }
 
+// Glyph lists that are no list: a FIFO or device (which would wait or read
+// without end), one over the limit, one whose bad word carries a terminal
+// escape sequence (shown escaped, not sent to the terminal), and lists that
+// leave nothing but the space (every screen blank).
+TEST(CliFiles, GlyphListsThatAreNoListAreRefusedSayingWhy) {
+  ScratchFolder folder;
+  ASSERT_EQ(::mkfifo((folder / "fifo").c_str(), 0600), 0);
+  std::ofstream(folder / "big.txt") << std::string(70000, '1');
+  std::ofstream(folder / "escape.txt") << "1,2,\x1B[31mred\n";
+  std::ofstream(folder / "spaces.txt") << "32 96\n";
+  struct Case {
+    std::string options;
+    int status;
+    std::string says;
+  };
+  const std::string list = "Can't load glyph list! (";
+  for (const Case& c : std::vector<Case>{
+           {"--glyphs " + Q(folder / "fifo"), 1,
+            list + (folder / "fifo").string() + ": cannot open: it is not an ordinary file)"},
+           {"--glyphs /dev/zero", 1, list + "/dev/zero: cannot open: it is not an ordinary file)"},
+           {"--glyphs " + Q(folder / "big.txt"), 1,
+            list + (folder / "big.txt").string() + ": too large: more than 64 KB)"},
+           {"--glyphs " + Q(folder / "escape.txt"), 1,
+            list + (folder / "escape.txt").string() +
+                ": \"\\x1B[31mred\" is not a screen code 0-255 or a range such as 0-63)"},
+           {"--glyphs " + Q(folder / "spaces.txt"), 1,
+            list + (folder / "spaces.txt").string() +
+                ": the list leaves nothing but the space: every screen would be blank)"},
+           {"--exclude-codes 0-255", 2,
+            "--exclude-codes leaves nothing but the space: every screen would be blank"}}) {
+    const ShellRun run = Shell(folder, "timeout 20 $CLI " + Q(kSample) + " --mode best " +
+                                           c.options + " --prg " + Q(folder / "out.prg"));
+    EXPECT_EQ(run.status, c.status) << c.options << ": " << run.err;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find('\x1B'), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(folder / "out.prg"));
+  }
+}
+
 // A grey baseline JPEG of `size` x `size` flat pixels: one-code tables, and
 // two bits (no change of DC, end of block) for each 8 x 8 block.
 [[maybe_unused]] std::vector<std::uint8_t> FlatJpeg(int size) {

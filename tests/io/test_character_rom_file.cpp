@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <string>
@@ -76,6 +77,19 @@ TEST(CharacterRomFile, TheFirstPlaceHoldingTheStandardRomGivesIt) {
   EXPECT_NE(found.Failure().Text().find((folder / "other.bin").string() + " (another ROM: SHA-1 "),
             std::string::npos)
       << found.Failure().Text();
+
+  // A FIFO in a ROM's place (no writer would ever come) is passed over at
+  // once, as a device is.
+  ASSERT_EQ(::mkfifo((folder / "fifo").c_str(), 0600), 0);
+  for (const std::filesystem::path& named : {folder / "fifo", std::filesystem::path("/dev/zero")}) {
+    ::setenv("GLYPHMILL_CHARGEN", named.c_str(), 1);
+    found = FindCharacterRom();
+    ASSERT_FALSE(found);
+    EXPECT_NE(
+        found.Failure().Text().find(named.string() + " (cannot open: it is not an ordinary file)"),
+        std::string::npos)
+        << found.Failure().Text();
+  }
 
   // The user's own place, then the one XDG_DATA_HOME names.
   Write(home, rom);
