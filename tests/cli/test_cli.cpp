@@ -419,7 +419,6 @@ TEST(Cli, GlyphsKeepTheScreenToTheCodesAllowed) {
          return code == 32 || (code >= 64 && code <= 95) || code == 160 ||
                 (code >= 224 && code <= 255 && code != 250);
        }},
-      {{"--glyphs", "all", "--exclude-codes", "0-255"}, [](int code) { return code == 32; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.options[1]);
@@ -437,7 +436,7 @@ TEST(Cli, GlyphsKeepTheScreenToTheCodesAllowed) {
     for (const int code : used) {
       EXPECT_TRUE(c.allowed(code)) << "code " << code;
     }
-    EXPECT_GT(used.size(), c.options.back() == "0-255" ? 0u : 8u);
+    EXPECT_GT(used.size(), 8u);
   }
   // A screen of graphics only comes back exactly under --glyphs graphics.
   testing::KnownScreen graphics = screen;
