@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 
+#include "imageio/VideoDecoder.h"
 #include "io/SafeFile.h"
 
 namespace glyphmill {
@@ -92,7 +93,8 @@ class PictureWalk {
           folders.push_back(path);
         }
       } else if (entries->is_regular_file(kindError) &&
-                 HasPictureExtension(path.filename().string())) {
+                 (HasPictureExtension(path.filename().string()) ||
+                  HasVideoExtension(path.filename().string()))) {
         pictures.push_back({path.string(), path.lexically_relative(top).replace_extension()});
       }
     }

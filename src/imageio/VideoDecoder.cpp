@@ -14,6 +14,7 @@ extern "C" {
 }
 
 #include <QImage>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -181,6 +182,19 @@ double TakenFps(const OpenedVideo& video, const ClipReading& reading, double& ow
 }
 
 }  // namespace
+
+bool HasVideoExtension(const std::string& fileName) {
+  constexpr std::array<std::string_view, 9> kExtensions = {"mp4", "m4v", "mov",  "qt", "3gp",
+                                                           "3g2", "mkv", "webm", "avi"};
+  const auto dot = fileName.rfind('.');
+  if (dot == std::string::npos || dot == 0) {
+    return false;
+  }
+  std::string extension = fileName.substr(dot + 1);
+  std::ranges::transform(extension, extension.begin(),
+                         [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return std::ranges::find(kExtensions, extension) != kExtensions.end();
+}
 
 bool HoldsStillImageBrand(std::span<const std::uint8_t> start) {
   // The ftyp box: its size, "ftyp", the major brand, a version, then the

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <string>
 
 #include "imageio/AnimationDecoder.h"
 
@@ -20,6 +21,10 @@ inline constexpr double kMaxDefaultFps = 25;
 // file: kMediaStartBytes) are those of a video container it reads.
 inline constexpr std::size_t kMediaStartBytes = 256;
 bool LooksLikeVideo(std::span<const std::uint8_t> start);
+
+// Whether a file's name ends as the videos it reads do (.mp4, .mov, .mkv,
+// .webm, .avi, ...), for the walk of a batch's folders.
+bool HasVideoExtension(const std::string& fileName);
 
 // Whether an ISO media file's `ftyp` box names a HEIF or AVIF picture's
 // brand (the file is a photo, read by libheif).

@@ -304,6 +304,28 @@ TEST(CliClips, AFolderWithTwoPicturesOfOneFrameIsRefused) {
       << run.err;
 }
 
+// Videos in a batch's folders are inputs as pictures are: each becomes a
+// clip where a clip's file is asked for.
+TEST(CliClips, AFolderOfVideosIsABatchOfClips) {
+  ScratchFolder folder;
+  std::filesystem::create_directories(folder / "videos");
+  for (const char* name : {"one.mp4", "two.MKV"}) {
+    ASSERT_EQ(std::system(("ffmpeg -v error -y -f lavfi -i testsrc=size=64x40:rate=10 -t 0.5 '" +
+                           (folder / "videos" / name).string() + "'")
+                              .c_str()),
+              0);
+  }
+  const CliRun run =
+      Cli({folder / "videos", "--out-dir", folder / "out", "--formats", "gif", "--json"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(Json(run.out)["converted"].toInt(), 2);
+  for (const char* name : {"one.gif", "two.gif"}) {
+    EXPECT_EQ(QImageReader(QString::fromStdString((folder / "out" / name).string())).imageCount(),
+              5)
+        << name;
+  }
+}
+
 // A folder of numbered pictures is a clip in number order (frame2 before
 // frame10), each frame staying 1/fps; in a batch an animated GIF becomes a
 // clip beside the still pictures.
