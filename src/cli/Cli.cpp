@@ -118,10 +118,11 @@ std::optional<std::string> CheckGatheredRoom(const CliRequest& request, std::siz
 
 // The files that hold every picture: the parts of the pictures converted,
 // in the batch's order. False when one could not be made or written.
-bool WriteGatheredFiles(const CliRequest& request, std::vector<JobOutcome>& outcomes,
-                        std::ostream& err) {
+std::vector<GatheredOutcome> WriteGatheredFiles(const CliRequest& request,
+                                                std::vector<JobOutcome>& outcomes,
+                                                std::ostream& err) {
   const std::vector<NamedOutput> gathered = request.GatheredFiles();
-  bool written = true;
+  std::vector<GatheredOutcome> written;
   for (std::size_t g = 0; g < gathered.size(); ++g) {
     std::vector<BatchEntry> entries;
     for (const JobOutcome& outcome : outcomes) {
@@ -150,7 +151,9 @@ bool WriteGatheredFiles(const CliRequest& request, std::vector<JobOutcome>& outc
                       : WriteFileSafely(gathered[g].file, bytes);
     if (!saved) {
       Report(err, kSaveError, gathered[g].file, saved.Failure().Text());
-      written = false;
+      written.push_back({gathered[g].file, saved.Failure().Text()});
+    } else {
+      written.push_back({gathered[g].file, std::nullopt});
     }
   }
   return written;
@@ -261,10 +264,10 @@ int RunCli(const std::vector<std::string>& arguments, std::ostream& out, std::os
         }
       });
   progress.Finish();
-  bool gatheredWritten = true;
+  std::vector<GatheredOutcome> gathered;
   if (request.Batch()) {
     FlushOutputs(outcomes, err);
-    gatheredWritten = WriteGatheredFiles(request, outcomes, err);
+    gathered = WriteGatheredFiles(request, outcomes, err);
   }
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -273,16 +276,17 @@ int RunCli(const std::vector<std::string>& arguments, std::ostream& out, std::os
     err << "glyphmill-cli: no pictures found\n";
   }
   const bool anyFailed =
-      !gatheredWritten || std::ranges::any_of(outcomes, [](const JobOutcome& outcome) {
-        return outcome.status == JobStatus::Failed;
-      });
+      std::ranges::any_of(
+          gathered, [](const GatheredOutcome& output) { return output.failure.has_value(); }) ||
+      std::ranges::any_of(
+          outcomes, [](const JobOutcome& outcome) { return outcome.status == JobStatus::Failed; });
   // A clip asked for in a way that cannot be met (too long for the C64's
   // memory) is bad usage, as the message says what to ask for instead.
   const bool badUsage =
       std::ranges::any_of(outcomes, [](const JobOutcome& outcome) { return outcome.badUsage; });
   const int status = badUsage ? kExitUsage : anyFailed ? kExitFileError : kExitOk;
   if (request.json) {
-    out << JsonReport(jobs, outcomes, seconds);
+    out << JsonReport(jobs, outcomes, gathered, seconds);
   }
   return status;
 }

@@ -12,12 +12,19 @@ QString Text(const std::string& text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// A name that is not valid UTF-8 cannot be written in JSON as it is; its
-// bytes in hex go beside the readable form, so a script can find the file.
-void PutName(QJsonObject& entry, const char* key, const std::string& name) {
-  entry[key] = Text(name);
+bool IsUtf8(const std::string& name) {
   const QByteArray bytes(name.data(), static_cast<qsizetype>(name.size()));
-  if (Text(name).toUtf8() != bytes) {
+  return Text(name).toUtf8() == bytes;
+}
+
+// A name that is not valid UTF-8 cannot be written in JSON as it is: only
+// its bytes in hex are given, so that no script takes a name with U+FFFD in
+// it for the file's.
+void PutName(QJsonObject& entry, const char* key, const std::string& name) {
+  if (IsUtf8(name)) {
+    entry[key] = Text(name);
+  } else {
+    const QByteArray bytes(name.data(), static_cast<qsizetype>(name.size()));
     entry[QString(key) + "_hex"] = QString::fromLatin1(bytes.toHex());
   }
 }
@@ -75,10 +82,10 @@ QJsonObject PictureEntry(const Job& job, const JobOutcome& outcome) {
   QJsonArray filesHex;
   bool odd = false;
   for (const std::string& file : outcome.written) {
-    files.append(Text(file));
+    files.append(IsUtf8(file) ? QJsonValue(Text(file)) : QJsonValue());
     const QByteArray bytes(file.data(), static_cast<qsizetype>(file.size()));
     filesHex.append(QString::fromLatin1(bytes.toHex()));
-    odd = odd || Text(file).toUtf8() != bytes;
+    odd = odd || !IsUtf8(file);
   }
   entry["files"] = files;
   if (odd) {
@@ -98,7 +105,7 @@ QJsonObject PictureEntry(const Job& job, const JobOutcome& outcome) {
 }  // namespace
 
 std::string JsonReport(const std::vector<Job>& jobs, const std::vector<JobOutcome>& outcomes,
-                       double seconds) {
+                       const std::vector<GatheredOutcome>& gathered, double seconds) {
   QJsonArray pictures;
   int counts[3] = {0, 0, 0};
   for (std::size_t i = 0; i < jobs.size(); ++i) {
@@ -113,6 +120,20 @@ std::string JsonReport(const std::vector<Job>& jobs, const std::vector<JobOutcom
   report["skipped"] = counts[static_cast<int>(JobStatus::Skipped)];
   report["seconds"] = Rounded(seconds);
   report["pictures"] = pictures;
+  if (!gathered.empty()) {
+    QJsonArray outputs;
+    for (const GatheredOutcome& output : gathered) {
+      QJsonObject entry;
+      PutName(entry, "file", output.file);
+      entry["status"] = output.failure ? "failed" : "written";
+      if (output.failure) {
+        entry["message"] = "Can't save picture!";
+        entry["reason"] = Text(*output.failure);
+      }
+      outputs.append(entry);
+    }
+    report["outputs"] = outputs;
+  }
   return QJsonDocument(report).toJson(QJsonDocument::Indented).toStdString();
 }
 

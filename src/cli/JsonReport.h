@@ -13,11 +13,16 @@
 // A picture that converted with something to know about it has "warnings":
 // ["progressive JPEG lacks its last scans; the picture is blurred"].
 //
-// Names are given as UTF-8. A name whose bytes are not UTF-8 is given with
-// U+FFFD in place of each stray byte, and its exact bytes in hex beside it:
-// "input_hex" for "input", "file_hex" for "file", and "files_hex" (every
-// file's bytes, in order) for "files".
+// The files that gather every picture (a D64 disk) follow as "outputs":
+// [{"file": "all.d64", "status": "written"}] or, when it could not be
+// written, "status": "failed" with the "message" and the "reason".
+//
+// Names are given as UTF-8. A name whose bytes are not UTF-8 is given only
+// as its exact bytes in hex: "input_hex" in place of "input", "file_hex" in
+// place of "file", and in "files" a null beside "files_hex" (every file's
+// bytes, in order).
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,7 +31,13 @@
 
 namespace glyphmill {
 
+// A file that gathers every picture, and why it was not written.
+struct GatheredOutcome {
+  std::string file;
+  std::optional<std::string> failure;
+};
+
 std::string JsonReport(const std::vector<Job>& jobs, const std::vector<JobOutcome>& outcomes,
-                       double seconds);
+                       const std::vector<GatheredOutcome>& gathered, double seconds);
 
 }  // namespace glyphmill

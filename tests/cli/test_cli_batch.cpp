@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <random>
 #include <set>
 
 #include "D64Reader.h"
@@ -169,6 +170,53 @@ TEST(CliBatch, EveryPictureOnOneDisk) {
   EXPECT_NE(run.err.find("holds 73 of the 74 pictures"), std::string::npos) << run.err;
   EXPECT_FALSE(fs::exists(folder / "full"));
   EXPECT_FALSE(fs::exists(folder / "full.d64"));
+}
+
+// Clips whose size is known only once converted can overflow the disk after
+// the work: the disk is then a failed output in the report, beside the
+// pictures that converted, and no disk file is left.
+TEST(CliBatch, ADiskTheClipsOverflowIsAFailedOutput) {
+  ScratchFolder folder;
+  const fs::path in = folder / "in";
+  fs::create_directories(in);
+  // Nine clips of 16 frames, two noises in turn: every cell changes every
+  // frame, about 20 KB a clip, 180 KB in all where a disk holds 168 KB.
+  std::mt19937 random(7);
+  std::string frames;
+  for (int n = 0; n < 2; ++n) {
+    QImage noise(320, 200, QImage::Format_RGB32);
+    for (int y = 0; y < 200; ++y) {
+      for (int x = 0; x < 320; ++x) {
+        noise.setPixel(x, y, 0xFF000000u | (random() & 0xFFFFFFu));
+      }
+    }
+    const fs::path png = folder / ("noise" + std::to_string(n) + ".png");
+    ASSERT_TRUE(noise.save(QString::fromStdString(png.string())));
+    frames += " " + Q(png);
+  }
+  ASSERT_EQ(testing::RunTool("convert -delay 4" + frames + frames + frames + frames + frames +
+                             frames + frames + frames + " " + Q(folder / "noise.gif"))
+                .status,
+            0);
+  for (int clip = 0; clip < 9; ++clip) {
+    Copy((folder / "noise.gif").string(), in / ("noise" + std::to_string(clip) + ".gif"));
+  }
+  const ShellRun run =
+      Shell(folder, "$CLI " + Q(in) + " --out-dir " + Q(folder / "out") +
+                        " --formats run-prg --d64 " + Q(folder / "clips.d64") + " --json");
+  EXPECT_EQ(run.status, 1) << run.err;
+  const std::string report(run.out.begin(), run.out.end());
+  EXPECT_NE(report.find("\"converted\": 9"), std::string::npos) << report;
+  const std::string disk = (folder / "clips.d64").string();
+  EXPECT_NE(
+      report.find("\"outputs\": [\n        {\n            \"file\": \"" + disk +
+                  "\",\n"
+                  "            \"message\": \"Can't save picture!\",\n"
+                  "            \"reason\": \"too large: the pictures' programs take more than "
+                  "it holds\",\n            \"status\": \"failed\""),
+      std::string::npos)
+      << report;
+  EXPECT_FALSE(fs::exists(folder / "clips.d64"));
 }
 
 // Names LOAD would take for something else than a file ("$" lists the

@@ -147,8 +147,9 @@ TEST(CliFiles, StandardOutputThatCannotBeWrittenIsAFailure) {
   EXPECT_EQ(Shell(folder, "$CLI --help > /dev/null").status, 0);
 }
 
-// A name whose bytes are not UTF-8 is in the report twice: readable, and as
-// its bytes in hex, from which the file can be found.
+// A name whose bytes are not UTF-8 is in the report only as its bytes in
+// hex, from which the file can be found: never as a name with U+FFFD in it,
+// which no file has.
 TEST(CliFiles, TheReportKeepsTheBytesOfNamesThatAreNotUtf8) {
   ScratchFolder folder;
   const std::filesystem::path odd = folder / "pic-\xff.png";
@@ -169,7 +170,10 @@ TEST(CliFiles, TheReportKeepsTheBytesOfNamesThatAreNotUtf8) {
   EXPECT_NE(report.find("\"input_hex\": \"" + hex(odd.string()) + "\""), std::string::npos)
       << report;
   EXPECT_NE(report.find("\"" + hex(out.string()) + "\""), std::string::npos) << report;
-  EXPECT_NE(report.find("pic-\xef\xbf\xbd.png"), std::string::npos);  // U+FFFD, readable
+  EXPECT_EQ(report.find("\xef\xbf\xbd"), std::string::npos) << report;  // no U+FFFD
+  EXPECT_EQ(report.find("\"input\":"), std::string::npos) << report;
+  EXPECT_NE(report.find("\"files\": [\n                null\n            ]"), std::string::npos)
+      << report;
   // Plain names have no hex field.
   const ShellRun plain =
       Shell(folder, "$CLI " + Q(kSample) + " --prg " + Q(folder / "a.prg") + " --json");
