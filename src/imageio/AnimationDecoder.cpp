@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <new>
 #include <optional>
 #include <string_view>
 
+#include "imageio/OtherReaders.h"
 #include "imageio/PictureStructure.h"
 #include "imageio/VideoDecoder.h"
 #include "io/ReadFile.h"
@@ -28,6 +30,26 @@ QByteArray AnimatedFormat(const QByteArray& bytes) {
   }
   if (bytes.size() >= 12 && bytes.startsWith("RIFF") && bytes.mid(8, 4) == "WEBP") {
     return "webp";
+  }
+  return {};
+}
+
+// The canvas an animation's frames are laid on, from its header: a GIF's
+// logical screen, an extended WebP's canvas (0 x 0 when the header has
+// none).
+QSize CanvasOf(std::span<const std::uint8_t> file) {
+  const auto little = [&](std::size_t at, int bytes) {
+    int value = 0;
+    for (int i = bytes - 1; i >= 0; --i) {
+      value = (value << 8) | file[at + static_cast<std::size_t>(i)];
+    }
+    return value;
+  };
+  if (file.size() >= 10 && std::memcmp(file.data(), "GIF8", 4) == 0) {
+    return {little(6, 2), little(8, 2)};
+  }
+  if (file.size() >= 30 && std::memcmp(file.data() + 12, "VP8X", 4) == 0) {
+    return {1 + little(24, 3), 1 + little(27, 3)};
   }
   return {};
 }
@@ -220,6 +242,16 @@ Result<AnimationSummary> DecodeAnimationBytes(std::span<const std::uint8_t> file
       buffer.open(QIODevice::ReadOnly);
       QImageReader reader(&buffer, format);
       reader.setAllocationLimit(kDecodeAllocationLimitMb);
+      // The canvas every frame is laid on is checked as a still picture's
+      // size is, before a frame is decoded.
+      // The canvas every frame is laid on is checked as a still picture's
+      // size is, before a frame is decoded.
+      if (const QSize canvas = CanvasOf(file);
+          canvas.width() > kMaxPictureWidth || canvas.height() > kMaxPictureHeight ||
+          std::int64_t{canvas.width()} * canvas.height() > kMaxPixels) {
+        return Error(ErrorKind::TooLarge, std::to_string(canvas.width()) + " x " +
+                                              std::to_string(canvas.height()) + " pixels");
+      }
       if (reader.supportsAnimation() && reader.imageCount() != 1) {
         const StructureVerdict structure = CheckStructure(file);
         if (!structure.Fine()) {
@@ -243,7 +275,9 @@ Result<AnimationSummary> DecodeAnimationBytes(std::span<const std::uint8_t> file
                 summary.frames == 0 ? ErrorKind::NotAPicture : ErrorKind::DamagedOrTruncated,
                 reader.errorString().toStdString());
           }
-          const int delay = std::max(0, reader.nextImageDelay());
+          // As browsers show them: a frame of 10 ms or less (0 often means
+          // "as fast as you can") stays 100 ms, in GIF and WebP alike.
+          const int delay = reader.nextImageDelay() <= 10 ? 100 : reader.nextImageDelay();
           Result<SourcePicture> picture = SourceOfImage(image, image.size(), bytes);
           if (!picture) {
             return picture.Failure();

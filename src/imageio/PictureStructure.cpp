@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/Placement.h"
+#include "imageio/OtherReaders.h"
 
 namespace glyphmill {
 namespace {
@@ -484,6 +485,20 @@ StructureVerdict CheckTga(std::span<const std::uint8_t> bytes) {
   return {};
 }
 
+// An extended WebP's canvas, which every frame is laid on, is its size:
+// checked as any picture's before the reader allocates it.
+StructureVerdict CheckWebp(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() < 30 || std::memcmp(bytes.data() + 12, "VP8X", 4) != 0) {
+    return {};
+  }
+  const std::uint64_t width = 1 + (Little32(bytes, 24) & 0xFFFFFF);
+  const std::uint64_t height = 1 + (Little32(bytes, 27) & 0xFFFFFF);
+  if (TooLarge(width, height) || width * height > static_cast<std::uint64_t>(kMaxPixels)) {
+    return TooLargeVerdict(width, height);
+  }
+  return {};
+}
+
 StructureVerdict CheckStructure(std::span<const std::uint8_t> bytes) {
   if (StartsWith(bytes, "\xFF\xD8\xFF", 3)) {
     return CheckJpeg(bytes);
@@ -496,6 +511,10 @@ StructureVerdict CheckStructure(std::span<const std::uint8_t> bytes) {
   }
   if (StartsWith(bytes, "BM", 2)) {
     return CheckBmp(bytes);
+  }
+  if (StartsWith(bytes, "RIFF", 4) && bytes.size() >= 12 &&
+      std::memcmp(bytes.data() + 8, "WEBP", 4) == 0) {
+    return CheckWebp(bytes);
   }
   return {};
 }

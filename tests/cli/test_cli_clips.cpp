@@ -289,6 +289,32 @@ TEST(CliClips, AnAnimationIsTakenAtTheTimesAskedFor) {
   EXPECT_EQ(Cli({folder / "six.gif", "--gif", folder / "out.gif", "--start", "5"}).status, 1);
 }
 
+// Frames of 10 ms or less stay 100 ms, as browsers show them, in GIF and
+// WebP alike; 20 ms stays 20 ms.
+TEST(CliClips, ShortDelaysAreShownAsBrowsersShowThem) {
+  ScratchFolder folder;
+  struct Case {
+    const char* file;
+    int centiseconds;
+    int delayMs;
+  };
+  for (const Case& c :
+       {Case{"zero.webp", 0, 100}, Case{"one.webp", 1, 100}, Case{"two.webp", 2, 20},
+        Case{"zero.gif", 0, 100}, Case{"one.gif", 1, 100}, Case{"two.gif", 2, 20}}) {
+    const std::filesystem::path input = folder / c.file;
+    ASSERT_EQ(std::system(("convert -delay " + std::to_string(c.centiseconds) +
+                           " -size 16x16 xc:red xc:blue -loop 0 '" + input.string() + "'")
+                              .c_str()),
+              0);
+    const CliRun run = Cli({input, "--gif", folder / "out.gif"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    QImageReader gif(QString::fromStdString((folder / "out.gif").string()), "gif");
+    QImage image;
+    ASSERT_TRUE(gif.read(&image));
+    EXPECT_EQ(gif.nextImageDelay(), c.delayMs) << c.file;
+  }
+}
+
 // Two pictures of a folder that are the same frame (frame1, frame01) are
 // refused with both names: which one was meant cannot be told.
 TEST(CliClips, AFolderWithTwoPicturesOfOneFrameIsRefused) {

@@ -227,6 +227,20 @@ TEST(CliFiles, RefusedPicturesSayWhyOnTheCommandLine) {
   std::ofstream(folder / "half.jpg", std::ios::binary)
       .write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
   std::ofstream(folder / "notes.gif") << "shopping list";
+  // An animated WebP of two 16 x 16 frames whose canvas (its VP8X chunk)
+  // claims 16383 x 16383.
+  ASSERT_EQ(Shell(folder, "convert -size 16x16 xc:red xc:blue " + Q(folder / "canvas.webp")).status,
+            0);
+  std::vector<std::uint8_t> canvas = ReadAll(folder / "canvas.webp");
+  ASSERT_EQ(std::string(canvas.begin() + 12, canvas.begin() + 16), "VP8X");
+  for (const std::size_t at : {24u, 27u}) {
+    canvas[at] = 0xFE;  // 16382 + 1
+    canvas[at + 1] = 0x3F;
+    canvas[at + 2] = 0;
+  }
+  std::ofstream(folder / "canvas.webp", std::ios::binary)
+      .write(reinterpret_cast<const char*>(canvas.data()),
+             static_cast<std::streamsize>(canvas.size()));
   struct Case {
     std::string input;
     const char* says;
@@ -236,6 +250,7 @@ TEST(CliFiles, RefusedPicturesSayWhyOnTheCommandLine) {
       {(folder / "notes.gif").string(), "not a picture"},
       {(folder / "half.jpg").string(), "damaged or truncated"},
       {kData + "/bad/absurd-size.png", "too large: 60000 x 60000 pixels"},
+      {(folder / "canvas.webp").string(), "too large: 16383 x 16383 pixels"},
   };
   for (const Case& c : cases) {
     const ShellRun run = Shell(folder, "$CLI " + Q(c.input) + " --prg " + Q(folder / "out.prg"));
