@@ -68,7 +68,9 @@ bool Inside(const fs::path& path, const fs::path& folder) {
 class PictureWalk {
  public:
   PictureWalk(bool recursive, const fs::path& outDir, std::vector<Found>& found)
-      : recursive_(recursive), outDir_(Final(outDir)), found_(found) {}
+      : recursive_(recursive),
+        outDir_(outDir.empty() ? fs::path() : Final(outDir)),
+        found_(found) {}
 
   void Walk(const fs::path& top) {
     std::vector<Found> pictures;
@@ -84,7 +86,7 @@ class PictureWalk {
     std::vector<fs::path> folders;
     for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
       const fs::path& path = entries->path();
-      if (Hidden(path) || Inside(Final(path), outDir_)) {
+      if (Hidden(path) || (!outDir_.empty() && Inside(Final(path), outDir_))) {
         continue;
       }
       std::error_code kindError;

@@ -581,6 +581,11 @@ std::optional<std::string> CheckRequest(CliRequest& request) {
       std::ranges::any_of(request.inputs, [](const std::string& input) { return input.empty(); })) {
     return "no input picture given";
   }
+  request.gatherOnly = request.outDir.empty() && request.inputs.size() > 1 &&
+                       request.formats.empty() && !request.files.empty() &&
+                       std::ranges::all_of(request.files, [](const NamedOutput& named) {
+                         return named.format->gather != nullptr;
+                       });
   if (request.Batch()) {
     const std::vector<NamedOutput> gathered = request.GatheredFiles();
     for (const NamedOutput& named : request.files) {

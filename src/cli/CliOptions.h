@@ -61,7 +61,11 @@ struct CliRequest {
   bool quiet = false;
   bool json = false;
 
-  bool Batch() const { return !outDir.empty(); }
+  // Several inputs with only files that hold every picture (--d64): a
+  // batch that writes no file of its own for each picture.
+  bool gatherOnly = false;
+
+  bool Batch() const { return !outDir.empty() || gatherOnly; }
   // A batch's files that hold every picture (a disk of their programs).
   std::vector<NamedOutput> GatheredFiles() const;
   bool Writes(const OutputFormat& format) const;

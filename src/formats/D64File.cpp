@@ -56,8 +56,8 @@ const OutputFormat& D64Format() {
       .id = "d64",
       .valueName = "FILE",
       .help =
-          "1541 disk image holding the runnable PRG (with --out-dir: every picture's, on one "
-          "disk)",
+          "1541 disk image holding the runnable PRG (with several inputs or --out-dir: every "
+          "picture's, on one disk)",
       .picture = true,
       .takesBorder = true,
       .holdsClip = true,

@@ -158,6 +158,16 @@ TEST(CliBatch, EveryPictureOnOneDisk) {
   EXPECT_EQ(testing::Cc1541Listing(one.output),
             (std::vector<std::string>{"9 \"sunset\" prg", "655 blocks free."}));
 
+  // Several pictures with --d64 alone: one disk of them all, no folder.
+  ASSERT_EQ(Shell(folder, "$CLI " + Q(in / "sunset.png") + " " + Q(kData + "/quadrants.png") +
+                              " --d64 " + Q(folder / "two.d64"))
+                .status,
+            0);
+  const auto two = testing::RunTool("cc1541 -V " + Q(folder / "two.d64"));
+  EXPECT_EQ(
+      testing::Cc1541Listing(two.output),
+      (std::vector<std::string>{"9 \"sunset\" prg", "9 \"quadrants\" prg", "646 blocks free."}));
+
   // 74 programs of 9 blocks need 666 of the disk's 664.
   for (int i = 0; i < 71; ++i) {
     std::string name = std::to_string(i);
