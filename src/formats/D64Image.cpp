@@ -160,8 +160,16 @@ std::vector<std::string> UniqueFileNames(std::vector<std::string> names) {
 
 bool LooksLikeD64(std::span<const std::uint8_t> bytes) {
   const std::size_t bam = Offset(kDirectoryTrack, 0);
-  return bytes.size() == kD64Bytes && bytes[bam] == kDirectoryTrack && bytes[bam + 1] == 1 &&
-         bytes[bam + 2] == 0x41;
+  if (bytes.size() != kD64Bytes || bytes[bam] != kDirectoryTrack || bytes[bam + 1] != 1 ||
+      bytes[bam + 2] != 0x41) {
+    return false;
+  }
+  // The image's first byte, which an interrupted rewrite spoils first: track
+  // 1 sector 0 is free (its bit in the track's BAM entry set), and then all
+  // zeros as the image is built, or a file's block, which begins with the
+  // track of the next block (0 in a file's last block, else 1-35).
+  const bool firstFree = (bytes[bam + 4 + 1] & 1) != 0;
+  return firstFree ? bytes[0] == 0 : bytes[0] <= kTracks;
 }
 
 std::vector<std::uint8_t> BuildD64(std::string_view name, std::string_view id,

@@ -457,11 +457,11 @@ TEST(CliBatch, SkipExistingLeavesFinishedPicturesAlone) {
 TEST(CliBatch, SkipExistingTakesNoCutFileForAFinishedOne) {
   ScratchFolder folder;
   Copy(kData + "/quadrants.png", folder / "in" / "a.png");
-  const char* kinds[] = {"prg", "run-prg", "bmp",    "png",      "petmate",
-                         "seq", "asm",     "export", "work-bmp", "input-bmp"};
-  const char* files[] = {"a.prg", "a.prg", "a.bmp", "a.png",      "a.petmate",
-                         "a.seq", "a.a",   "a.c",   "a.work.bmp", "a.input.bmp"};
-  for (int k = 0; k < 10; ++k) {
+  const char* kinds[] = {"prg", "run-prg", "bmp",      "png",       "petmate", "seq",
+                         "asm", "export",  "work-bmp", "input-bmp", "d64",     "gif"};
+  const char* files[] = {"a.prg", "a.prg", "a.bmp",      "a.png",       "a.petmate", "a.seq",
+                         "a.a",   "a.c",   "a.work.bmp", "a.input.bmp", "a.d64",     "a.gif"};
+  for (int k = 0; k < 12; ++k) {
     SCOPED_TRACE(kinds[k]);
     const std::string batch = "$CLI " + Q(folder / "in") + " --json --out-dir " +
                               Q(folder / "out" / kinds[k]) + " --formats " + kinds[k];
