@@ -304,6 +304,10 @@ void LoadDialog::ShowLoaded(const DecodedPicture& decoded) {
   heightLabel_->setText(QStringLiteral("Height: %1").arg(decoded_->height));
 }
 
+LoadDialog::~LoadDialog() {
+  stopCounting_->store(true);
+}
+
 void LoadDialog::CountFrames() {
   shownFile_ = fileName_;
   shownHint_ = formatHint_;
@@ -312,14 +316,22 @@ void LoadDialog::CountFrames() {
   ShowFrameControls();
   counting_ = true;
   const int showing = showing_;
+  // A count still going for another file, or when the dialog goes, stops.
+  stopCounting_->store(true);
+  stopCounting_ = std::make_shared<std::atomic<bool>>(false);
   counter_->Run<Result<AnimationSummary>>(
-      [path = QFile::encodeName(fileName_).toStdString(),
-       hint = formatHint_]() -> Result<AnimationSummary> {
+      [path = QFile::encodeName(fileName_).toStdString(), hint = formatHint_,
+       stop = stopCounting_]() -> Result<AnimationSummary> {
         if (!MayBeAnimated(path)) {
           return AnimationSummary{1, false, {}};
         }
-        return DecodeAnimationFile(path, hint, {}, ClipReading::FirstFrames(kMaxClipFrames),
-                                   [](const DecodedFrame&) {});
+        ClipReading reading = ClipReading::FirstFrames(kMaxClipFrames);
+        // What the file's header tells, where it does, without decoding.
+        if (const std::optional<int> ahead = FramesAhead(path, reading)) {
+          return AnimationSummary{std::min(*ahead, kMaxClipFrames), *ahead > kMaxClipFrames, {}};
+        }
+        reading.stop = stop.get();
+        return DecodeAnimationFile(path, hint, {}, reading, [](const DecodedFrame&) {});
       },
       [this, showing](Result<AnimationSummary>& summary) {
         if (showing == showing_) {

@@ -13,6 +13,7 @@
 // picks the frame placed and handed over; every frame is placed alike.
 
 #include <QDialog>
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -53,6 +54,8 @@ class LoadDialog : public QDialog {
 
  public:
   LoadDialog(DialogService& dialogs, QWidget* parent = nullptr);
+  // Stops a count of frames in hand, so that closing does not wait for it.
+  ~LoadDialog() override;
 
   // Set by the main window before each showing.
   void SetFile(const QString& fileName, FormatHint hint);
@@ -137,6 +140,8 @@ class LoadDialog : public QDialog {
   std::shared_ptr<const SourcePicture> decoded_;
   Worker* worker_;
   Worker* counter_;
+  // Set to stop the count in hand (shared with the work counting).
+  std::shared_ptr<std::atomic<bool>> stopCounting_ = std::make_shared<std::atomic<bool>>(false);
   // Each showing's work: results of an earlier one are dropped.
   int showing_ = 0;
   bool loading_ = false;

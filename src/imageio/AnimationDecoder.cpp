@@ -206,6 +206,9 @@ Result<AnimationSummary> DecodeFrameFolder(const std::filesystem::path& folder, 
   const int delayMs = static_cast<int>(std::lround(1000.0 / fps));
   AnimationSummary summary;
   for (const std::string& name : names) {
+    if (reading.Stopped()) {
+      break;
+    }
     if (summary.frames == reading.maxFrames) {
       summary.more = true;
       break;
@@ -262,7 +265,7 @@ Result<AnimationSummary> DecodeAnimationBytes(std::span<const std::uint8_t> file
           summary.warnings.push_back(structure.warning);
         }
         QImage image;
-        while (reader.canRead()) {
+        while (reader.canRead() && !reading.Stopped()) {
           if (summary.frames == maxFrames) {
             summary.more = true;
             break;

@@ -5,6 +5,7 @@
 // limits of a still picture; the frames are handed over one at a time, so a
 // long clip never has more than one full-size frame in memory.
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -35,6 +36,11 @@ struct ClipReading {
   std::optional<double> fps;
   double start = 0;
   std::optional<double> duration;
+  // Once set (from another thread), reading stops with the frames so far:
+  // a count nobody waits for any more is not finished.
+  const std::atomic<bool>* stop = nullptr;
+
+  bool Stopped() const { return stop != nullptr && stop->load(); }
 
   static ClipReading FirstFrames(int count) {
     ClipReading reading;

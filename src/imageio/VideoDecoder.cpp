@@ -310,7 +310,7 @@ Result<AnimationSummary> DecodeVideoFile(const std::filesystem::path& path,
   // Takes the decoded frame for every sample time it covers: a frame lasts
   // until the next one, so a slower video repeats frames at a higher rate.
   const auto receive = [&]() -> bool {
-    while (true) {
+    while (!reading.Stopped()) {
       const int got = avcodec_receive_frame(decoder.get(), frame.get());
       if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) {
         return true;
@@ -361,8 +361,9 @@ Result<AnimationSummary> DecodeVideoFile(const std::filesystem::path& path,
       }
       av_frame_unref(frame.get());
     }
+    return true;
   };
-  while (!ended) {
+  while (!ended && !reading.Stopped()) {
     const int read = av_read_frame(format, packet.get());
     if (read < 0) {
       avcodec_send_packet(decoder.get(), nullptr);  // the frames still inside

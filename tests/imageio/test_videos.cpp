@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QImage>
+#include <atomic>
 #include <cstdlib>
 #include <optional>
 
@@ -161,6 +162,34 @@ TEST(Videos, ColoursFollowTheStreamsMatrixAndRange) {
     ASSERT_TRUE(frame);
     const std::uint32_t centre = frame->At(frame->width / 2, frame->height / 2) & 0xFFFFFF;
     EXPECT_TRUE(Near(centre, 0x72B14B, 3)) << std::hex << centre;
+  }
+}
+
+// A reading told to stop (a count nobody waits for any more) ends within a
+// frame of it, for a video, an animated GIF and a folder of frames alike.
+TEST(Videos, AReadingToldToStopEndsAtOnce) {
+  ScratchFolder folder;
+  ASSERT_TRUE(
+      Ffmpeg("ffmpeg -y -f lavfi -i testsrc=size=64x40:rate=25 -t 4 " + Q(folder / "clip.mp4")));
+  ASSERT_TRUE(
+      Ffmpeg("ffmpeg -y -f lavfi -i testsrc=size=64x40:rate=25 -t 4 " + Q(folder / "clip.gif")));
+  std::filesystem::create_directories(folder / "frames");
+  ASSERT_TRUE(Ffmpeg("ffmpeg -y -f lavfi -i testsrc=size=64x40:rate=25 -t 2 " +
+                     Q(folder / "frames" / "frame%03d.png")));
+  for (const char* input : {"clip.mp4", "clip.gif", "frames"}) {
+    std::atomic<bool> stop = false;
+    ClipReading reading = ClipReading::FirstFrames(1000);
+    reading.stop = &stop;
+    int taken = 0;
+    const auto read =
+        DecodeAnimationFile(folder / input, FormatHint::Any, {}, reading, [&](const DecodedFrame&) {
+          if (++taken == 3) {
+            stop = true;
+          }
+        });
+    ASSERT_TRUE(read) << input << ": " << read.Failure().Text();
+    EXPECT_LE(taken, 4) << input;  // of 100, 100 and 50
+    EXPECT_EQ(read->frames, taken) << input;
   }
 }
 
