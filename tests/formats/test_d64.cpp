@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <fstream>
 #include <numeric>
 
@@ -92,6 +94,67 @@ TEST(D64Image, Cc1541ListsValidatesAndExtendsIt) {
     }
     EXPECT_EQ(after.back().bytes, Bytes(20000, 99));
   }
+}
+
+// The blocks go where the 1541's DOS puts them, which fast loaders and
+// disk tools tuned to it expect: files from track 17, the one beside the
+// directory, every tenth sector (0, 10, 20, 9, 19, ...: the drive reads the
+// next block without waiting a turn), then the track on the other side of
+// the directory, 19, and outwards from there. The directory takes every
+// third sector of track 18 from 1.
+TEST(D64Image, BlocksLieWhereThe1541PutsThem) {
+  using Chain = std::vector<std::pair<int, int>>;
+  const auto chainOf = [](const std::vector<std::uint8_t>& image, int track, int sector) {
+    Chain chain;
+    while (track != 0 && chain.size() < 700) {
+      chain.emplace_back(track, sector);
+      const std::size_t at = testing::D64Offset(track, sector);
+      track = image[at];
+      sector = image[at + 1];
+    }
+    return chain;
+  };
+  const std::vector<std::uint8_t> three(3 * 254, 1), big(40 * 254, 3);
+  std::vector<DiskFile> files = {{"A", three}, {"BIG", big}};
+  std::vector<std::string> names;
+  for (int f = 0; f < 15; ++f) {
+    names.push_back(std::string("SMALL") + std::to_string(f));
+  }
+  for (const std::string& name : names) {
+    files.push_back({name, std::span(three).first(10)});
+  }
+  const std::vector<std::uint8_t> image = BuildD64("LAYOUT", "GM", files);
+  ASSERT_EQ(image.size(), 174848u);
+
+  // The directory: 17 entries in three blocks, 18/1, 18/4, 18/7.
+  const std::size_t bam = testing::D64Offset(18, 0);
+  EXPECT_EQ(chainOf(image, image[bam], image[bam + 1]), (Chain{{18, 1}, {18, 4}, {18, 7}}));
+  const auto entry = [&](int f) {
+    const std::size_t at =
+        testing::D64Offset(18, std::array{1, 4, 7}[f / 8]) + static_cast<std::size_t>(f % 8) * 32;
+    return chainOf(image, image[at + 3], image[at + 4]);
+  };
+  EXPECT_EQ(entry(0), (Chain{{17, 0}, {17, 10}, {17, 20}}));
+  // The big file fills track 17 (its 18 free sectors), then 19 (19
+  // sectors), then goes outwards: 16 before 20.
+  const Chain chain = entry(1);
+  ASSERT_EQ(chain.size(), 40u);
+  std::vector<int> tracks;
+  for (const auto& [track, sector] : chain) {
+    if (tracks.empty() || tracks.back() != track) {
+      tracks.push_back(track);
+    }
+  }
+  EXPECT_EQ(tracks, (std::vector<int>{17, 19, 16}));
+  EXPECT_EQ(std::ranges::count(chain, 17, &std::pair<int, int>::first), 18);
+  EXPECT_EQ(std::ranges::count(chain, 19, &std::pair<int, int>::first), 19);
+  // Within a track, each block ten sectors on from the one before (or the
+  // next free one after that).
+  for (std::size_t b = 1; b < 18; ++b) {
+    const int step = (chain[b].second - chain[b - 1].second + 21) % 21;
+    EXPECT_TRUE(step == 10 || step == 11) << b << ": " << step;
+  }
+  EXPECT_EQ(entry(16).front().first, 16);
 }
 
 TEST(D64Image, AFullDiskIsRefused) {
