@@ -319,6 +319,22 @@ TEST(GifFile, AnAnimationReadsBackFrameByFrameWithItsDelays) {
   EXPECT_FALSE(reader.canRead());
 }
 
+// A GIF counts in hundredths of a second: a delay is rounded to the nearest
+// (a 15 frames a second video's 67 ms are 7, not 6), read here from each
+// frame's graphic control extension (21 F9 04 flags, delay low, high).
+TEST(GifFile, DelaysAreRoundedToHundredths) {
+  const std::vector<int> delays = {33, 67, 36, 25, 44, 45, 40, 1};
+  const std::vector<Picture> outputs(delays.size());
+  const std::vector<std::uint8_t> gif = EncodeGif(outputs, delays, 1);
+  std::vector<int> centiseconds;
+  for (std::size_t i = 0; i + 5 < gif.size(); ++i) {
+    if (gif[i] == 0x21 && gif[i + 1] == 0xF9 && gif[i + 2] == 0x04) {
+      centiseconds.push_back(gif[i + 4] | gif[i + 5] << 8);
+    }
+  }
+  EXPECT_EQ(centiseconds, (std::vector<int>{3, 7, 4, 3, 4, 5, 4, 0}));
+}
+
 TEST(PetmateFile, AClipIsOneScreenAFrameInOrder) {
   const std::vector<C64PetsciiImage> frames = ThreeFrames();
   const std::string text = BuildPetmateClip(frames, 3, "clip");
