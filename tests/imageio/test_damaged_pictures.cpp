@@ -188,14 +188,14 @@ void Segment(QByteArray& b, std::uint8_t marker, const QByteArray& data) {
   b.append(data);
 }
 
-// A baseline grey JPEG header for `size` x `size` pixels with the tables a
-// scan needs (each with one code), its scan header, then `data` bytes.
-QByteArray JpegClaiming(int size, int data) {
+// A baseline grey JPEG header for `width` x `height` pixels with the tables
+// a scan needs (each with one code), its scan header, then `data` bytes.
+QByteArray JpegClaiming(int width, int height, int data) {
   QByteArray b("\xFF\xD8", 2);
   Segment(b, 0xDB, QByteArray(1, '\0') + QByteArray(64, '\x01'));
   QByteArray frame("\x08", 1);
-  frame.append(static_cast<char>(size >> 8)).append(static_cast<char>(size & 0xFF));
-  frame.append(static_cast<char>(size >> 8)).append(static_cast<char>(size & 0xFF));
+  frame.append(static_cast<char>(height >> 8)).append(static_cast<char>(height & 0xFF));
+  frame.append(static_cast<char>(width >> 8)).append(static_cast<char>(width & 0xFF));
   frame.append(QByteArray("\x01\x01\x11\x00", 4));
   Segment(b, 0xC0, frame);
   QByteArray table(17, '\0');
@@ -247,8 +247,13 @@ TEST(DamagedPictures, HeadersThatClaimMoreThanTheirDataAreRefusedAtOnce) {
     const char* reason;
   };
   const Case cases[] = {
-      {"JpegOf11000SquaredIn600Bytes", JpegClaiming(11000, 400),
+      {"JpegOf11000SquaredIn600Bytes", JpegClaiming(11000, 11000, 400),
        "damaged or truncated: the JPEG data cannot fill its 11000 x 11000 pixels"},
+      // 2 x 3750 blocks need 938 bytes, whichever way the picture stands.
+      {"TallJpegIn600Bytes", JpegClaiming(16, 30000, 400),
+       "damaged or truncated: the JPEG data cannot fill its 16 x 30000 pixels"},
+      {"WideJpegIn600Bytes", JpegClaiming(30000, 16, 400),
+       "damaged or truncated: the JPEG data cannot fill its 30000 x 16 pixels"},
       {"GifScreenOf11585SquaredForOnePixel", GifClaiming(11585, 1, 2),
        "too large: a GIF screen of 11585 x 11585 pixels for a 1 x 1 picture"},
       {"GifPictureOf11585SquaredIn40Bytes", GifClaiming(11585, 11585, 5),
@@ -279,7 +284,8 @@ TEST(DamagedPictures, HeadersThatClaimMoreThanTheirDataAreRefusedAtOnce) {
                              : std::optional<ErrorKind>(ErrorKind::TooLarge));
   }
   // Data enough for what the header claims passes the check (and decodes).
-  EXPECT_EQ(ReasonFor(JpegClaiming(64, 64)), "decoded");
+  EXPECT_EQ(ReasonFor(JpegClaiming(64, 64, 64)), "decoded");
+  EXPECT_EQ(ReasonFor(JpegClaiming(16, 30000, 4000)), "decoded");  // 4 bits a block
   EXPECT_EQ(ReasonFor(GifClaiming(200, 100, 200)).rfind("damaged", 0), std::string::npos);
 }
 
