@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 #include <set>
 
@@ -161,6 +162,36 @@ TEST(BestMatch, ARenderedScreenComesBackWithNoError) {
       Picture rendered;
       model.Render(rendered, kPeptoPreset);
       EXPECT_TRUE(rendered == picture) << testing::ScreenCodeGrid(model);
+    }
+  }
+}
+
+// A screen all of the background's colour (black over black above all): no
+// glyph has a pixel of a colour of its own to show, and every metric must
+// still find a screen of no error, its sums starting from nothing (the
+// sanitizer build sees an overflow where a sum starts from the largest
+// number).
+TEST(BestMatch, AScreenOfTheBackgroundsColourComesBackWithNoError) {
+  for (const Metric metric : {Metric::Oklab, Metric::Rgb, Metric::Perceptual, Metric::Structure}) {
+    for (const int colour : {0, 1, 6}) {
+      SCOPED_TRACE(::testing::Message()
+                   << "metric " << static_cast<int>(metric) << " colour " << colour);
+      const TColor c = kPeptoPreset[static_cast<std::size_t>(colour)];
+      const Picture picture(Pixel(static_cast<std::uint32_t>(Red(c)) << 16 |
+                                  static_cast<std::uint32_t>(Green(c)) << 8 |
+                                  static_cast<std::uint32_t>(Blue(c))));
+      for (const std::optional<int> background :
+           {std::optional<int>(colour), std::optional<int>()}) {
+        C64PetsciiImage model;
+        BestMatchOptions options;
+        options.metric = metric;
+        options.background = background;
+        const BestMatchResult result = BestMatch(picture, kPeptoPreset, options, model);
+        EXPECT_EQ(result.error, 0);
+        Picture rendered;
+        model.Render(rendered, kPeptoPreset);
+        EXPECT_TRUE(rendered == picture) << testing::ScreenCodeGrid(model);
+      }
     }
   }
 }
