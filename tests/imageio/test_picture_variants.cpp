@@ -6,10 +6,13 @@
 
 #include <QBuffer>
 #include <QColorSpace>
+#include <QColorTransform>
 #include <QDir>
 #include <QImage>
 #include <QImageWriter>
+#include <cmath>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -638,6 +641,58 @@ TEST(PictureVariants, AGammaOfOneOverTwoPointTwoWithSrgbPrimariesIsSrgb) {
     if (marks.exact) {
       const PipelineResult screen = RunPipeline(*decoded.picture, options);
       EXPECT_EQ(screen.output, referenceScreen.output);
+    }
+  }
+}
+
+// Just outside the tolerance sRGB's gamma is taken with (1/2.4 and 1/2.0,
+// 8 and 10 per cent off 1/2.2) the file's gamma is followed: each stripe's
+// sample v shows light (v / 255)^(1 / gamma), then put in sRGB's curve. A
+// PNG with an ICC profile follows its profile (here Display P3) whatever its
+// gAMA says.
+TEST(PictureVariants, GammasBesideSrgbsAndProfilesAreFollowed) {
+  const auto srgb = [](double light) {
+    const double encoded =
+        light <= 0.0031308 ? 12.92 * light : 1.055 * std::pow(light, 1 / 2.4) - 0.055;
+    return static_cast<int>(std::lround(255 * encoded));
+  };
+  QByteArray profile = qCompress(QColorSpace(QColorSpace::DisplayP3).iccProfile());
+  profile.remove(0, 4);  // qCompress's length in front of the zlib stream
+  Bytes iccp = {'P', '3', 0, 0};
+  iccp.insert(iccp.end(), profile.begin(), profile.end());
+  const QColorTransform fromP3 =
+      QColorSpace(QColorSpace::DisplayP3).transformationToColorSpace(QColorSpace::SRgb);
+  struct Case {
+    const char* name;
+    std::vector<Bytes> chunks;
+    std::function<int(int)> channel;  // the sample's value as shown, for gammas
+  };
+  const std::vector<Case> cases = {
+      {"gAMA 1/2.4",
+       {Chunk("gAMA", BigEndianValues({41667}))},
+       [&](int v) { return srgb(std::pow(v / 255.0, 2.4)); }},
+      {"gAMA 1/2.0",
+       {Chunk("gAMA", BigEndianValues({50000}))},
+       [&](int v) { return srgb(std::pow(v / 255.0, 2.0)); }},
+      {"iCCP and gAMA 1/2.2", {Chunk("iCCP", iccp), Chunk("gAMA", BigEndianValues({45455}))}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const testing::Decoded decoded = Decode(PalettePng(c.chunks));
+    ASSERT_TRUE(decoded.picture) << decoded.reason;
+    for (int x = 10; x < 320; x += 20) {
+      const TColor colour = kVicePreset[static_cast<std::size_t>(x / 20)];
+      const int r = Channel(colour, 1), g = Channel(colour, 2), b = Channel(colour, 3);
+      QRgb expected = qRgb(r, g, b);
+      if (c.channel) {
+        expected = qRgb(c.channel(r), c.channel(g), c.channel(b));
+      } else {
+        expected = fromP3.map(expected);
+      }
+      const std::uint32_t pixel = decoded.picture->At(x, 100);
+      EXPECT_NEAR(static_cast<int>((pixel >> 16) & 0xFF), qRed(expected), 3) << x;
+      EXPECT_NEAR(static_cast<int>((pixel >> 8) & 0xFF), qGreen(expected), 3) << x;
+      EXPECT_NEAR(static_cast<int>(pixel & 0xFF), qBlue(expected), 3) << x;
     }
   }
 }
