@@ -560,20 +560,33 @@ TEST(CliBatch, TheOutputFolderIsNoSourceOfPictures) {
   ScratchFolder folder;
   Copy(kData + "/quadrants.png", folder / "in" / "a.png");
   Copy(kData + "/quadrants.gif", folder / "in" / "sub" / "b.gif");
-  const std::string batch = "$CLI " + Q(folder / "in") + " -r --json --out-dir " +
-                            Q(folder / "in" / "c64") + " --formats png,bmp";
-  ASSERT_EQ(Shell(folder, batch).status, 0);
-  fs::create_symlink(folder / "in" / "c64" / "a.png", folder / "in" / "sub" / "link.png");
-  for (const char* again : {"", " --skip-existing"}) {
-    SCOPED_TRACE(again);
-    const ShellRun run = Shell(folder, batch + again);
-    EXPECT_EQ(run.status, 0) << run.err;
-    const QJsonArray pictures = Json(run)["pictures"].toArray();
-    ASSERT_EQ(pictures.size(), 2);
-    EXPECT_EQ(pictures[0].toObject()["input"].toString().toStdString(),
-              (folder / "in" / "a.png").string());
-    EXPECT_EQ(pictures[1].toObject()["input"].toString().toStdString(),
-              (folder / "in" / "sub" / "b.gif").string());
+  // The folders as given, absolute or relative to where the batch runs
+  // (the output folder's name is resolved before it is compared).
+  struct Case {
+    std::string from, input, out;
+  };
+  for (const Case& c :
+       {Case{folder.Path().string(), (folder / "in").string(), (folder / "in" / "c64").string()},
+        Case{folder.Path().string(), "in", "in/c64"}, Case{(folder / "in").string(), ".", "c64"},
+        Case{(folder / "in" / "sub").string(), "..", "../c64"}}) {
+    SCOPED_TRACE(c.from + ": " + c.input + " " + c.out);
+    fs::remove_all(folder / "in" / "c64");
+    fs::remove(folder / "in" / "sub" / "link.png");
+    const std::string batch = "cd " + Q(c.from) + " && $CLI " + Q(c.input) +
+                              " -r --json --out-dir " + Q(c.out) + " --formats png,bmp";
+    ASSERT_EQ(Shell(folder, batch).status, 0);
+    fs::create_symlink(folder / "in" / "c64" / "a.png", folder / "in" / "sub" / "link.png");
+    for (const char* again : {"", " --skip-existing"}) {
+      SCOPED_TRACE(again);
+      const ShellRun run = Shell(folder, batch + again);
+      EXPECT_EQ(run.status, 0) << run.err;
+      const QJsonArray pictures = Json(run)["pictures"].toArray();
+      ASSERT_EQ(pictures.size(), 2);
+      EXPECT_EQ(fs::path(pictures[0].toObject()["input"].toString().toStdString()).filename(),
+                "a.png");
+      EXPECT_EQ(fs::path(pictures[1].toObject()["input"].toString().toStdString()).filename(),
+                "b.gif");
+    }
   }
 }
 
