@@ -279,16 +279,23 @@ TEST(SafeWrites, LinksPlantedByOthersInSharedFoldersAreNotFollowed) {
   const auto shared = folder / "shared";
   std::filesystem::create_directory(shared);
   ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  // A shared folder of the other user's own.
+  const auto theirs = folder / "theirs";
+  std::filesystem::create_directory(theirs);
+  ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::chmod(theirs.c_str(), 01777), 0);
   std::ofstream(folder / "secret") << "root's own";
   ASSERT_EQ(::chmod((folder / "secret").c_str(), 0600), 0);
-  // Another user plants links to root's file and to where root would make one.
+  // Another user plants links to root's file and to where root would make
+  // one, and makes a link in its own shared folder.
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
     const bool planted =
         ::setgid(65534) == 0 && ::setuid(65534) == 0 &&
         ::symlink((folder / "secret").c_str(), (shared / "planted").c_str()) == 0 &&
-        ::symlink((folder / "made").c_str(), (shared / "dangling").c_str()) == 0;
+        ::symlink((folder / "made").c_str(), (shared / "dangling").c_str()) == 0 &&
+        ::symlink((folder / "secret").c_str(), (theirs / "owners").c_str()) == 0;
     ::_exit(planted ? 0 : 1);
   }
   int status = 0;
@@ -306,10 +313,24 @@ TEST(SafeWrites, LinksPlantedByOthersInSharedFoldersAreNotFollowed) {
   EXPECT_FALSE(std::filesystem::exists(folder / "made"));
   EXPECT_TRUE(std::filesystem::is_symlink(shared / "planted"));
 
-  // Root's own link there is followed.
+  // Root's own link to the other user's planted one: the chain behind the
+  // name is checked too.
+  std::filesystem::create_symlink(shared / "planted", shared / "chained");
+  const Result<void> chained = WriteFileSafely(shared / "chained", bytes);
+  ASSERT_FALSE(chained.Ok());
+  EXPECT_EQ(chained.Failure().Text(),
+            "a symbolic link of another user in a shared folder: not followed");
+  EXPECT_EQ(ReadText(folder / "secret"), "root's own");
+
+  // Root's own link there is followed, and so is a link of the folder's
+  // owner in its own shared folder (as the kernel allows).
   std::filesystem::create_symlink(folder / "secret", shared / "mine");
   EXPECT_TRUE(WriteFileSafely(shared / "mine", bytes).Ok());
   EXPECT_EQ(ReadText(folder / "secret"), "new");
+  const std::vector<std::uint8_t> again = {'a', 'g', 'a', 'i', 'n'};
+  const Result<void> owners = WriteFileSafely(theirs / "owners", again);
+  EXPECT_TRUE(owners.Ok()) << (owners.Ok() ? "" : owners.Failure().Text());
+  EXPECT_EQ(ReadText(folder / "secret"), "again");
 }
 
 TEST(SafeWrites, DevicesAndPipesAreWrittenThroughNotReplaced) {
