@@ -334,7 +334,8 @@ std::optional<int> FramesAhead(const std::filesystem::path& path, const ClipRead
   }
   const QByteArray format = AnimatedFormat(QByteArray(reinterpret_cast<const char*>(start->data()),
                                                       static_cast<qsizetype>(start->size())));
-  if (format.isEmpty()) {
+  // Taken at other times, an animation gives another count than its own.
+  if (format.isEmpty() || reading.fps || reading.start > 0 || reading.duration) {
     return std::nullopt;
   }
   // The reader counts the frames from their headers, without decoding them.

@@ -315,6 +315,30 @@ TEST(CliClips, ShortDelaysAreShownAsBrowsersShowThem) {
   }
 }
 
+// A GIF of 1010 one-pixel frames of 40 ms, written byte by byte: too long
+// for a clip as it is, but 2 seconds of it are 50 frames.
+TEST(CliClips, APartOfALongAnimationIsNoLongerThanThePart) {
+  ScratchFolder folder;
+  std::vector<std::uint8_t> gif = {
+      'G',  'I', 'F', '8', '9', 'a', 1,   0,   1,  0,
+      0x80, 0,   0,   0,   0,   0,   255, 255, 255};  // a screen of 1 x 1, two colours
+  for (int f = 0; f < 1010; ++f) {
+    // Graphic control (delay 4 cs), an image of 1 x 1, its LZW data: clear,
+    // colour 0, end (codes 4, 0, 5 of three bits).
+    const std::uint8_t frame[] = {0x21, 0xF9, 4, 0, 4, 0, 0, 0, 0x2C, 0,    0, 0,
+                                  0,    1,    0, 1, 0, 0, 2, 2, 0x44, 0x01, 0};
+    gif.insert(gif.end(), std::begin(frame), std::end(frame));
+  }
+  gif.push_back(0x3B);
+  std::ofstream(folder / "long.gif", std::ios::binary)
+      .write(reinterpret_cast<const char*>(gif.data()), static_cast<std::streamsize>(gif.size()));
+  EXPECT_EQ(Cli({folder / "long.gif", "--gif", folder / "out.gif"}).status, 2);
+  const CliRun part =
+      Cli({folder / "long.gif", "--gif", folder / "out.gif", "--duration", "2", "--json"});
+  ASSERT_EQ(part.status, 0) << part.err;
+  EXPECT_EQ(Json(part.out)["pictures"].toArray()[0].toObject()["frames"].toInt(), 50);
+}
+
 // Two pictures of a folder that are the same frame (frame1, frame01) are
 // refused with both names: which one was meant cannot be told.
 TEST(CliClips, AFolderWithTwoPicturesOfOneFrameIsRefused) {
