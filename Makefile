@@ -31,7 +31,11 @@ ROM_OPTION := $(if $(GLYPHMILL_CHARGEN),-DGLYPHMILL_CHARGEN="$$(realpath -m -- '
 
 .PHONY: run test deps deb-deps build build-asan build-fuzz fuzz install deb clean format
 
-run: build
+# The window first: the tests and benchmarks are built by make test.
+run: deps
+	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DGLYPHMILL_WERROR=$(WERROR) \
+	  $(ROM_OPTION)
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target glyphmill glyphmill-cli
 	$(BUILD_DIR)/src/app/glyphmill
 
 test: build build-asan build-fuzz
@@ -60,6 +64,12 @@ define install_missing
 	for p in $(1); do \
 	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'install ok installed' || missing="$$missing $$p"; \
 	done; \
+	if [ -n "$$missing" ] && [ "$$(id -u)" != 0 ] && ! command -v sudo >/dev/null; then \
+	  echo "Missing Debian packages:$$missing"; \
+	  echo "Installing them needs root, and sudo is not here: run 'su -c \"make deps\"'"; \
+	  echo "(or 'make deps' as root), then 'make $(or $(MAKECMDGOALS),run)' again as yourself."; \
+	  exit 1; \
+	fi; \
 	if [ -n "$$missing" ]; then \
 	  echo "Installing:$$missing"; \
 	  $(SUDO) apt-get update -q && \

@@ -42,6 +42,12 @@ if(GLYPHMILL_CHARGEN)
   _glyphmill_rom_fits("${GLYPHMILL_CHARGEN}" _ok)
   if(_ok)
     set(_charset_file "${GLYPHMILL_CHARGEN}")
+  elseif(NOT EXISTS "${GLYPHMILL_CHARGEN}")
+    message(WARNING "GLYPHMILL_CHARGEN names ${GLYPHMILL_CHARGEN}, which does not exist; "
+                    "looking in the usual places instead")
+  else()
+    message(WARNING "GLYPHMILL_CHARGEN names ${GLYPHMILL_CHARGEN}, which is not the standard "
+                    "character ROM (see above); looking in the usual places instead")
   endif()
 endif()
 if(NOT _charset_file)
@@ -60,7 +66,9 @@ if(NOT _charset_file)
     "No usable C64 character ROM found (4096 bytes, SHA-1 ${_charset_sha1}, "
     "the standard characters.901225-01.bin).\n"
     "Looked at GLYPHMILL_CHARGEN='${GLYPHMILL_CHARGEN}' and then:\n  ${_looked}\n"
-    "Copy the ROM to data/characters.901225-01.bin or pass -DGLYPHMILL_CHARGEN=/path/to/rom.")
+    "Give the ROM to the build (see \"The character ROM\" in README.md):\n"
+    "  make run GLYPHMILL_CHARGEN=/path/to/chargen-901225-01.bin\n"
+    "  cp /path/to/chargen-901225-01.bin data/characters.901225-01.bin")
 endif()
 message(STATUS "Character ROM: ${_charset_file}")
 set(GLYPHMILL_CHARSET_FILE "${_charset_file}")
