@@ -79,7 +79,7 @@ std::int64_t StreamStart(const AVFormatContext& format, const AVStream& stream) 
     return stream.start_time;
   }
   if (format.start_time != AV_NOPTS_VALUE) {
-    return av_rescale_q(format.start_time, AV_TIME_BASE_Q, stream.time_base);
+    return av_rescale_q(format.start_time, AVRational{1, AV_TIME_BASE}, stream.time_base);
   }
   return 0;
 }

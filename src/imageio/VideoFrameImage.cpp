@@ -7,11 +7,27 @@ extern "C" {
 }
 
 #include <cmath>
+#include <cstring>
+#include <type_traits>
 
 namespace glyphmill {
 
+namespace {
+
+// The value a field of enumeration type holds, read as its number: a
+// stream's tag may be any byte, and holding a value the enumeration lacks
+// must not be read as the enumeration.
+template <typename Enumeration>
+int NumberOf(const Enumeration& field) {
+  std::underlying_type_t<Enumeration> number{};
+  std::memcpy(&number, &field, sizeof number);
+  return static_cast<int>(number);
+}
+
+}  // namespace
+
 int YuvMatrixOf(const AVFrame& frame) {
-  switch (frame.colorspace) {
+  switch (NumberOf(frame.colorspace)) {
     case AVCOL_SPC_BT709:
       return SWS_CS_ITU709;
     case AVCOL_SPC_BT2020_NCL:
@@ -31,7 +47,7 @@ int YuvMatrixOf(const AVFrame& frame) {
 }
 
 bool FullRange(const AVFrame& frame) {
-  switch (static_cast<AVPixelFormat>(frame.format)) {
+  switch (frame.format) {
     case AV_PIX_FMT_YUVJ420P:
     case AV_PIX_FMT_YUVJ422P:
     case AV_PIX_FMT_YUVJ444P:
@@ -39,7 +55,7 @@ bool FullRange(const AVFrame& frame) {
     case AV_PIX_FMT_YUVJ411P:
       return true;
     default:
-      return frame.color_range == AVCOL_RANGE_JPEG;
+      return NumberOf(frame.color_range) == AVCOL_RANGE_JPEG;
   }
 }
 
