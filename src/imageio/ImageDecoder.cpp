@@ -410,14 +410,18 @@ bool HasPictureExtension(const std::string& fileName) {
                                             "png", "tif", "tiff", "webp", "ico",  "tga",  "tpic",
                                             "icb", "vda", "vst",  "heic", "heif", "avif", "pbm",
                                             "pgm", "ppm", "xbm",  "xpm"};
+  return std::ranges::find(kExtensions, ExtensionOf(fileName)) != std::end(kExtensions);
+}
+
+std::string ExtensionOf(const std::string& fileName) {
   const auto dot = fileName.rfind('.');
   if (dot == std::string::npos || dot == 0) {
-    return false;
+    return {};
   }
   std::string extension = fileName.substr(dot + 1);
   std::ranges::transform(extension, extension.begin(),
                          [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return std::ranges::find(kExtensions, extension) != std::end(kExtensions);
+  return extension;
 }
 
 QStringList ReadableFormats() {

@@ -75,5 +75,8 @@ QStringList ReadableFormats();
 // png, heic, tga, ...): how a folder's pictures and a dropped file are told
 // from the other files.
 bool HasPictureExtension(const std::string& fileName);
+// A file name's extension in small letters, without its dot ("" for none,
+// or for a hidden file's name alone).
+std::string ExtensionOf(const std::string& fileName);
 
 }  // namespace glyphmill

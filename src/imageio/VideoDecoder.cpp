@@ -1,5 +1,6 @@
 #include "imageio/VideoDecoder.h"
 
+#include "imageio/ImageDecoder.h"
 #include "imageio/IsoMediaTables.h"
 #include "imageio/VideoFrameImage.h"
 
@@ -14,7 +15,6 @@ extern "C" {
 }
 
 #include <QImage>
-#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -186,14 +186,7 @@ double TakenFps(const OpenedVideo& video, const ClipReading& reading, double& ow
 bool HasVideoExtension(const std::string& fileName) {
   constexpr std::array<std::string_view, 9> kExtensions = {"mp4", "m4v", "mov",  "qt", "3gp",
                                                            "3g2", "mkv", "webm", "avi"};
-  const auto dot = fileName.rfind('.');
-  if (dot == std::string::npos || dot == 0) {
-    return false;
-  }
-  std::string extension = fileName.substr(dot + 1);
-  std::ranges::transform(extension, extension.begin(),
-                         [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return std::ranges::find(kExtensions, extension) != kExtensions.end();
+  return std::ranges::find(kExtensions, ExtensionOf(fileName)) != kExtensions.end();
 }
 
 bool HoldsStillImageBrand(std::span<const std::uint8_t> start) {
