@@ -66,7 +66,9 @@ int main(int argc, char** argv) {
               .count();
       double ssim = 0;
       for (std::size_t f = 0; f < placed.size(); ++f) {
-        ssim += bench::Ssim(bench::LumaOf(clip.outputs[f]), reference[f]);
+        Picture output;
+        clip.screens[f].Render(output, options.palette);
+        ssim += bench::Ssim(bench::LumaOf(output), reference[f]);
       }
       std::printf("| %s | %zu | %.2f | %.1f | %.4f | %.1f |\n",
                   std::filesystem::path(argv[a]).stem().c_str(), placed.size(), coherence,

@@ -1,41 +1,32 @@
 #include "app/ClipSave.h"
 
 #include <string>
-#include <vector>
 
-#include "engine/Clip.h"
-#include "imageio/AnimationDecoder.h"
+#include "conversion/ClipConversion.h"
 
 namespace glyphmill {
 
 Result<void> SaveWholeClip(const ClipSave& save) {
-  std::vector<Picture> placed;
-  std::vector<int> delays;
-  const Result<AnimationSummary> read =
-      DecodeAnimationFile(save.file, save.hint, {}, ClipReading::FirstFrames(kMaxClipFrames),
-                          [&](const DecodedFrame& frame) {
-                            placed.push_back(PlaceSource(frame.picture, save.options));
-                            delays.push_back(frame.delayMs);
-                          });
-  if (!read) {
-    return read.Failure();
+  ClipRequest request;
+  request.file = save.file;
+  request.hint = save.hint;
+  request.options = save.options;
+  request.formats = {save.format};
+  const Result<ClipConversion> converted = ConvertClipFile(request);
+  if (!converted) {
+    return converted.Failure();
   }
-  if (placed.empty()) {
-    return Error(ErrorKind::NotAPicture, "the file holds no frame");
+  if (const auto& tooLong = converted->tooLong) {
+    return Error(ErrorKind::TooLarge, "the animation does not fit into the C64's memory: " +
+                                          std::to_string(tooLong->fit) + " of " +
+                                          std::to_string(tooLong->frames) +
+                                          " frames fit with the player");
   }
-  const ConvertedClip clip = ConvertClip(placed, save.options);
-  const SavedClip frames{clip.screens, clip.outputs, delays};
-  if (save.format->framesThatFit) {
-    const int fit = save.format->framesThatFit(frames);
-    if (fit < static_cast<int>(clip.screens.size())) {
-      return Error(ErrorKind::TooLarge,
-                   "the animation does not fit into the C64's memory: " + std::to_string(fit) +
-                       " of " + std::to_string(clip.screens.size()) +
-                       " frames fit with the player");
-    }
-  }
-  const SavedScreen saved{clip.screens.front(), clip.outputs.front(), clip.firstWork,
-                          placed.front(), &frames};
+  const ConvertedClip& clip = converted->clip;
+  const SavedClip frames = converted->Saved(save.options.palette);
+  Picture output;
+  clip.screens.front().Render(output, save.options.palette);
+  const SavedScreen saved{clip.screens.front(), output, clip.firstWork, clip.firstInput, &frames};
   return SaveScreen(*save.format, save.target, saved, save.settings);
 }
 

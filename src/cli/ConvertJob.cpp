@@ -4,8 +4,8 @@
 #include <chrono>
 #include <filesystem>
 
+#include "conversion/ClipConversion.h"
 #include "engine/Clip.h"
-#include "formats/ClipPrg.h"
 #include "formats/OutputFormat.h"
 #include "imageio/AnimationDecoder.h"
 
@@ -90,40 +90,32 @@ bool WriteFiles(const Job& job, const CliRequest& request, const SavedScreen& sa
   return true;
 }
 
-// An animation's frames, converted as one clip and written: the files that
+// The files a clip is written to: the job's own and its part of the files
+// that hold the whole batch.
+std::vector<const OutputFormat*> ClipFormats(const Job& job, const CliRequest& request) {
+  std::vector<const OutputFormat*> formats;
+  for (const NamedOutput& output : job.outputs) {
+    formats.push_back(output.format);
+  }
+  for (const NamedOutput& gathered : request.GatheredFiles()) {
+    formats.push_back(gathered.format);
+  }
+  return formats;
+}
+
+// An animation's frames, converted as one clip, written: the files that
 // hold a clip get all frames, the others the first.
-void WriteClip(const Job& job, const CliRequest& request, const std::vector<Picture>& placed,
-               const std::vector<int>& delays, JobOutcome& outcome) {
-  const ConvertedClip clip = ConvertClip(placed, request.options, request.coherence);
+void WriteClip(const Job& job, const CliRequest& request, const ClipConversion& converted,
+               JobOutcome& outcome) {
+  const ConvertedClip& clip = converted.clip;
   outcome.converted = true;
-  outcome.frames = static_cast<int>(clip.screens.size());
+  outcome.frames = converted.Frames();
   outcome.background = clip.background;
   outcome.counts = CountsOf(clip.screens.front());
-  const SavedClip frames{clip.screens, clip.outputs, delays};
-  std::vector<NamedOutput> outputs = job.outputs;
-  const std::vector<NamedOutput> gathered = request.GatheredFiles();
-  outputs.insert(outputs.end(), gathered.begin(), gathered.end());
-  for (const NamedOutput& output : outputs) {
-    if (!output.format->framesThatFit) {
-      continue;
-    }
-    const int fit = output.format->framesThatFit(frames);
-    if (fit < outcome.frames) {
-      outcome.message = kSaveError;
-      outcome.file = job.input;
-      outcome.badUsage = true;
-      outcome.error = Error(ErrorKind::TooLarge,
-                            "the clip does not fit into the C64's memory: " + std::to_string(fit) +
-                                " of " + std::to_string(outcome.frames) +
-                                " frames fit with the player between $0801 and "
-                                "$CFFF; --max-frames " +
-                                std::to_string(fit) + " converts the first " + std::to_string(fit));
-      return;
-    }
-  }
-  for (const NamedOutput& output : outputs) {
-    if (output.format->playback) {
-      outcome.playback = output.format->playback(frames);
+  const SavedClip frames = converted.Saved(request.options.palette);
+  for (const OutputFormat* format : ClipFormats(job, request)) {
+    if (format->playback) {
+      outcome.playback = format->playback(frames);
       if (outcome.playback->held > 0) {
         outcome.warnings.push_back(
             std::to_string(outcome.playback->held) + " of " + std::to_string(outcome.frames) +
@@ -133,8 +125,9 @@ void WriteClip(const Job& job, const CliRequest& request, const std::vector<Pict
       break;
     }
   }
-  const SavedScreen saved{clip.screens.front(), clip.outputs.front(), clip.firstWork,
-                          placed.front(), &frames};
+  Picture output;
+  clip.screens.front().Render(output, request.options.palette);
+  const SavedScreen saved{clip.screens.front(), output, clip.firstWork, clip.firstInput, &frames};
   if (WriteFiles(job, request, saved, outcome)) {
     outcome.status = JobStatus::Converted;
   }
@@ -175,41 +168,62 @@ JobOutcome ConvertJob(const Job& job, const CliRequest& request) {
   }
   // The name's bytes as they are: a name that is not valid UTF-8 still opens.
   std::optional<SourcePicture> first;
-  std::vector<Picture> placed;
-  std::vector<int> delays;
-  const auto take = [&](DecodedFrame frame) {
-    delays.push_back(frame.delayMs);
-    if (!first) {
-      first = std::move(frame.picture);  // placed once a second frame makes a clip
-      return;
-    }
-    if (placed.empty()) {
-      placed.push_back(PlaceSource(*first, request.options));
-    }
-    placed.push_back(PlaceSource(frame.picture, request.options));
-  };
-  const bool clip = request.WantsClip();
-  if (clip || (job.input != "-" && IsVideoFile(job.input))) {
-    // A clip's frames; or a video's first frame (at --start), for the files
-    // of one screen.
-    ClipReading reading = request.clipReading;
-    reading.maxFrames = clip ? request.maxFrames.value_or(kMaxClipFrames) : 1;
+  if (request.WantsClip()) {
+    ClipRequest clip;
+    clip.file = job.input;
+    clip.hint = request.format;
+    clip.decoding = decoding;
+    clip.reading = request.clipReading;
+    clip.reading.maxFrames = request.maxFrames.value_or(kMaxClipFrames);
+    clip.refuseMore = !request.maxFrames;
+    clip.options = request.options;
+    clip.coherence = request.coherence;
+    clip.formats = ClipFormats(job, request);
+    clip.oneFrameAsStill = true;
     // A clip too long is refused before its frames are decoded.
-    if (clip && !request.maxFrames && job.input != "-" &&
-        FramesAhead(job.input, reading).value_or(0) > kMaxClipFrames) {
+    if (clip.refuseMore && job.input != "-" &&
+        FramesAhead(job.input, clip.reading).value_or(0) > kMaxClipFrames) {
       outcome.badUsage = true;
       return cannotLoad(TooManyFrames());
     }
-    const Result<AnimationSummary> summary =
-        DecodeAnimationFile(job.input, request.format, decoding, reading, take);
+    const Result<ClipConversion> converted = ConvertClipFile(clip);
+    if (!converted) {
+      return cannotLoad(converted.Failure());
+    }
+    outcome.warnings = converted->warnings;
+    if (converted->more && clip.refuseMore) {
+      outcome.badUsage = true;
+      return cannotLoad(TooManyFrames());
+    }
+    if (const auto& tooLong = converted->tooLong) {
+      outcome.message = kSaveError;
+      outcome.file = job.input;
+      outcome.badUsage = true;
+      outcome.error = Error(
+          ErrorKind::TooLarge,
+          "the clip does not fit into the C64's memory: " + std::to_string(tooLong->fit) + " of " +
+              std::to_string(tooLong->frames) +
+              " frames fit with the player between $0801 and $CFFF; --max-frames " +
+              std::to_string(tooLong->fit) + " converts the first " +
+              std::to_string(tooLong->fit));
+      return finish();
+    }
+    if (!converted->still) {
+      WriteClip(job, request, *converted, outcome);
+      return finish();
+    }
+    first = converted->still;
+  } else if (job.input != "-" && IsVideoFile(job.input)) {
+    // A video's first frame (at --start), for the files of one screen.
+    ClipReading reading = request.clipReading;
+    reading.maxFrames = 1;
+    const Result<AnimationSummary> summary = DecodeAnimationFile(
+        job.input, request.format, decoding, reading,
+        [&](DecodedFrame frame) { first = std::move(frame.picture); });
     if (!summary) {
       return cannotLoad(summary.Failure());
     }
     outcome.warnings = summary->warnings;
-    if (clip && summary->more && !request.maxFrames) {
-      outcome.badUsage = true;
-      return cannotLoad(TooManyFrames());
-    }
   } else {
     Result<DecodedPicture> decoded = DecodePictureFile(job.input, request.format, decoding);
     if (!decoded) {
@@ -218,9 +232,8 @@ JobOutcome ConvertJob(const Job& job, const CliRequest& request) {
     outcome.warnings = decoded->warnings;
     first = decoded->picture;
   }
-  if (placed.size() > 1) {
-    WriteClip(job, request, placed, delays, outcome);
-    return finish();
+  if (!first) {
+    return cannotLoad(Error(ErrorKind::NotAPicture, "the file holds no frame"));
   }
   const PipelineResult result = RunPipeline(*first, request.options);
   outcome.converted = true;

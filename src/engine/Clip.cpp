@@ -2,66 +2,8 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstdint>
 
 namespace glyphmill {
-namespace {
-
-ColourIndex LeastErrorOverAll(const std::vector<Picture>& placed, const ConversionOptions& options,
-                              const Charset& glyphs) {
-  std::array<std::int64_t, kColourCount> totals{};
-  for (const Picture& frame : placed) {
-    const auto errors = BackgroundErrors(frame, options.palette, BestMatchChoices(options), glyphs);
-    for (int b = 0; b < kColourCount; ++b) {
-      totals[b] += errors[b];
-    }
-  }
-  return ColourIndex(static_cast<int>(std::ranges::min_element(totals) - totals.begin()));
-}
-
-void ConvertBest(const std::vector<Picture>& placed, const ConversionOptions& options,
-                 double coherence, ConvertedClip& clip) {
-  C64PetsciiImage screen;
-  screen.SetCharset(options.charset);
-  clip.background = options.background.value_or(
-      placed.empty() ? ColourIndex(0) : LeastErrorOverAll(placed, options, screen.Glyphs()));
-  BestMatchOptions best = BestMatchChoices(options);
-  best.background = clip.background;
-  best.coherence = coherence;
-  if (!placed.empty()) {
-    clip.firstWork = placed.front();
-  }
-  for (const Picture& frame : placed) {
-    best.previous = clip.screens.empty() ? nullptr : &clip.screens.back();
-    BestMatch(frame, options.palette, best, screen);
-    clip.screens.push_back(screen);
-  }
-}
-
-void ConvertClassic(const std::vector<Picture>& placed, const ConversionOptions& options,
-                    ConvertedClip& clip) {
-  std::vector<Picture> work;
-  ColourCounts counts{};
-  for (const Picture& frame : placed) {
-    ProcessResult processed = ProcessStep(frame, options);
-    for (int c = 0; c < kColourCount; ++c) {
-      counts[c] += processed.counts[c];
-    }
-    work.push_back(std::move(processed.work));
-  }
-  if (!work.empty()) {
-    clip.firstWork = work.front();
-  }
-  clip.background = options.background.value_or(ChooseBackground(counts));
-  for (const Picture& frame : work) {
-    C64PetsciiImage screen;
-    screen.SetCharset(options.charset);
-    clip.outputs.push_back(ConvertStep(frame, options, clip.background, screen));
-    clip.screens.push_back(screen);
-  }
-}
-
-}  // namespace
 
 ColourCounts CountsOf(const C64PetsciiImage& screen) {
   ColourCounts counts{};
@@ -76,20 +18,84 @@ ColourCounts CountsOf(const C64PetsciiImage& screen) {
   return counts;
 }
 
+ClipBackground::ClipBackground(const ConversionOptions& options) : options_(options) {
+  glyphs_.SetCharset(options.charset);
+}
+
+void ClipBackground::Add(const Picture& placed) {
+  if (options_.mode == ConversionMode::Classic) {
+    const ProcessResult processed = ProcessStep(placed, options_);
+    for (int c = 0; c < kColourCount; ++c) {
+      counts_[c] += processed.counts[c];
+    }
+    return;
+  }
+  const auto errors =
+      BackgroundErrors(placed, options_.palette, BestMatchChoices(options_), glyphs_.Glyphs());
+  for (int b = 0; b < kColourCount; ++b) {
+    errors_[b] += errors[b];
+  }
+}
+
+ColourIndex ClipBackground::Choice() const {
+  if (options_.background) {
+    return *options_.background;
+  }
+  if (options_.mode == ConversionMode::Classic) {
+    return ChooseBackground(counts_);
+  }
+  return ColourIndex(static_cast<int>(std::ranges::min_element(errors_) - errors_.begin()));
+}
+
+ClipConverter::ClipConverter(const ConversionOptions& options, ColourIndex background,
+                             double coherence)
+    : options_(options), coherence_(coherence) {
+  clip_.background = background;
+}
+
+void ClipConverter::Add(const Picture& placed) {
+  const bool first = clip_.screens.empty();
+  C64PetsciiImage screen;
+  screen.SetCharset(options_.charset);
+  if (options_.mode == ConversionMode::Classic) {
+    ProcessResult processed = ProcessStep(placed, options_);
+    ConvertStep(processed.work, options_, clip_.background, screen);
+    if (first) {
+      clip_.firstWork = std::move(processed.work);
+    }
+  } else {
+    BestMatchOptions best = BestMatchChoices(options_);
+    best.background = clip_.background;
+    best.coherence = coherence_;
+    best.previous = first ? nullptr : &clip_.screens.back();
+    BestMatch(placed, options_.palette, best, screen);
+    if (first) {
+      clip_.firstWork = placed;
+    }
+  }
+  if (first) {
+    clip_.firstInput = placed;
+  }
+  clip_.screens.push_back(std::move(screen));
+}
+
 ConvertedClip ConvertClip(const std::vector<Picture>& placed, const ConversionOptions& options,
                           double coherence) {
-  ConvertedClip clip;
-  if (options.mode == ConversionMode::Classic) {
-    ConvertClassic(placed, options, clip);
-    return clip;
+  ColourIndex background{};
+  if (options.background) {
+    background = *options.background;
+  } else if (!placed.empty()) {
+    ClipBackground choosing(options);
+    for (const Picture& frame : placed) {
+      choosing.Add(frame);
+    }
+    background = choosing.Choice();
   }
-  ConvertBest(placed, options, coherence, clip);
-  for (const C64PetsciiImage& screen : clip.screens) {
-    Picture output;
-    screen.Render(output, options.palette);
-    clip.outputs.push_back(std::move(output));
+  ClipConverter converter(options, background, coherence);
+  for (const Picture& frame : placed) {
+    converter.Add(frame);
   }
-  return clip;
+  return std::move(converter).Take();
 }
 
 }  // namespace glyphmill

@@ -45,15 +45,18 @@ int Centiseconds(int delayMs) {
 
 }  // namespace
 
-std::vector<std::uint8_t> EncodeGif(std::span<const Picture> outputs, std::span<const int> delaysMs,
-                                    int scale) {
-  if (outputs.empty() || (outputs.size() > 1 && delaysMs.size() != outputs.size())) {
+std::vector<std::uint8_t> EncodeGif(std::size_t frames,
+                                    const std::function<void(std::size_t, Picture&)>& draw,
+                                    std::span<const int> delaysMs, int scale) {
+  if (frames == 0 || (frames > 1 && delaysMs.size() != frames)) {
     return {};
   }
   scale = std::clamp(scale, 1, kMaxPngScale);
+  Picture output;
   // The colours the screens use, in the order met.
   std::vector<std::uint32_t> colours;
-  for (const Picture& output : outputs) {
+  for (std::size_t f = 0; f < frames; ++f) {
+    draw(f, output);
     for (const Pixel pixel : output.Pixels()) {
       const std::uint32_t rgb = pixel.value & 0x00FFFFFFu;
       if (std::ranges::find(colours, rgb) == colours.end()) {
@@ -94,7 +97,7 @@ std::vector<std::uint8_t> EncodeGif(std::span<const Picture> outputs, std::span<
   if (!described) {
     return {};
   }
-  const bool animated = outputs.size() > 1;
+  const bool animated = frames > 1;
   if (animated) {
     // Loop for ever (the NETSCAPE2.0 application block, count 0).
     static constexpr GifByteType kLoop[] = {1, 0, 0};
@@ -106,7 +109,8 @@ std::vector<std::uint8_t> EncodeGif(std::span<const Picture> outputs, std::span<
     }
   }
   std::vector<GifPixelType> row(static_cast<std::size_t>(width));
-  for (std::size_t f = 0; f < outputs.size(); ++f) {
+  for (std::size_t f = 0; f < frames; ++f) {
+    draw(f, output);
     if (animated) {
       GraphicsControlBlock control{};
       control.DisposalMode = DISPOSE_DO_NOT;
@@ -124,7 +128,7 @@ std::vector<std::uint8_t> EncodeGif(std::span<const Picture> outputs, std::span<
     }
     for (int y = 0; y < height; ++y) {
       for (int x = 0; x < width; ++x) {
-        const std::uint32_t rgb = outputs[f].At(x / scale, y / scale).value & 0x00FFFFFFu;
+        const std::uint32_t rgb = output.At(x / scale, y / scale).value & 0x00FFFFFFu;
         row[static_cast<std::size_t>(x)] =
             static_cast<GifPixelType>(std::ranges::find(colours, rgb) - colours.begin());
       }
@@ -137,6 +141,13 @@ std::vector<std::uint8_t> EncodeGif(std::span<const Picture> outputs, std::span<
     return {};
   }
   return bytes;
+}
+
+std::vector<std::uint8_t> EncodeGif(std::span<const Picture> outputs, std::span<const int> delaysMs,
+                                    int scale) {
+  return EncodeGif(
+      outputs.size(), [outputs](std::size_t f, Picture& output) { output = outputs[f]; }, delaysMs,
+      scale);
 }
 
 const OutputFormat& GifFormat() {
@@ -153,7 +164,13 @@ const OutputFormat& GifFormat() {
       .encode =
           [](const SavedScreen& saved, const SaveSettings& settings) {
             if (saved.Animated()) {
-              return EncodeGif(saved.clip->outputs, saved.clip->delaysMs, settings.scale);
+              const SavedClip& clip = *saved.clip;
+              return EncodeGif(
+                  clip.screens.size(),
+                  [&clip](std::size_t f, Picture& output) {
+                    clip.screens[f].Render(output, clip.palette);
+                  },
+                  clip.delaysMs, settings.scale);
             }
             return EncodeGif(std::span(&saved.output, 1), {}, settings.scale);
           },

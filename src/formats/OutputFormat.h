@@ -27,7 +27,7 @@ enum class AsmDialect { Acme, Ca65, Tass64 };
 // long each one stays.
 struct SavedClip {
   std::span<const C64PetsciiImage> screens;
-  std::span<const Picture> outputs;  // the screens drawn in their palette
+  Palette palette;  // the screens are drawn in
   std::span<const int> delaysMs;
 };
 

@@ -358,37 +358,23 @@ bool MayBeAnimated(const std::filesystem::path& path) {
   return LooksLikeVideo(*start) || !AnimatedFormat(bytes).isEmpty();
 }
 
-Result<AnimationSummary> DecodeAnimationFile(const std::filesystem::path& path, FormatHint hint,
-                                             const DecodeOptions& options,
-                                             const ClipReading& reading,
-                                             const std::function<void(DecodedFrame)>& take) {
-  if (path != "-" && IsVideoFile(path)) {
-    return DecodeVideoFile(path, reading, options.autoOrient, take);
-  }
-  // Animations and folders are read whole and their frames taken at the
-  // times asked for (a folder's frames already stay 1/fps each).
-  std::error_code error;
-  const bool folder = path != "-" && std::filesystem::is_directory(path, error);
+namespace {
+
+// Reads the frames with `decode` at the times the reading asks for (a
+// folder's frames already stay 1/fps each).
+Result<AnimationSummary> DecodeAtTimes(
+    const ClipReading& reading, bool folder, const std::function<void(DecodedFrame)>& take,
+    const std::function<Result<AnimationSummary>(
+        const ClipReading&, const std::function<void(DecodedFrame)>&)>& decode) {
   const bool timed = reading.fps || reading.start > 0 || reading.duration;
-  ClipReading inner = reading;
-  if (timed) {
-    inner.maxFrames = kMaxTimedFrames;
+  if (!timed) {
+    return decode(reading, take);
   }
+  ClipReading inner = reading;
+  inner.maxFrames = kMaxTimedFrames;
   TimedTake timedTake(reading, !folder, take);
-  const std::function<void(DecodedFrame)> taking =
-      timed ? std::function<void(DecodedFrame)>(std::ref(timedTake)) : take;
-  Result<AnimationSummary> summary = [&]() -> Result<AnimationSummary> {
-    if (folder) {
-      return DecodeFrameFolder(path, hint, options, inner, taking);
-    }
-    const Result<std::vector<std::uint8_t>> bytes =
-        ReadWholeFile(path, static_cast<std::size_t>(kMaxInputBytes));
-    if (!bytes) {
-      return bytes.Failure();
-    }
-    return DecodeAnimationBytes(*bytes, hint, options, inner, taking, path.filename().string());
-  }();
-  if (!summary || !timed) {
+  const Result<AnimationSummary> summary = decode(inner, std::ref(timedTake));
+  if (!summary) {
     return summary;
   }
   AnimationSummary taken = timedTake.Summary(*summary);
@@ -396,6 +382,39 @@ Result<AnimationSummary> DecodeAnimationFile(const std::filesystem::path& path, 
     return Error(ErrorKind::DamagedOrTruncated, "no frame lies in the part asked for");
   }
   return taken;
+}
+
+}  // namespace
+
+Result<AnimationSummary> DecodeAnimationFile(const std::filesystem::path& path, FormatHint hint,
+                                             const DecodeOptions& options,
+                                             const ClipReading& reading,
+                                             const std::function<void(DecodedFrame)>& take) {
+  if (path != "-" && IsVideoFile(path)) {
+    return DecodeVideoFile(path, reading, options.autoOrient, take);
+  }
+  std::error_code error;
+  if (path != "-" && std::filesystem::is_directory(path, error)) {
+    return DecodeAtTimes(reading, true, take, [&](const ClipReading& inner, const auto& taking) {
+      return DecodeFrameFolder(path, hint, options, inner, taking);
+    });
+  }
+  const Result<std::vector<std::uint8_t>> bytes =
+      ReadWholeFile(path, static_cast<std::size_t>(kMaxInputBytes));
+  if (!bytes) {
+    return bytes.Failure();
+  }
+  return DecodeAnimationRead(*bytes, path.filename().string(), hint, options, reading, take);
+}
+
+Result<AnimationSummary> DecodeAnimationRead(std::span<const std::uint8_t> bytes,
+                                             const std::string& name, FormatHint hint,
+                                             const DecodeOptions& options,
+                                             const ClipReading& reading,
+                                             const std::function<void(DecodedFrame)>& take) {
+  return DecodeAtTimes(reading, false, take, [&](const ClipReading& inner, const auto& taking) {
+    return DecodeAnimationBytes(bytes, hint, options, inner, taking, name);
+  });
 }
 
 Result<DecodedPicture> DecodeClipFrame(const std::filesystem::path& path, FormatHint hint,

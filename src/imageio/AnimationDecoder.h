@@ -63,6 +63,15 @@ Result<AnimationSummary> DecodeAnimationFile(const std::filesystem::path& path, 
                                              const ClipReading& reading,
                                              const std::function<void(DecodedFrame)>& take);
 
+// The bytes of a file read already (standard input or a pipe, which cannot
+// be read twice), taken as DecodeAnimationFile takes an animation's;
+// `name` is the file's, for the messages.
+Result<AnimationSummary> DecodeAnimationRead(std::span<const std::uint8_t> bytes,
+                                             const std::string& name, FormatHint hint,
+                                             const DecodeOptions& options,
+                                             const ClipReading& reading,
+                                             const std::function<void(DecodedFrame)>& take);
+
 // Frame `index` (from 0) of the file, read as DecodeAnimationFile reads it,
 // with the warnings about the file; a still picture has frame 0 only.
 Result<DecodedPicture> DecodeClipFrame(const std::filesystem::path& path, FormatHint hint,

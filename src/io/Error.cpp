@@ -29,6 +29,8 @@ std::string Error::Text() const {
       return detail_.empty() ? std::string("cannot write") : detail_;
     case ErrorKind::WriteProtected:
       return "write-protected";
+    case ErrorKind::Cancelled:
+      return "cancelled";
   }
   return detail_;
 }

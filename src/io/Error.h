@@ -21,6 +21,7 @@ enum class ErrorKind {
   CannotMakeFolder,    // "cannot make its folder: ..."
   CannotWrite,         // the system's reason alone: "No space left on device"
   WriteProtected,      // "write-protected"
+  Cancelled,           // "cancelled": the user stopped the work
 };
 
 class Error {

@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
@@ -467,6 +472,78 @@ TEST(CliClips, AVideoIsTakenAtTheFrameRateAskedFor) {
   EXPECT_NE(cut.err.find("Can't load selected picture! (" + (folder / "cut.mp4").string()),
             std::string::npos)
       << cut.err;
+}
+
+// The real program's peak memory (resident, in MB) and exit status.
+struct Peak {
+  int status = -1;
+  double megabytes = 0;
+};
+
+Peak PeakOfCli(const std::vector<std::string>& arguments) {
+  std::vector<std::string> line = {GLYPHMILL_CLI};
+  line.insert(line.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& argument : line) {
+    argv.push_back(argument.data());
+  }
+  argv.push_back(nullptr);
+  // A sanitizer build keeps freed memory for a while; the measure is of the
+  // program's own.
+  std::vector<std::string> environment = {"ASAN_OPTIONS=quarantine_size_mb=4:detect_leaks=0",
+                                          "PATH=/usr/bin:/bin"};
+  std::vector<char*> envp;
+  for (std::string& variable : environment) {
+    envp.push_back(variable.data());
+  }
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t child = 0;
+  Peak peak;
+  if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
+    int raw = 0;
+    rusage usage{};
+    if (wait4(child, &raw, 0, &usage) == child && WIFEXITED(raw)) {
+      peak.status = WEXITSTATUS(raw);
+      peak.megabytes = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    }
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  return peak;
+}
+
+// A clip is converted as it is decoded, a frame at a time: a thousand frames
+// take about the memory a hundred do, whether the background is given (one
+// reading) or chosen over the whole clip (a reading to choose it, another to
+// convert). Before, every frame stayed placed and drawn until the end: 0.5
+// MB a frame, 450 MB more for the thousand.
+TEST(CliClips, AThousandFramesTakeTheMemoryOfAHundred) {
+  ScratchFolder folder;
+  for (const int seconds : {4, 40}) {
+    const std::string command =
+        "ffmpeg -v error -y -f lavfi -i testsrc=size=64x40:rate=25 -t " + std::to_string(seconds) +
+        " -pix_fmt yuv420p '" + (folder / (std::to_string(seconds) + ".mp4")).string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  }
+  for (const std::vector<std::string>& options :
+       {std::vector<std::string>{"--background", "0"}, std::vector<std::string>{}}) {
+    std::vector<Peak> peaks;
+    for (const char* video : {"4.mp4", "40.mp4"}) {
+      std::vector<std::string> arguments = {folder / video, "--gif", folder / "out.gif"};
+      arguments.insert(arguments.end(), options.begin(), options.end());
+      peaks.push_back(PeakOfCli(arguments));
+      ASSERT_EQ(peaks.back().status, 0) << video;
+    }
+    ASSERT_EQ(QImageReader(QString::fromStdString((folder / "out.gif").string())).imageCount(),
+              1000);
+    // A thousand screens of 2 KB, and on the two readings the frames
+    // kept from the first (at most 64 MB).
+    EXPECT_LT(peaks[1].megabytes - peaks[0].megabytes, options.empty() ? 80 : 20)
+        << peaks[0].megabytes << " MB for 100 frames, " << peaks[1].megabytes << " for 1000";
+  }
 }
 
 }  // namespace

@@ -1,0 +1,74 @@
+#pragma once
+// A clip converted from its file a frame at a time: each frame is decoded,
+// placed and converted before the next is read, so that memory does not
+// grow with the frames (a thousand 1080p frames hold a frame's pixels and a
+// thousand screens of 2 KB). A clip whose background is to be chosen is read
+// twice, once to choose it and once to convert it; a file that cannot be
+// read twice (standard input, a pipe) is read once and its bytes kept.
+//
+// When the clip is for files that hold only so many frames (the C64's
+// memory), the conversion stops as soon as the frames so far no longer fit,
+// and says how many fit.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/Clip.h"
+#include "engine/Progress.h"
+#include "formats/OutputFormat.h"
+#include "imageio/AnimationDecoder.h"
+
+namespace glyphmill {
+
+struct ClipRequest {
+  std::filesystem::path file;
+  FormatHint hint = FormatHint::Any;
+  DecodeOptions decoding;
+  // Which frames: at most reading.maxFrames, at the times asked for.
+  ClipReading reading = ClipReading::FirstFrames(kMaxClipFrames);
+  // Stop, converting nothing, when the file holds more frames than
+  // reading.maxFrames (instead of converting the first of them).
+  bool refuseMore = false;
+  // The placement and the conversion, with the background (nullopt: chosen
+  // over all frames).
+  ConversionOptions options;
+  double coherence = kDefaultCoherence;
+  // The files the clip is for: those that hold only so many frames are
+  // checked as the frames come.
+  std::vector<const OutputFormat*> formats;
+  // A file of one frame is no clip: it is handed back as the still picture
+  // it is (ClipConversion::still), to be converted as one.
+  bool oneFrameAsStill = false;
+};
+
+// A clip longer than a file of `format` can hold.
+struct ClipTooLong {
+  const OutputFormat* format = nullptr;
+  int fit = 0;     // its first frames that fit
+  int frames = 0;  // the frames of the clip
+};
+
+struct ClipConversion {
+  ConvertedClip clip;
+  std::vector<int> delaysMs;
+  std::vector<std::string> warnings;  // about the file (a video cut short, ...)
+  // The file holds more frames than were asked for (with refuseMore,
+  // nothing was converted).
+  bool more = false;
+  std::optional<ClipTooLong> tooLong;  // nothing converted then either
+  // With oneFrameAsStill, the one frame of a file that holds no more.
+  std::optional<SourcePicture> still;
+
+  int Frames() const { return static_cast<int>(clip.screens.size()); }
+  SavedClip Saved(const Palette& palette) const {
+    return SavedClip{clip.screens, palette, delaysMs};
+  }
+};
+
+// Errors: the file's (cannot open, damaged, ...), "cancelled" when
+// `progress` asked for it, and a file without frames.
+Result<ClipConversion> ConvertClipFile(const ClipRequest& request, Progress* progress = nullptr);
+
+}  // namespace glyphmill
