@@ -8,16 +8,75 @@ if(NOT GLYPHMILL_CHARGEN AND DEFINED ENV{GLYPHMILL_CHARGEN})
   set(GLYPHMILL_CHARGEN "$ENV{GLYPHMILL_CHARGEN}")
 endif()
 set(_charset_sha1 "adc7c31e18c7c7413d54802ef2f4193da14711aa")
-set(_charset_places
-    "${PROJECT_SOURCE_DIR}/data/characters.901225-01.bin"
-    "${PROJECT_SOURCE_DIR}/../shared/roms/characters.901225-01.bin"
-    "/usr/share/vice/C64/chargen"
-    "/usr/share/vice/C64/chargen-901225-01.bin"
-    "/usr/lib/vice/C64/chargen"
-    "/usr/local/share/vice/C64/chargen"
-    "/usr/local/share/vice/C64/chargen-901225-01.bin"
-    "/usr/local/lib/vice/C64/chargen"
-    "/usr/share/games/vice/C64/chargen")
+# The places, from the list the programs that read the ROM at start share.
+file(STRINGS "${CMAKE_CURRENT_LIST_DIR}/CharacterRomPlaces.txt" _charset_templates
+     REGEX "^[^#]")
+# A program built from this checkout looks in it too; a packaged one does not.
+set(GLYPHMILL_ROM_PLACES_CHECKOUT "${PROJECT_SOURCE_DIR}")
+if(GLYPHMILL_DEB)
+  set(GLYPHMILL_ROM_PLACES_CHECKOUT "")
+endif()
+
+# `template` with the environment's values and the checkout put in; empty
+# when a variable it needs is unset or the place is not absolute.
+function(_glyphmill_rom_place template checkout result)
+  set(_place "${template}")
+  string(REPLACE "@CHECKOUT@" "${checkout}" _place "${_place}")
+  if(template MATCHES "@CHECKOUT@" AND NOT checkout)
+    set(_place "")
+  endif()
+  while(_place MATCHES "\\$\\{([A-Za-z_][A-Za-z0-9_]*):-([^}]*)\\}")
+    set(_whole "${CMAKE_MATCH_0}")
+    set(_value "$ENV{${CMAKE_MATCH_1}}")
+    if(NOT _value MATCHES "^/")
+      set(_value "${CMAKE_MATCH_2}")
+    endif()
+    string(REPLACE "${_whole}" "${_value}" _place "${_place}")
+  endwhile()
+  while(_place MATCHES "\\$([A-Za-z_][A-Za-z0-9_]*)")
+    set(_whole "${CMAKE_MATCH_0}")
+    set(_value "$ENV{${CMAKE_MATCH_1}}")
+    if(NOT _value)
+      set(_place "")
+      break()
+    endif()
+    string(REPLACE "${_whole}" "${_value}" _place "${_place}")
+  endwhile()
+  if(NOT _place MATCHES "^/")
+    set(_place "")
+  endif()
+  set(${result} "${_place}" PARENT_SCOPE)
+endfunction()
+
+set(_charset_places "")
+foreach(_template IN LISTS _charset_templates)
+  # GLYPHMILL_CHARGEN is the build's setting as well as the environment's,
+  # and is looked at first (below).
+  if(_template STREQUAL "$GLYPHMILL_CHARGEN")
+    continue()
+  endif()
+  _glyphmill_rom_place("${_template}" "${PROJECT_SOURCE_DIR}" _place)
+  if(_place)
+    list(APPEND _charset_places "${_place}")
+  endif()
+endforeach()
+
+# The same list for the programs that read the ROM at start.
+set(_rom_place_lines "")
+foreach(_template IN LISTS _charset_templates)
+  string(REPLACE "@CHECKOUT@" "${GLYPHMILL_ROM_PLACES_CHECKOUT}" _line "${_template}")
+  if(_template MATCHES "@CHECKOUT@" AND NOT GLYPHMILL_ROM_PLACES_CHECKOUT)
+    continue()
+  endif()
+  string(REPLACE "\\" "\\\\" _line "${_line}")
+  string(REPLACE "\"" "\\\"" _line "${_line}")
+  string(APPEND _rom_place_lines "      \"${_line}\",\n")
+endforeach()
+set(GLYPHMILL_ROM_PLACES_SOURCE "${PROJECT_BINARY_DIR}/generated/CharacterRomPlaces.cpp")
+configure_file("${CMAKE_CURRENT_LIST_DIR}/CharacterRomPlaces.cpp.in"
+               "${GLYPHMILL_ROM_PLACES_SOURCE}" @ONLY)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             "${CMAKE_CURRENT_LIST_DIR}/CharacterRomPlaces.txt")
 
 function(_glyphmill_rom_fits path result)
   set(${result} FALSE PARENT_SCOPE)

@@ -1,7 +1,10 @@
 # `make deb`: the Debian package glyphmill, made by CPack from the install
 # rules. Its dependencies are those of the shared libraries the programs
-# link (dpkg-shlibdeps), and the libraries and plugins they open at run time:
-# Qt's window system and image plugins, libheif and libtiff.
+# link (dpkg-shlibdeps) and Qt's window system plugins, which they open at
+# run time. What only some inputs need is recommended: the program works
+# without it and names the package when such a file comes (Qt's further
+# image plugins with libtiff, libheif for HEIC and AVIF photos, the FFmpeg
+# libraries for videos).
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME glyphmill)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -19,8 +22,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libheif1, libtiff6")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-image-formats-plugins")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+    "qt6-image-formats-plugins, libtiff6, ${GLYPHMILL_OPTIONAL_PACKAGES}")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 include(CPack)

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <memory>
 
-#include "imageio/HeifLibrary.h"
+#include "imageio/OptionalLibraries.h"
 
 namespace glyphmill {
 namespace {
@@ -35,18 +35,17 @@ bool LooksLikeHeif(std::span<const std::uint8_t> bytes) {
   }
   // Without the library, any ISO media file is taken for one, and its
   // reading says what is missing.
-  const HeifLibrary* heif = Heif();
-  return heif == nullptr ||
-         heif->check_filetype(bytes.data(), static_cast<int>(std::min<std::size_t>(
-                                                bytes.size(), 64))) != heif_filetype_no;
+  const Result<const HeifLibrary*> heif = Heif();
+  return !heif || (*heif)->check_filetype(bytes.data(), static_cast<int>(std::min<std::size_t>(
+                                                            bytes.size(), 64))) != heif_filetype_no;
 }
 
 Result<QImage> ReadHeif(const QByteArray& bytes, bool autoOrient, int maxWidth, int maxHeight) {
-  const HeifLibrary* heif = Heif();
-  if (heif == nullptr) {
-    return Error(ErrorKind::UnsupportedVariant,
-                 "HEIC and AVIF need libheif, which is not installed");
+  const Result<const HeifLibrary*> loaded = Heif();
+  if (!loaded) {
+    return loaded.Failure();
   }
+  const HeifLibrary* heif = *loaded;
   std::unique_ptr<heif_context, decltype(heif->context_free)> context(heif->context_alloc(),
                                                                       heif->context_free);
   if (!context) {

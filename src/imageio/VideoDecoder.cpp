@@ -7,12 +7,7 @@
 #include <algorithm>
 #include <array>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavcodec/packet.h>
-#include <libavformat/avformat.h>
-#include <libswscale/swscale.h>
-}
+#include "imageio/OptionalLibraries.h"
 
 #include <QImage>
 #include <cmath>
@@ -26,21 +21,25 @@ namespace {
 
 // Owners of the FFmpeg objects, freed however the reading ends.
 struct FormatCloser {
-  void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
+  const FfmpegLibrary* av;
+  void operator()(AVFormatContext* context) const { av->format_close_input(&context); }
 };
 struct CodecFreer {
-  void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
+  const FfmpegLibrary* av;
+  void operator()(AVCodecContext* context) const { av->codec_free_context(&context); }
 };
 struct FrameFreer {
-  void operator()(AVFrame* frame) const { av_frame_free(&frame); }
+  const FfmpegLibrary* av;
+  void operator()(AVFrame* frame) const { av->frame_free(&frame); }
 };
 struct PacketFreer {
-  void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+  const FfmpegLibrary* av;
+  void operator()(AVPacket* packet) const { av->packet_free(&packet); }
 };
 
-std::string Reason(int error) {
+std::string Reason(const FfmpegLibrary& av, int error) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(error, text, sizeof text);
+  av.strerror(error, text, sizeof text);
   return text;
 }
 
@@ -66,29 +65,30 @@ std::optional<Error> TooLargeFrame(int width, int height) {
 
 // A decoder's options: no frame larger than the largest read, and so many
 // threads.
-void LimitDecoder(AVDictionary*& options, int threads) {
-  av_dict_set_int(&options, "max_pixels", kMaxVideoPixels, 0);
-  av_dict_set_int(&options, "threads", threads, 0);
+void LimitDecoder(const FfmpegLibrary& av, AVDictionary*& options, int threads) {
+  av.dict_set_int(&options, "max_pixels", kMaxVideoPixels, 0);
+  av.dict_set_int(&options, "threads", threads, 0);
 }
 
 // The stamp of the stream's first frame, in its time base (subtracted in
 // whole stamps: a stream may begin 10^9 seconds on, where seconds in a
 // double no longer hold a millisecond exactly).
-std::int64_t StreamStart(const AVFormatContext& format, const AVStream& stream) {
+std::int64_t StreamStart(const FfmpegLibrary& av, const AVFormatContext& format,
+                         const AVStream& stream) {
   if (stream.start_time != AV_NOPTS_VALUE) {
     return stream.start_time;
   }
   if (format.start_time != AV_NOPTS_VALUE) {
-    return av_rescale_q(format.start_time, AVRational{1, AV_TIME_BASE}, stream.time_base);
+    return av.rescale_q(format.start_time, AVRational{1, AV_TIME_BASE}, stream.time_base);
   }
   return 0;
 }
 
 // How the stream asks for its frames to be turned (phones film upright and
 // store the turn): none when it asks for none or for another angle.
-std::optional<QTransform> StreamTurn(const AVStream& stream) {
+std::optional<QTransform> StreamTurn(const FfmpegLibrary& av, const AVStream& stream) {
   std::size_t size = 0;
-  const std::uint8_t* data = av_stream_get_side_data(&stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
+  const std::uint8_t* data = av.stream_get_side_data(&stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
   if (data == nullptr || size < 9 * sizeof(std::int32_t)) {
     return std::nullopt;
   }
@@ -110,6 +110,7 @@ bool IsStillImageBrand(std::string_view brand) {
 
 // An opened video: its container, read and checked, and its video stream.
 struct OpenedVideo {
+  const FfmpegLibrary* av = nullptr;
   std::unique_ptr<AVFormatContext, FormatCloser> format;
   int index = -1;
   const AVCodec* codec = nullptr;
@@ -117,7 +118,11 @@ struct OpenedVideo {
 };
 
 Result<OpenedVideo> OpenVideo(const std::filesystem::path& path) {
-  av_log_set_level(AV_LOG_QUIET);  // what goes wrong is said in the result
+  const Result<const FfmpegLibrary*> library = Ffmpeg();
+  if (!library) {
+    return library.Failure();
+  }
+  const FfmpegLibrary& av = **library;
   if (const Result<std::uint64_t> claimed = MostSamplesClaimed(path); !claimed) {
     return claimed.Failure();
   } else if (std::error_code error; *claimed > std::filesystem::file_size(path, error)) {
@@ -127,16 +132,17 @@ Result<OpenedVideo> OpenVideo(const std::filesystem::path& path) {
   // Only the containers recognised by their first bytes, and only the file
   // itself: a container may name other files or addresses to read from.
   AVDictionary* settings = nullptr;
-  av_dict_set(&settings, "format_whitelist", "mov,mp4,m4a,3gp,3g2,mj2,matroska,webm,avi", 0);
-  av_dict_set(&settings, "protocol_whitelist", "file", 0);
+  av.dict_set(&settings, "format_whitelist", "mov,mp4,m4a,3gp,3g2,mj2,matroska,webm,avi", 0);
+  av.dict_set(&settings, "protocol_whitelist", "file", 0);
   AVFormatContext* opened = nullptr;
-  const int openError = avformat_open_input(&opened, path.c_str(), nullptr, &settings);
-  av_dict_free(&settings);
+  const int openError = av.format_open_input(&opened, path.c_str(), nullptr, &settings);
+  av.dict_free(&settings);
   if (openError < 0) {
-    return Damaged("the video cannot be opened (" + Reason(openError) + ")");
+    return Damaged("the video cannot be opened (" + Reason(av, openError) + ")");
   }
   OpenedVideo video;
-  video.format.reset(opened);
+  video.av = &av;
+  video.format = std::unique_ptr<AVFormatContext, FormatCloser>(opened, FormatCloser{&av});
   AVFormatContext* format = opened;
   // The frame size the container declares is checked before any frame is
   // decoded, and the probing decoders may make no larger frames either.
@@ -150,16 +156,16 @@ Result<OpenedVideo> OpenVideo(const std::filesystem::path& path) {
   }
   std::vector<AVDictionary*> probing(format->nb_streams, nullptr);
   for (AVDictionary*& options : probing) {
-    LimitDecoder(options, 1);
+    LimitDecoder(av, options, 1);
   }
-  const int probed = avformat_find_stream_info(format, probing.data());
+  const int probed = av.format_find_stream_info(format, probing.data());
   for (AVDictionary*& options : probing) {
-    av_dict_free(&options);
+    av.dict_free(&options);
   }
   if (probed < 0) {
-    return Damaged("the video's streams cannot be read (" + Reason(probed) + ")");
+    return Damaged("the video's streams cannot be read (" + Reason(av, probed) + ")");
   }
-  video.index = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &video.codec, 0);
+  video.index = av.find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &video.codec, 0);
   if (video.index < 0 || video.codec == nullptr) {
     return Error(ErrorKind::UnsupportedVariant, "no video stream that can be decoded");
   }
@@ -176,7 +182,7 @@ Result<OpenedVideo> OpenVideo(const std::filesystem::path& path) {
 // The rate frames are taken at: the one asked for, or the video's own at
 // most kMaxDefaultFps.
 double TakenFps(const OpenedVideo& video, const ClipReading& reading, double& ownFps) {
-  const AVRational rate = av_guess_frame_rate(video.format.get(), video.Stream(), nullptr);
+  const AVRational rate = video.av->guess_frame_rate(video.format.get(), video.Stream(), nullptr);
   ownFps = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : kMaxDefaultFps;
   return reading.fps.value_or(std::min(ownFps, kMaxDefaultFps));
 }
@@ -260,18 +266,20 @@ Result<AnimationSummary> DecodeVideoFile(const std::filesystem::path& path,
   if (!opened) {
     return opened.Failure();
   }
+  const FfmpegLibrary& av = *opened->av;
   AVFormatContext* const format = opened->format.get();
   const int index = opened->index;
   const AVCodec* const codec = opened->codec;
   AVStream* const stream = opened->Stream();
   const AVCodecParameters& parameters = *stream->codecpar;
-  const std::optional<QTransform> turn = autoOrient ? StreamTurn(*stream) : std::nullopt;
-  const std::unique_ptr<AVCodecContext, CodecFreer> decoder(avcodec_alloc_context3(codec));
+  const std::optional<QTransform> turn = autoOrient ? StreamTurn(av, *stream) : std::nullopt;
+  const std::unique_ptr<AVCodecContext, CodecFreer> decoder(av.codec_alloc_context3(codec),
+                                                            CodecFreer{&av});
   AVDictionary* decoding = nullptr;
-  LimitDecoder(decoding, kDecoderThreads);
-  const bool ready = decoder && avcodec_parameters_to_context(decoder.get(), &parameters) >= 0 &&
-                     avcodec_open2(decoder.get(), codec, &decoding) >= 0;
-  av_dict_free(&decoding);
+  LimitDecoder(av, decoding, kDecoderThreads);
+  const bool ready = decoder && av.codec_parameters_to_context(decoder.get(), &parameters) >= 0 &&
+                     av.codec_open2(decoder.get(), codec, &decoding) >= 0;
+  av.dict_free(&decoding);
   if (!ready) {
     return Error(ErrorKind::UnsupportedVariant, "the video's codec cannot be opened");
   }
@@ -282,15 +290,15 @@ Result<AnimationSummary> DecodeVideoFile(const std::filesystem::path& path,
   const int delayMs = static_cast<int>(std::lround(1000.0 / fps));
   const double end = reading.duration ? reading.start + *reading.duration : INFINITY;
   // Times count from the stream's first (a container may begin at any time).
-  const std::int64_t origin = StreamStart(*format, *stream);
+  const std::int64_t origin = StreamStart(av, *format, *stream);
   if (reading.start > 0) {
     const auto target =
         origin + static_cast<std::int64_t>(reading.start / av_q2d(stream->time_base));
-    av_seek_frame(format, index, target, AVSEEK_FLAG_BACKWARD);
+    av.seek_frame(format, index, target, AVSEEK_FLAG_BACKWARD);
   }
 
-  const std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
-  const std::unique_ptr<AVFrame, FrameFreer> frame(av_frame_alloc());
+  const std::unique_ptr<AVPacket, PacketFreer> packet(av.packet_alloc(), PacketFreer{&av});
+  const std::unique_ptr<AVFrame, FrameFreer> frame(av.frame_alloc(), FrameFreer{&av});
   if (!packet || !frame) {
     return Error(ErrorKind::TooLarge, "out of memory");
   }
@@ -304,12 +312,12 @@ Result<AnimationSummary> DecodeVideoFile(const std::filesystem::path& path,
   // until the next one, so a slower video repeats frames at a higher rate.
   const auto receive = [&]() -> bool {
     while (!reading.Stopped()) {
-      const int got = avcodec_receive_frame(decoder.get(), frame.get());
+      const int got = av.codec_receive_frame(decoder.get(), frame.get());
       if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) {
         return true;
       }
       if (got < 0) {
-        failure = Damaged("a frame of the video cannot be decoded (" + Reason(got) + ")");
+        failure = Damaged("a frame of the video cannot be decoded (" + Reason(av, got) + ")");
         return false;
       }
       const std::int64_t stamp = frame->best_effort_timestamp;
@@ -334,7 +342,7 @@ Result<AnimationSummary> DecodeVideoFile(const std::filesystem::path& path,
           ended = true;
           break;
         }
-        Result<QImage> image = ToImage(*frame, scaler);
+        Result<QImage> image = ToImage(av, *frame, scaler);
         if (!image) {
           failure = image.Failure();
           return false;
@@ -352,33 +360,33 @@ Result<AnimationSummary> DecodeVideoFile(const std::filesystem::path& path,
         ++summary.frames;
         next += 1.0 / fps;
       }
-      av_frame_unref(frame.get());
+      av.frame_unref(frame.get());
     }
     return true;
   };
   while (!ended && !reading.Stopped()) {
-    const int read = av_read_frame(format, packet.get());
+    const int read = av.read_frame(format, packet.get());
     if (read < 0) {
-      avcodec_send_packet(decoder.get(), nullptr);  // the frames still inside
+      av.codec_send_packet(decoder.get(), nullptr);  // the frames still inside
       receive();
       brokenOff = read != AVERROR_EOF;
       break;
     }
     if (packet->stream_index == index) {
-      const int sent = avcodec_send_packet(decoder.get(), packet.get());
+      const int sent = av.codec_send_packet(decoder.get(), packet.get());
       if (sent < 0 && sent != AVERROR(EAGAIN)) {
-        av_packet_unref(packet.get());
-        sws_freeContext(scaler);
-        return Damaged("the video's data is damaged (" + Reason(sent) + ")");
+        av.packet_unref(packet.get());
+        av.freeContext(scaler);
+        return Damaged("the video's data is damaged (" + Reason(av, sent) + ")");
       }
       if (!receive()) {
-        av_packet_unref(packet.get());
+        av.packet_unref(packet.get());
         break;
       }
     }
-    av_packet_unref(packet.get());
+    av.packet_unref(packet.get());
   }
-  sws_freeContext(scaler);
+  av.freeContext(scaler);
   if (failure) {
     return *failure;
   }

@@ -1,10 +1,6 @@
 #include "imageio/VideoFrameImage.h"
 
-extern "C" {
-#include <libavutil/frame.h>
-#include <libavutil/pixfmt.h>
-#include <libswscale/swscale.h>
-}
+#include "imageio/OptionalLibraries.h"
 
 #include <cmath>
 #include <cstring>
@@ -59,25 +55,24 @@ bool FullRange(const AVFrame& frame) {
   }
 }
 
-Result<QImage> ToImage(const AVFrame& frame, SwsContext*& scaler) {
+Result<QImage> ToImage(const FfmpegLibrary& av, const AVFrame& frame, SwsContext*& scaler) {
   QImage image(frame.width, frame.height, QImage::Format_ARGB32);
   if (image.isNull()) {
     return Error(ErrorKind::TooLarge, "out of memory");
   }
-  scaler = sws_getCachedContext(scaler, frame.width, frame.height,
-                                static_cast<AVPixelFormat>(frame.format), frame.width, frame.height,
-                                AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+  scaler = av.getCachedContext(scaler, frame.width, frame.height,
+                               static_cast<AVPixelFormat>(frame.format), frame.width, frame.height,
+                               AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
   if (scaler == nullptr) {
     return Error(ErrorKind::UnsupportedVariant, "a pixel format the scaler does not take");
   }
   // The stream's matrix and range to full-range RGB (for RGB frames
   // swscale keeps its own and this does nothing).
-  sws_setColorspaceDetails(scaler, sws_getCoefficients(YuvMatrixOf(frame)),
-                           FullRange(frame) ? 1 : 0, sws_getCoefficients(SWS_CS_DEFAULT), 1, 0,
-                           1 << 16, 1 << 16);
+  av.setColorspaceDetails(scaler, av.getCoefficients(YuvMatrixOf(frame)), FullRange(frame) ? 1 : 0,
+                          av.getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
   std::uint8_t* planes[4] = {image.bits(), nullptr, nullptr, nullptr};
   const int strides[4] = {static_cast<int>(image.bytesPerLine()), 0, 0, 0};
-  sws_scale(scaler, frame.data, frame.linesize, 0, frame.height, planes, strides);
+  av.scale(scaler, frame.data, frame.linesize, 0, frame.height, planes, strides);
   return image;
 }
 

@@ -27,8 +27,9 @@ int YuvMatrixOf(const AVFrame& frame);
 // the limited 16-235 of television.
 bool FullRange(const AVFrame& frame);
 
+struct FfmpegLibrary;
 // The frame in ARGB; `scaler` is kept between the frames of a video.
-Result<QImage> ToImage(const AVFrame& frame, SwsContext*& scaler);
+Result<QImage> ToImage(const FfmpegLibrary& av, const AVFrame& frame, SwsContext*& scaler);
 
 // The turn of a display matrix (nine 32-bit values in FFmpeg's layout,
 // 16.16 fixed point for the first two of each row) as a transform of the

@@ -1,5 +1,6 @@
 #include "io/CharacterRomFile.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 
@@ -14,32 +15,70 @@ constexpr const char* kRomName = "characters.901225-01.bin";
 
 }  // namespace
 
+std::string CharacterRomPlace(std::string_view place) {
+  const auto value = [](std::string_view name) {
+    const char* set = std::getenv(std::string(name).c_str());
+    return set != nullptr ? std::string(set) : std::string();
+  };
+  const auto isNameCharacter = [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_';
+  };
+  std::string expanded;
+  for (std::size_t i = 0; i < place.size();) {
+    if (place[i] != '$') {
+      expanded += place[i++];
+      continue;
+    }
+    if (place.substr(i).starts_with("${")) {
+      // ${NAME:-OTHER}: OTHER (itself a template) where NAME is no absolute
+      // path (unset, empty or relative: XDG_DATA_HOME's rule).
+      const std::size_t close = place.find('}', i);
+      const std::size_t dash = place.find(":-", i);
+      if (close == std::string_view::npos || dash == std::string_view::npos || dash > close) {
+        return {};
+      }
+      std::string chosen = value(place.substr(i + 2, dash - i - 2));
+      if (!chosen.starts_with('/')) {
+        chosen = CharacterRomPlace(place.substr(dash + 2, close - dash - 2));
+        if (chosen.empty()) {
+          return {};
+        }
+      }
+      expanded += chosen;
+      i = close + 1;
+      continue;
+    }
+    std::size_t end = i + 1;
+    while (end < place.size() && isNameCharacter(place[end])) {
+      ++end;
+    }
+    const std::string named = value(place.substr(i + 1, end - i - 1));
+    if (named.empty()) {
+      return {};
+    }
+    expanded += named;
+    i = end;
+  }
+  return expanded.starts_with('/') ? expanded : std::string();
+}
+
 std::vector<std::string> CharacterRomPlaces() {
   std::vector<std::string> places;
-  if (const char* named = std::getenv("GLYPHMILL_CHARGEN"); named != nullptr && *named != 0) {
-    places.emplace_back(named);
-  }
-  const char* data = std::getenv("XDG_DATA_HOME");
-  const char* home = std::getenv("HOME");
-  if (data != nullptr && *data == '/') {
-    places.push_back(std::string(data) + "/glyphmill/" + kRomName);
-  } else if (home != nullptr && *home != 0) {
-    places.push_back(std::string(home) + "/.local/share/glyphmill/" + kRomName);
-  }
-  for (const char* place :
-       {"/usr/local/share/glyphmill/characters.901225-01.bin",
-        "/usr/share/glyphmill/characters.901225-01.bin", "/usr/share/vice/C64/chargen",
-        "/usr/share/vice/C64/chargen-901225-01.bin", "/usr/lib/vice/C64/chargen",
-        "/usr/local/share/vice/C64/chargen", "/usr/local/share/vice/C64/chargen-901225-01.bin",
-        "/usr/local/lib/vice/C64/chargen", "/usr/share/games/vice/C64/chargen"}) {
-    places.emplace_back(place);
+  for (const char* const place : CharacterRomPlaceTemplates()) {
+    if (std::string expanded = CharacterRomPlace(place); !expanded.empty()) {
+      places.push_back(std::move(expanded));
+    }
   }
   return places;
 }
 
 Result<std::vector<std::uint8_t>> FindCharacterRom() {
+  return FindCharacterRomIn(CharacterRomPlaces());
+}
+
+Result<std::vector<std::uint8_t>> FindCharacterRomIn(const std::vector<std::string>& places) {
   std::string looked;
-  for (const std::string& place : CharacterRomPlaces()) {
+  for (const std::string& place : places) {
     std::error_code error;
     if (!std::filesystem::exists(place, error)) {
       looked += (looked.empty() ? " " : "; ") + place;

@@ -31,6 +31,8 @@ std::string Error::Text() const {
       return "write-protected";
     case ErrorKind::Cancelled:
       return "cancelled";
+    case ErrorKind::NeedsLibrary:
+      return "this kind of file needs " + detail_;
   }
   return detail_;
 }

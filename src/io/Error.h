@@ -22,6 +22,7 @@ enum class ErrorKind {
   CannotWrite,         // the system's reason alone: "No space left on device"
   WriteProtected,      // "write-protected"
   Cancelled,           // "cancelled": the user stopped the work
+  NeedsLibrary,        // "this kind of file needs libavformat (install the package ...)"
 };
 
 class Error {
