@@ -7,6 +7,7 @@ namespace glyphmill {
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
   setApplicationName("Glyphmill");
+  setApplicationVersion(GLYPHMILL_VERSION);
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -268,15 +269,21 @@ void LoadDialog::LoadFile() {
       });
 }
 
+QString LoadDialog::LoadErrorText(const Error& error) const {
+  // The file's name, as the command line names it: a picture opened from a
+  // file manager or a command line is not one the user just chose.
+  const QString name = QFileInfo(fileName_).fileName();
+  return "Can't load selected picture!\n" + (name.isEmpty() ? QString() : name + ": ") +
+         QString::fromStdString(error.Text());
+}
+
 void LoadDialog::Loaded(Result<DecodedPicture>& decoded) {
   loading_ = false;
   // The boxes say what went wrong or what is odd; "Done" waits for them.
   telling_ = true;
   if (!decoded) {
     // Everything keeps what it showed before.
-    dialogs_.ShowError(
-        this, "Load error:",
-        "Can't load selected picture!\n" + QString::fromStdString(decoded.Failure().Text()));
+    dialogs_.ShowError(this, "Load error:", LoadErrorText(decoded.Failure()));
   } else {
     ShowLoaded(*decoded);
     CountFrames();
@@ -401,9 +408,7 @@ void LoadDialog::Fetched(int frame, Result<DecodedPicture>& decoded) {
   } else if (!frameWanted_) {
     // The frame shown stays, and the box says so again.
     telling_ = true;
-    dialogs_.ShowError(
-        this, "Load error:",
-        "Can't load selected picture!\n" + QString::fromStdString(decoded.Failure().Text()));
+    dialogs_.ShowError(this, "Load error:", LoadErrorText(decoded.Failure()));
     telling_ = false;
     ShowFrameControls();
   }

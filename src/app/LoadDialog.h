@@ -115,6 +115,8 @@ class LoadDialog : public QDialog {
   // Enter or leaving the field: the typed number, brought into range, or the
   // offset in use when the text is not a whole number.
   void ConfirmOffset(QLineEdit* edit, UpDown* upDown);
+  // "Can't load selected picture!" with the file's name and the reason.
+  QString LoadErrorText(const Error& error) const;
   void Loaded(Result<DecodedPicture>& decoded);
   void ShowLoaded(const DecodedPicture& decoded);
   // Counting the frames of a file that may have several, off the thread of

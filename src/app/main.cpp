@@ -1,5 +1,6 @@
 // Glyphmill: turns a picture into a Commodore 64 PETSCII screen.
 
+#include <QCommandLineParser>
 #include <QMessageBox>
 #include <QTimer>
 #include <exception>
@@ -14,8 +15,29 @@
 #include "imageio/StartupRom.h"
 #include "io/SafeFile.h"
 
+namespace {
+
+// The pictures named on the command line; --help and --version are
+// answered as Qt programs answer them, on standard output, and end the
+// program before any window.
+QStringList PicturesNamed(const glyphmill::Application& application) {
+  QCommandLineParser parser;
+  parser.setApplicationDescription(
+      "Glyphmill turns pictures, animations and videos into Commodore 64 PETSCII screens.\n"
+      "glyphmill-cli does the same without a window.");
+  parser.addHelpOption();
+  parser.addVersionOption();
+  parser.addPositionalArgument(
+      "picture", "A picture, animation or video to open in the load dialog.", "[picture]");
+  parser.process(application);
+  return parser.positionalArguments();
+}
+
+}  // namespace
+
 int main(int argc, char* argv[]) {
   glyphmill::Application application(argc, argv);
+  const QStringList files = PicturesNamed(application);
   glyphmill::RemoveTemporaryFilesOnInterrupt();
   if (const auto rom = glyphmill::LoadCharacterRomAtStart(); !rom) {
     QMessageBox::critical(nullptr, "Glyphmill",
@@ -37,7 +59,6 @@ int main(int argc, char* argv[]) {
     mainWindow.show();
     // `glyphmill photo.jpg`, as a file manager's "Open with" starts it: the
     // picture opens in the load dialog once the window is up.
-    const QStringList files = glyphmill::Application::arguments().mid(1);
     if (!files.isEmpty()) {
       QTimer::singleShot(0, &mainWindow, [&mainWindow, file = files.first()] {
         mainWindow.LoadPictureNamed(file);

@@ -7,6 +7,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QListWidget>
 #include <QMimeData>
@@ -116,8 +117,10 @@ TEST_F(Desktop, APictureNamedOnTheCommandLineOpensInTheLoadDialog) {
   modals.When(loadDialog, [this] { Click(loadDialog, "Button1"); });
   mainWindow->LoadPictureNamed(TempPath("missing.png"));
   ASSERT_TRUE(modals.WaitUntilDone());
-  EXPECT_EQ(modals.Boxes(),
-            "Load error:|Can't load selected picture!\ncannot open: No such file or directory;");
+  // The box names the file: it was not chosen in a file dialog just now.
+  EXPECT_EQ(modals.Boxes(), "Load error:|Can't load selected picture!\n" +
+                                QFileInfo(TempPath("missing.png")).fileName().toStdString() +
+                                ": cannot open: No such file or directory;");
 
   // The program itself, started with a picture's name, comes up with the
   // load dialog showing it.
@@ -133,6 +136,37 @@ TEST_F(Desktop, APictureNamedOnTheCommandLineOpensInTheLoadDialog) {
   EXPECT_EQ(search.exitCode(), 0) << "no load dialog came up";
   program.kill();
   program.waitForFinished();
+}
+
+// --help and --version are answered on standard output, as Qt programs
+// answer them, before any window or ROM; a picture's name is no option.
+TEST_F(Desktop, HelpAndVersionAreAnsweredWithoutAWindow) {
+  struct Case {
+    const char* option;
+    const char* said;
+  };
+  for (const Case& c :
+       {Case{"--help", "Usage: "}, Case{"--version", "Glyphmill " GLYPHMILL_VERSION "\n"}}) {
+    QProcess program;
+    program.start(GLYPHMILL_PROGRAM, {c.option});
+    ASSERT_TRUE(program.waitForFinished(10000)) << c.option;
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0) << c.option;
+    const QString out = QString::fromUtf8(program.readAllStandardOutput());
+    EXPECT_TRUE(out.startsWith(c.said)) << out.toStdString();
+  }
+  QProcess help;
+  help.start(GLYPHMILL_PROGRAM, {"--help"});
+  ASSERT_TRUE(help.waitForFinished(10000));
+  const QString text = QString::fromUtf8(help.readAllStandardOutput());
+  EXPECT_TRUE(text.contains("[picture]")) << text.toStdString();
+  EXPECT_TRUE(text.contains("--version")) << text.toStdString();
+  // An option it does not know is refused with the reason, and no window.
+  QProcess unknown;
+  unknown.start(GLYPHMILL_PROGRAM, {"--what"});
+  ASSERT_TRUE(unknown.waitForFinished(10000));
+  EXPECT_EQ(unknown.exitCode(), 1);
+  EXPECT_TRUE(QString::fromUtf8(unknown.readAllStandardError()).contains("Unknown option 'what'"));
 }
 
 // The desktop entry hands the file to the program and names the kinds of

@@ -227,7 +227,8 @@ TEST_F(LoadDialog, BrokenFilesKeepTheDialogAsItWasAndTheMainWindowUnchanged) {
   modals.AnswerBox();
   LoadPicture(QString(GLYPHMILL_TEST_DATA) + "/bad/text-renamed.jpg", 1, {}, /*done=*/false);
   // The box says why, under its first line.
-  EXPECT_EQ(modals.Boxes(), "Load error:|Can't load selected picture!\nnot a picture;");
+  EXPECT_EQ(modals.Boxes(),
+            "Load error:|Can't load selected picture!\ntext-renamed.jpg: not a picture;");
   EXPECT_EQ(Main<PictureView>("Image1")->GetPicture(), Picture());
   EXPECT_FALSE(Main("Button2")->isEnabled());
 
@@ -239,8 +240,9 @@ TEST_F(LoadDialog, BrokenFilesKeepTheDialogAsItWasAndTheMainWindowUnchanged) {
   modals.AnswerBox();
   LoadPicture(QString(GLYPHMILL_TEST_DATA) + "/bad/zero-bytes.jpg", 3, {}, /*done=*/false);
   EXPECT_EQ(modals.Boxes(),
-            "Load error:|Can't load selected picture!\nnot a picture;"
-            "Load error:|Can't load selected picture!\nnot a picture: the file is empty;");
+            "Load error:|Can't load selected picture!\ntext-renamed.jpg: not a picture;"
+            "Load error:|Can't load selected picture!\nzero-bytes.jpg: not a picture: the file is "
+            "empty;");
   EXPECT_EQ(Find<QLabel>(loadDialog, "Label3")->text(), "Width: 40");
   EXPECT_EQ(loadDialog->Preview(), good);
 
