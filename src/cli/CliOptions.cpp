@@ -540,13 +540,24 @@ const char* const kFooter = R"(
 Existing files are replaced (each file is written whole or not at all); with
 --skip-existing a batch leaves out the pictures whose files are all there.
 
-Exit status: 0 success; 1 a picture or file could not be read or written (the
-others are still converted); 2 bad usage, before any work.
+Exit status:
+  0  every picture converted and every file written
+  1  a picture or file could not be read or written (the others are still
+     converted)
+  2  bad usage, found before any work
 
 Examples:
   glyphmill-cli photo.jpg --mode best --run-prg photo.prg
 
   glyphmill-cli photos/ --recursive --out-dir c64 --formats run-prg,png --json > report.json)";
+
+// The usage line names INPUT and the description says what it is: no list
+// of that one argument, which the manual page would show as a section of
+// its own.
+class HelpFormatter : public CLI::Formatter {
+ public:
+  std::string make_positionals(const CLI::App*) const override { return {}; }
+};
 
 // Help texts broken into lines of at most `width` characters at spaces; the
 // help indents each further line under the first.
@@ -676,6 +687,7 @@ std::variant<CliRequest, CliHelp, CliUsageError> ParseCommandLine(
   CliRequest request;
   CLI::App app(Wrap(kDescription, kHelpWidth) + "\n", "glyphmill-cli");
   app.footer(kFooter);
+  app.formatter(std::make_shared<HelpFormatter>());
   app.get_formatter()->column_width(kHelpColumn);
   app.get_formatter()->label("OPTIONS", "options");
   app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);

@@ -35,6 +35,12 @@ file(READ ${root}/share/man/man1/glyphmill-cli.1 man)
 if(NOT man MATCHES "\\.TH GLYPHMILL-CLI \"1\"" OR NOT man MATCHES "out\\\\-dir")
   message(FATAL_ERROR "the manual page lacks its title or the options")
 endif()
+# The sections a reader looks for, in the usual order, and no list of the
+# one argument inside the description.
+if(NOT man MATCHES "\n\\.SH OPTIONS\n.*\n\\.SH \"EXIT STATUS\"\n.*\n\\.SH ENVIRONMENT\n.*GLYPHMILL_CHARGEN.*\n\\.SH FILES\n.*characters\\.901225.*\n\\.SH EXAMPLES\n.*\n\\.SH \"SEE ALSO\"\n"
+   OR man MATCHES "Positionals")
+  message(FATAL_ERROR "the manual page lacks a section, or has them out of order")
+endif()
 find_program(VALIDATE desktop-file-validate REQUIRED)
 execute_process(COMMAND ${VALIDATE} ${root}/share/applications/glyphmill.desktop
                 RESULT_VARIABLE status OUTPUT_VARIABLE said ERROR_VARIABLE said)
