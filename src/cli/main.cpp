@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "cli/Cli.h"
+#include "imageio/ImagePlugins.h"
 #include "io/SafeFile.h"
 
 namespace {
@@ -50,6 +51,7 @@ int main(int argc, char* argv[]) {
   // The image plugins are found through the application object; no window
   // system is needed.
   QCoreApplication application(argc, argv);
+  glyphmill::DeferImagePlugins();
   glyphmill::RemoveTemporaryFilesOnInterrupt();
   std::vector<std::string> arguments(argv + 1, argv + argc);
   glyphmill::CliTerminal terminal;

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string_view>
 
+#include "imageio/ImagePlugins.h"
 #include "imageio/OtherReaders.h"
 #include "imageio/PictureStructure.h"
 #include "imageio/VideoDecoder.h"
@@ -243,6 +244,7 @@ Result<AnimationSummary> DecodeAnimationBytes(std::span<const std::uint8_t> file
       QBuffer buffer;
       buffer.setData(bytes);
       buffer.open(QIODevice::ReadOnly);
+      NeedImagePlugins();
       QImageReader reader(&buffer, format);
       reader.setAllocationLimit(kDecodeAllocationLimitMb);
       // The canvas every frame is laid on is checked as a still picture's
@@ -339,6 +341,7 @@ std::optional<int> FramesAhead(const std::filesystem::path& path, const ClipRead
     return std::nullopt;
   }
   // The reader counts the frames from their headers, without decoding them.
+  NeedImagePlugins();
   QImageReader reader(QString::fromStdString(path.string()), format);
   const int count = reader.imageCount();
   return count > 0 ? std::optional<int>(count) : std::nullopt;

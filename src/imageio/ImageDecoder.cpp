@@ -12,6 +12,7 @@
 
 #include "imageio/ExifOrientation.h"
 #include "imageio/FileColours.h"
+#include "imageio/ImagePlugins.h"
 #include "imageio/LargeImage.h"
 #include "imageio/OtherReaders.h"
 #include "imageio/PictureStructure.h"
@@ -96,6 +97,9 @@ Error TooLargeError(std::string detail) {
 // name) whatever the content turns out to be.
 Result<Attempt> ReadWithQt(const QByteArray& bytes, const QByteArray& format,
                            const DecodeOptions& options) {
+  if (NeedsImagePlugin(format)) {
+    NeedImagePlugins();
+  }
   QBuffer buffer;
   buffer.setData(bytes);
   buffer.open(QIODevice::ReadOnly);
@@ -426,6 +430,7 @@ std::string ExtensionOf(const std::string& fileName) {
 
 QStringList ReadableFormats() {
   QStringList formats;
+  NeedImagePlugins();
   for (const QByteArray& format : QImageReader::supportedImageFormats()) {
     formats << QString::fromLatin1(format);
   }
