@@ -38,6 +38,18 @@ convert "${photos[0]}" -resize '1920x1080!' -quality 90 "$work/hd.jpg"
 [ -f "$work/phone.jpg" ] || convert "${photos[0]}" -resize '3120x4208!' -quality 92 "$work/phone.jpg"
 [ -f "$work/4k.png" ] || convert "${photos[0]}" -resize '3840x2160!' "$work/4k.png"
 
+echo "== the start: --version against chafa --version"
+hyperfine -N --warmup 3 --runs 30 "$cli --version" "chafa --version" 2>/dev/null | grep -E "^Bench|Time|faster"
+
+echo "== libraries loaded (LD_DEBUG=files: linked and opened later)"
+for picture in "$work/small.png" "$work/hd.jpg"; do
+  for mode in classic best; do
+    count=$(LD_DEBUG=files "$cli" "$picture" --mode $mode --prg "$work/one.prg" 2>&1 >/dev/null |
+      grep -cE 'file=.*\[0\];  (needed|dynamically loaded) by')
+    echo "$(basename "$picture") $mode: $count"
+  done
+done
+
 echo "== a batch of 100 pictures, one process"
 hyperfine --warmup 1 --runs 5 \
   -n "jobs 1" "$cli $batch --out-dir $work/out1 --formats prg -j 1 -q" \

@@ -356,7 +356,11 @@ Result<DecodedPicture> DecodePictureBytes(std::span<const std::uint8_t> file, Fo
     }
 
     // What the readers say goes into the result, not raw to standard error.
-    ReaderMessages said;
+    const auto startsAs = [&bytes](const char (&signature)[5]) {
+      return bytes.startsWith(QByteArrayView(signature, 4));
+    };
+    ReaderMessages said(startsAs("II*\0") || startsAs("MM\0*") || startsAs("II+\0") ||
+                        startsAs("MM\0+"));
     Result<Attempt> attempt = Error(ErrorKind::NotAPicture);
     if (LooksLikeHeif(data)) {
       const Result<QImage> heif =

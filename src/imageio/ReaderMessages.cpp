@@ -78,12 +78,13 @@ void InstallTiffHandlers() {
 
 }  // namespace
 
-ReaderMessages::ReaderMessages() : outer_(collecting) {
+ReaderMessages::ReaderMessages(bool tiff) : outer_(collecting) {
   static std::once_flag installed;
-  std::call_once(installed, [] {
-    previousQtHandler = qInstallMessageHandler(CollectQtMessage);
-    InstallTiffHandlers();
-  });
+  std::call_once(installed, [] { previousQtHandler = qInstallMessageHandler(CollectQtMessage); });
+  if (tiff) {
+    static std::once_flag tiffInstalled;
+    std::call_once(tiffInstalled, InstallTiffHandlers);
+  }
   collecting = this;
 }
 

@@ -13,7 +13,9 @@ namespace glyphmill {
 
 class ReaderMessages {
  public:
-  ReaderMessages();
+  // `tiff`: the bytes may be read by libtiff (they start as a TIFF does);
+  // only then is libtiff loaded to hear what it says.
+  explicit ReaderMessages(bool tiff);
   ~ReaderMessages();
   ReaderMessages(const ReaderMessages&) = delete;
   ReaderMessages& operator=(const ReaderMessages&) = delete;
