@@ -3,6 +3,7 @@
 #include <string>
 
 #include "conversion/ClipConversion.h"
+#include "conversion/Messages.h"
 
 namespace glyphmill {
 
@@ -17,10 +18,7 @@ Result<void> SaveWholeClip(const ClipSave& save) {
     return converted.Failure();
   }
   if (const auto& tooLong = converted->tooLong) {
-    return Error(ErrorKind::TooLarge, "the animation does not fit into the C64's memory: " +
-                                          std::to_string(tooLong->fit) + " of " +
-                                          std::to_string(tooLong->frames) +
-                                          " frames fit with the player");
+    return DoesNotFit(*tooLong);
   }
   const ConvertedClip& clip = converted->clip;
   const SavedClip frames = converted->Saved(save.options.palette);

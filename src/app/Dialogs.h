@@ -5,11 +5,17 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <string_view>
 
 class QFileDialog;
 class QWidget;
 
 namespace glyphmill {
+
+// One of the program's messages (conversion/Messages.h) as a box shows it.
+inline QString Text(std::string_view message) {
+  return QString::fromUtf8(message.data(), static_cast<qsizetype>(message.size()));
+}
 
 // A filter as the program writes it: "description|pattern;pattern|...".
 struct FileDialogSetup {

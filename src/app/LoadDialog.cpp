@@ -1,5 +1,7 @@
 #include "app/LoadDialog.h"
 
+#include "conversion/Messages.h"
+
 #include <QCheckBox>
 #include <QEvent>
 #include <QFile>
@@ -273,7 +275,7 @@ QString LoadDialog::LoadErrorText(const Error& error) const {
   // The file's name, as the command line names it: a picture opened from a
   // file manager or a command line is not one the user just chose.
   const QString name = QFileInfo(fileName_).fileName();
-  return "Can't load selected picture!\n" + (name.isEmpty() ? QString() : name + ": ") +
+  return Text(kCantLoadPicture) + "\n" + (name.isEmpty() ? QString() : name + ": ") +
          QString::fromStdString(error.Text());
 }
 

@@ -28,6 +28,7 @@
 #include "app/RadioGroup.h"
 #include "app/SaveFormats.h"
 #include "app/Settings.h"
+#include "conversion/Messages.h"
 
 namespace glyphmill {
 namespace {
@@ -52,6 +53,12 @@ const FileDialogSetup kExport{.title = "Export PETSCII image:",
 
 // The formats of the three classic save buttons, which the window's own
 // dialogs ask for.
+// "Can't save picture!" or "Can't export picture!" as the format is a
+// picture or a document, and why.
+QString SaveErrorText(const OutputFormat& format, const Error& error) {
+  return Text(SaveFailed(format)) + "\n" + QString::fromStdString(error.Text());
+}
+
 const OutputFormat& ClassicFormat(std::string_view id) {
   return *OutputFormatNamed(id);
 }
@@ -221,9 +228,7 @@ void MainWindow::SaveScreenIn(const OutputFormat& format, const QString& path,
   const Result<void> written =
       SaveScreen(format, QFile::encodeName(path).toStdString(), saved, settings);
   if (!written) {
-    const QString message = format.picture ? "Can't save picture!" : "Can't export picture!";
-    dialogs_.ShowError(
-        this, "Save error:", message + "\n" + QString::fromStdString(written.Failure().Text()));
+    dialogs_.ShowError(this, "Save error:", SaveErrorText(format, written.Failure()));
   }
 }
 
@@ -247,12 +252,10 @@ void MainWindow::SaveClipIn(const OutputFormat& format, const QString& path,
     QApplication::setOverrideCursor(Qt::WaitCursor);
     worker_->Run<Result<void>>(
         [save] { return SaveWholeClip(save); },
-        [this, finish](Result<void>& written) {
+        [this, finish, chosen = save.format](Result<void>& written) {
           QApplication::restoreOverrideCursor();
           if (!written) {
-            dialogs_.ShowError(
-                this, "Save error:",
-                "Can't save picture!\n" + QString::fromStdString(written.Failure().Text()));
+            dialogs_.ShowError(this, "Save error:", SaveErrorText(*chosen, written.Failure()));
           }
           finish();
         });

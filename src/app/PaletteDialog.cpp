@@ -3,6 +3,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -20,6 +21,7 @@
 #include "app/Dialogs.h"
 #include "app/DroppedFile.h"
 #include "app/Fonts.h"
+#include "conversion/Messages.h"
 #include "engine/Integer.h"
 #include "engine/Presets.h"
 #include "formats/PaletteFile.h"
@@ -435,7 +437,9 @@ void PaletteDialog::dropEvent(QDropEvent* event) {
 void PaletteDialog::LoadPaletteFrom(const QString& path) {
   const auto loaded = LoadPaletteFile(QFile::encodeName(path).toStdString());
   if (!loaded) {
-    dialogs_.ShowError(this, "Load error:", "Can't load selected palette!");
+    dialogs_.ShowError(this, "Load error:",
+                       Text(kCantLoadPalette) + "\n" + QFileInfo(path).fileName() + ": " +
+                           QString::fromStdString(loaded.Failure().Text()));
     FillGrid();
     return;
   }
@@ -451,9 +455,21 @@ void PaletteDialog::SaveToFile() {
   if (!file) {
     return;
   }
-  const auto palette = GridPalette();
-  if (!palette || !SavePaletteFile(file->path.toStdString(), *palette)) {
-    dialogs_.ShowError(this, "Save error:", "Can't save selected palette!");
+  int column = 0;
+  int row = 0;
+  const auto palette = GridPalette(&column, &row);
+  if (!palette) {
+    dialogs_.ShowError(this, "Save error:",
+                       Text(kCantSavePalette) + "\n" +
+                           QStringLiteral("not an integer value: %1 of %2")
+                               .arg(kChannelNames[column], CellText(0, row)));
+    return;
+  }
+  const Result<void> saved = SavePaletteFile(QFile::encodeName(file->path).toStdString(), *palette);
+  if (!saved) {
+    dialogs_.ShowError(
+        this, "Save error:",
+        Text(kCantSavePalette) + "\n" + QString::fromStdString(saved.Failure().Text()));
   }
 }
 

@@ -12,6 +12,7 @@
 #include "app/MainWindow.h"
 #include "app/PaletteDialog.h"
 #include "app/Settings.h"
+#include "conversion/Messages.h"
 #include "imageio/StartupRom.h"
 #include "io/SafeFile.h"
 
@@ -41,9 +42,9 @@ int main(int argc, char* argv[]) {
   glyphmill::RemoveTemporaryFilesOnInterrupt();
   if (const auto rom = glyphmill::LoadCharacterRomAtStart(); !rom) {
     QMessageBox::critical(nullptr, "Glyphmill",
-                          "Can't load the C64 character ROM!\n" +
-                              QString::fromStdString(rom.Failure().Text()) +
-                              "\n\nCopy it to ~/.local/share/glyphmill/characters.901225-01.bin.");
+                          glyphmill::Text(glyphmill::kCantLoadRom) + "\n" +
+                              QString::fromStdString(rom.Failure().Text()) + "\n\n" +
+                              glyphmill::Text(glyphmill::kWhereTheRomGoes));
     return 1;
   }
   try {

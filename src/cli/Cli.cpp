@@ -21,7 +21,10 @@
 #include "cli/ConvertJob.h"
 #include "cli/JsonReport.h"
 #include "cli/Progress.h"
+#include "conversion/Messages.h"
+#include "engine/Clip.h"
 #include "formats/PaletteFile.h"
+#include "imageio/AnimationDecoder.h"
 #include "imageio/StartupRom.h"
 #include "io/ReadFile.h"
 #include "io/SafeFile.h"
@@ -29,13 +32,10 @@
 namespace glyphmill {
 namespace {
 
-constexpr const char* kLoadPaletteError = "Can't load selected palette!";
-constexpr const char* kLoadGlyphsError = "Can't load glyph list!";
 // A list of screen codes is a few lines; a larger file is not one.
 constexpr std::size_t kMaxGlyphListBytes = 64 * 1024;
-constexpr const char* kSaveError = "Can't save picture!";
 
-void Report(std::ostream& err, const std::string& message, const std::string& path,
+void Report(std::ostream& err, std::string_view message, const std::string& path,
             const std::string& reason) {
   err << message << " (" << path << (reason.empty() ? "" : ": " + reason) << ")\n";
 }
@@ -43,6 +43,21 @@ void Report(std::ostream& err, const std::string& message, const std::string& pa
 int UsageError(std::ostream& err, const std::string& reason) {
   err << "glyphmill-cli: " << reason << "\nTry 'glyphmill-cli --help'.\n";
   return kExitUsage;
+}
+
+// The first clip whose header says it is longer than a clip may be, when
+// the command line would refuse it.
+const Job* ClipTooLongByHeader(const std::vector<Job>& jobs, const CliRequest& request) {
+  if (!request.WantsClip() || request.maxFrames) {
+    return nullptr;
+  }
+  for (const Job& job : jobs) {
+    if (!job.problem && job.input != "-" &&
+        FramesAhead(job.input, request.clipReading).value_or(0) > kMaxClipFrames) {
+      return &job;
+    }
+  }
+  return nullptr;
 }
 
 int Workers(const CliRequest& request) {
@@ -82,14 +97,14 @@ void FlushOutputs(std::vector<JobOutcome>& outcomes, std::ostream& err) {
     if (flushed) {
       continue;
     }
-    Report(err, kSaveError, folder.string(), flushed.Failure().Text());
+    Report(err, kCantSavePicture, folder.string(), flushed.Failure().Text());
     for (JobOutcome& outcome : outcomes) {
       const bool there = std::ranges::any_of(outcome.written, [&](const std::string& file) {
         return FileSystemOf(std::filesystem::path(file).parent_path()) == device;
       });
       if (there && outcome.status == JobStatus::Converted) {
         outcome.status = JobStatus::Failed;
-        outcome.message = kSaveError;
+        outcome.message = kCantSavePicture;
         outcome.file = folder.string();
         outcome.error = flushed.Failure();
       }
@@ -150,7 +165,7 @@ std::vector<GatheredOutcome> WriteGatheredFiles(const CliRequest& request,
                                            "the pictures' programs take more than it holds"))
                       : WriteFileSafely(gathered[g].file, bytes);
     if (!saved) {
-      Report(err, kSaveError, gathered[g].file, saved.Failure().Text());
+      Report(err, kCantSavePicture, gathered[g].file, saved.Failure().Text());
       written.push_back({gathered[g].file, saved.Failure().Text()});
     } else {
       written.push_back({gathered[g].file, std::nullopt});
@@ -186,8 +201,7 @@ int RunCli(const std::vector<std::string>& arguments, std::ostream& out, std::os
   }
   // Help and the version need no ROM; everything else does.
   if (const Result<void> rom = LoadCharacterRomAtStart(); !rom) {
-    err << "Can't load the C64 character ROM! (" << rom.Failure().Text()
-        << ")\nCopy it to ~/.local/share/glyphmill/characters.901225-01.bin.\n";
+    err << kCantLoadRom << " (" << rom.Failure().Text() << ")\n" << kWhereTheRomGoes << "\n";
     return kExitFileError;
   }
   CliRequest request = std::get<CliRequest>(parsed);
@@ -200,7 +214,7 @@ int RunCli(const std::vector<std::string>& arguments, std::ostream& out, std::os
   if (!request.paletteFile.empty()) {
     const Result<Palette> palette = LoadPaletteFile(request.paletteFile);
     if (!palette) {
-      Report(err, kLoadPaletteError, request.paletteFile, palette.Failure().Text());
+      Report(err, kCantLoadPalette, request.paletteFile, palette.Failure().Text());
       return kExitFileError;
     }
     request.options.palette = *palette;
@@ -210,18 +224,18 @@ int RunCli(const std::vector<std::string>& arguments, std::ostream& out, std::os
     const Result<std::vector<std::uint8_t>> bytes =
         ReadOrdinaryFile(request.glyphFile, kMaxGlyphListBytes);
     if (!bytes) {
-      Report(err, kLoadGlyphsError, request.glyphFile, bytes.Failure().Text());
+      Report(err, kCantLoadGlyphs, request.glyphFile, bytes.Failure().Text());
       return kExitFileError;
     }
     const CodeList list = ParseCodeList(
         std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
     if (!list.codes) {
-      Report(err, kLoadGlyphsError, request.glyphFile, list.problem);
+      Report(err, kCantLoadGlyphs, request.glyphFile, list.problem);
       return kExitFileError;
     }
     request.options.glyphs = *list.codes & ~request.excludedCodes;
     if (!LeavesAGlyph(request.options.glyphs)) {
-      Report(err, kLoadGlyphsError, request.glyphFile,
+      Report(err, kCantLoadGlyphs, request.glyphFile,
              "the list leaves nothing but the space: every screen would be blank");
       return kExitFileError;
     }
@@ -229,6 +243,12 @@ int RunCli(const std::vector<std::string>& arguments, std::ostream& out, std::os
 
   if (const auto crowded = CheckGatheredRoom(request, jobs.size())) {
     return UsageError(err, *crowded);
+  }
+  // A clip longer than may be converted is bad usage, found here before any
+  // picture's work from what its header says.
+  if (const Job* tooLong = ClipTooLongByHeader(jobs, request)) {
+    Report(err, kCantLoadPicture, tooLong->input, TooManyFrames().Text());
+    return kExitUsage;
   }
 
   const int workers = Workers(request);
@@ -280,11 +300,9 @@ int RunCli(const std::vector<std::string>& arguments, std::ostream& out, std::os
           gathered, [](const GatheredOutcome& output) { return output.failure.has_value(); }) ||
       std::ranges::any_of(
           outcomes, [](const JobOutcome& outcome) { return outcome.status == JobStatus::Failed; });
-  // A clip asked for in a way that cannot be met (too long for the C64's
-  // memory) is bad usage, as the message says what to ask for instead.
-  const bool badUsage =
-      std::ranges::any_of(outcomes, [](const JobOutcome& outcome) { return outcome.badUsage; });
-  const int status = badUsage ? kExitUsage : anyFailed ? kExitFileError : kExitOk;
+  // Every picture has been worked on: what went wrong now is a failed
+  // picture or file, even where it says what to ask for instead.
+  const int status = anyFailed ? kExitFileError : kExitOk;
   if (request.json) {
     out << JsonReport(jobs, outcomes, gathered, seconds);
   }

@@ -5,21 +5,13 @@
 #include <filesystem>
 
 #include "conversion/ClipConversion.h"
+#include "conversion/Messages.h"
 #include "engine/Clip.h"
 #include "formats/OutputFormat.h"
 #include "imageio/AnimationDecoder.h"
 
 namespace glyphmill {
 namespace {
-
-constexpr const char* kLoadPictureError = "Can't load selected picture!";
-constexpr const char* kSaveError = "Can't save picture!";
-
-Error TooManyFrames() {
-  return Error(ErrorKind::TooLarge, "more than " + std::to_string(kMaxClipFrames) +
-                                        " frames: --max-frames N converts the first N");
-}
-constexpr const char* kExportError = "Can't export picture!";
 
 // A batch writes into sub-folders of the output folder that may not be
 // there yet; a file named on its own goes where its name says.
@@ -64,7 +56,7 @@ bool WriteFiles(const Job& job, const CliRequest& request, const SavedScreen& sa
       written = SaveScreen(*output.format, output.file, saved, settings, flush);
     }
     if (!written) {
-      outcome.message = output.format->picture ? kSaveError : kExportError;
+      outcome.message = SaveFailed(*output.format);
       outcome.file = output.file;
       outcome.error = written.Failure();
       return false;
@@ -80,7 +72,7 @@ bool WriteFiles(const Job& job, const CliRequest& request, const SavedScreen& sa
   for (const NamedOutput& gathered : request.GatheredFiles()) {
     BatchEntry entry{settings.pictureName, gathered.format->batchEntry(saved, settings)};
     if (entry.bytes.empty()) {
-      outcome.message = kSaveError;
+      outcome.message = SaveFailed(*gathered.format);
       outcome.file = gathered.file;
       outcome.error = Error(ErrorKind::CannotWrite, "the picture's part could not be made");
       return false;
@@ -144,7 +136,7 @@ JobOutcome ConvertJob(const Job& job, const CliRequest& request) {
     return outcome;
   };
   const auto cannotLoad = [&](Error error) -> JobOutcome& {
-    outcome.message = kLoadPictureError;
+    outcome.message = kCantLoadPicture;
     outcome.file = job.input;
     outcome.error = std::move(error);
     return finish();
@@ -180,10 +172,10 @@ JobOutcome ConvertJob(const Job& job, const CliRequest& request) {
     clip.coherence = request.coherence;
     clip.formats = ClipFormats(job, request);
     clip.oneFrameAsStill = true;
-    // A clip too long is refused before its frames are decoded.
+    // A clip too long is refused before its frames are decoded (and, where
+    // the command line could tell, before any picture's).
     if (clip.refuseMore && job.input != "-" &&
         FramesAhead(job.input, clip.reading).value_or(0) > kMaxClipFrames) {
-      outcome.badUsage = true;
       return cannotLoad(TooManyFrames());
     }
     const Result<ClipConversion> converted = ConvertClipFile(clip);
@@ -192,20 +184,15 @@ JobOutcome ConvertJob(const Job& job, const CliRequest& request) {
     }
     outcome.warnings = converted->warnings;
     if (converted->more && clip.refuseMore) {
-      outcome.badUsage = true;
       return cannotLoad(TooManyFrames());
     }
     if (const auto& tooLong = converted->tooLong) {
-      outcome.message = kSaveError;
+      const Error fit = DoesNotFit(*tooLong);
+      const std::string first = std::to_string(tooLong->fit);
+      outcome.message = SaveFailed(*tooLong->format);
       outcome.file = job.input;
-      outcome.badUsage = true;
       outcome.error = Error(
-          ErrorKind::TooLarge,
-          "the clip does not fit into the C64's memory: " + std::to_string(tooLong->fit) + " of " +
-              std::to_string(tooLong->frames) +
-              " frames fit with the player between $0801 and $CFFF; --max-frames " +
-              std::to_string(tooLong->fit) + " converts the first " +
-              std::to_string(tooLong->fit));
+          fit.Kind(), fit.Detail() + "; --max-frames " + first + " converts the first " + first);
       return finish();
     }
     if (!converted->still) {
@@ -217,9 +204,9 @@ JobOutcome ConvertJob(const Job& job, const CliRequest& request) {
     // A video's first frame (at --start), for the files of one screen.
     ClipReading reading = request.clipReading;
     reading.maxFrames = 1;
-    const Result<AnimationSummary> summary = DecodeAnimationFile(
-        job.input, request.format, decoding, reading,
-        [&](DecodedFrame frame) { first = std::move(frame.picture); });
+    const Result<AnimationSummary> summary =
+        DecodeAnimationFile(job.input, request.format, decoding, reading,
+                            [&](DecodedFrame frame) { first = std::move(frame.picture); });
     if (!summary) {
       return cannotLoad(summary.Failure());
     }

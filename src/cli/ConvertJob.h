@@ -22,7 +22,6 @@ struct JobOutcome {
   std::string file;
   std::optional<Error> error;
   bool converted = false;  // the screen was made (the files may still have failed)
-  bool badUsage = false;   // failed because of how it was asked for (exit 2)
   int frames = 1;          // of an animation converted as a clip
   // How the clip plays on the C64, when a file of it is for the C64.
   std::optional<ClipPlayback> playback;

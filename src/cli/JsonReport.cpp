@@ -1,5 +1,7 @@
 #include "cli/JsonReport.h"
 
+#include "conversion/Messages.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -127,7 +129,8 @@ std::string JsonReport(const std::vector<Job>& jobs, const std::vector<JobOutcom
       PutName(entry, "file", output.file);
       entry["status"] = output.failure ? "failed" : "written";
       if (output.failure) {
-        entry["message"] = "Can't save picture!";
+        entry["message"] = QString::fromUtf8(kCantSavePicture.data(),
+                                             static_cast<qsizetype>(kCantSavePicture.size()));
         entry["reason"] = Text(*output.failure);
       }
       outputs.append(entry);

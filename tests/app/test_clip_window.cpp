@@ -199,10 +199,11 @@ TEST_F(ClipWindow, AnAnimationTooLongForTheC64IsRefused) {
   ASSERT_TRUE(modals.Done());
   const std::string boxes = modals.Boxes();
   EXPECT_TRUE(
-      boxes.starts_with("Save error:|Can't save picture!\ntoo large: the animation does "
+      boxes.starts_with("Save error:|Can't save picture!\ntoo large: the clip does "
                         "not fit into the C64's memory: "))
       << boxes;
-  EXPECT_TRUE(boxes.ends_with(" of 40 frames fit with the player;")) << boxes;
+  EXPECT_TRUE(boxes.ends_with(" of 40 frames fit with the player between $0801 and $CFFF;"))
+      << boxes;
   EXPECT_FALSE(QFileInfo::exists(TempPath("noise.prg")));
 }
 

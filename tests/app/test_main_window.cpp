@@ -407,15 +407,14 @@ TEST_F(KnownScreenInTheWindow, SaveAsWritesTheFormatOfTheFilterOrTheExtension) {
   ASSERT_EQ(modals.seen.size(), std::size(cases));
   EXPECT_EQ(modals.seen[0].title, "Save output picture as:");
   EXPECT_TRUE(modals.seen[0].saving);
-  EXPECT_EQ(
-      modals.seen[0].filters,
-      QStringList({"C64 program that shows the screen (*.prg)",
-                   "C64 screen data at $3C00 (*.prg *.bin)", "PNG picture (*.png)",
-                   "PNG picture, 2x (*.png)", "PNG picture, 4x (*.png)", "BMP picture (*.bmp)",
-                   "Petmate workspace (*.petmate)", "SEQ file to print on a C64 (*.seq)",
-                   "ACME source (*.a *.asm)", "ca65 source (*.s *.asm)",
-                   "64tass source (*.asm *.s)", "C array for a PETSCII editor (*.c)",
-                   "D64 disk with the C64 program (*.d64)"}));
+  EXPECT_EQ(modals.seen[0].filters,
+            QStringList(
+                {"C64 program that shows the screen (*.prg)",
+                 "C64 screen data at $3C00 (*.prg *.bin)", "PNG picture (*.png)",
+                 "PNG picture, 2x (*.png)", "PNG picture, 4x (*.png)", "BMP picture (*.bmp)",
+                 "Petmate workspace (*.petmate)", "SEQ file to print on a C64 (*.seq)",
+                 "ACME source (*.a *.asm)", "ca65 source (*.s *.asm)", "64tass source (*.asm *.s)",
+                 "C array for a PETSCII editor (*.c)", "D64 disk with the C64 program (*.d64)"}));
   EXPECT_EQ(modals.seen[0].defaultSuffix, "prg");
   // Each dialog comes up with the filter chosen last.
   EXPECT_EQ(modals.seen[3].selectedFilter, "PNG picture, 2x (*.png)");

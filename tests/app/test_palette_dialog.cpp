@@ -3,6 +3,7 @@
 
 #include <QClipboard>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTableWidget>
@@ -437,7 +438,8 @@ TEST_F(PaletteDialog, PaletteFilesSaveAndLoadTheGrid) {
     modals.AnswerBox();
     Click(paletteDialog, "Button7");
     EXPECT_EQ(modals.seen.back().title, "Save error:");
-    EXPECT_EQ(modals.seen.back().text, "Can't save selected palette!");
+    EXPECT_EQ(modals.seen.back().text,
+              "Can't save selected palette!\nnot an integer value: B of 0 : Black");
     EXPECT_EQ(ReadAll(file), kept);
 
     // A short file is refused and the grid goes back to the dialog palette.
@@ -446,7 +448,10 @@ TEST_F(PaletteDialog, PaletteFilesSaveAndLoadTheGrid) {
     modals.ChooseFile(TempPath("short.bin"));
     modals.AnswerBox();
     Click(paletteDialog, "Button6");
-    EXPECT_EQ(Messages(), "Load error:|Can't load selected palette!;");
+    // The box says which file, and why.
+    EXPECT_EQ(Messages(), "Load error:|Can't load selected palette!\n" +
+                              QFileInfo(TempPath("short.bin")).fileName().toStdString() +
+                              ": damaged or truncated: fewer than 64 bytes;");
     EXPECT_EQ(Cell(3, 0), "0");
     EXPECT_EQ(Cell(2, 4), "81");
     EXPECT_TRUE(modals.Done());

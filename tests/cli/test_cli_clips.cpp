@@ -168,8 +168,10 @@ TEST(CliClips, AClipTooLongForTheC64SaysHowManyFramesFit) {
   }
   MakeGif(folder / "noise.gif", frames, std::vector<int>(frames.size(), 4));
 
+  // Found once the frames are converted, after other pictures' work: a
+  // picture that failed (1), not bad usage found before any work (2).
   const CliRun tooLong = Cli({folder / "noise.gif", "--run-prg", folder / "noise.prg"});
-  EXPECT_EQ(tooLong.status, 2);
+  EXPECT_EQ(tooLong.status, 1);
   const std::string said = "the clip does not fit into the C64's memory: ";
   const auto at = tooLong.err.find(said);
   ASSERT_NE(at, std::string::npos) << tooLong.err;
@@ -184,6 +186,17 @@ TEST(CliClips, AClipTooLongForTheC64SaysHowManyFramesFit) {
   ASSERT_EQ(fitting.status, 0) << fitting.err;
   EXPECT_EQ(Json(fitting.out)["pictures"].toArray()[0].toObject()["frames"].toInt(), fit);
   EXPECT_LE(0x0801 + ReadAll(folder / "noise.prg").size() - 2, 0xD000u);
+
+  // In a batch, the other pictures are converted and written.
+  SavePng(folder / "still.png", std::vector<std::uint32_t>(320 * 200, 0x336699));
+  std::filesystem::create_directory(folder / "in");
+  std::filesystem::copy_file(folder / "noise.gif", folder / "in" / "noise.gif");
+  std::filesystem::copy_file(folder / "still.png", folder / "in" / "still.png");
+  const CliRun batch =
+      Cli({folder / "in", "--out-dir", folder / "out", "--formats", "run-prg", "--json"});
+  EXPECT_EQ(batch.status, 1) << batch.err;
+  EXPECT_TRUE(std::filesystem::exists(folder / "out" / "still.prg"));
+  EXPECT_FALSE(std::filesystem::exists(folder / "out" / "noise.prg"));
 }
 
 // A video of more frames than a clip may have is refused from what its
@@ -212,6 +225,16 @@ TEST(CliClips, AVideoTooLongIsRefusedBeforeItsFramesAreDecoded) {
             std::string::npos)
       << run.err;
   EXPECT_FALSE(std::filesystem::exists(folder / "long.prg"));
+
+  // Bad usage found before any work: the other pictures of the command are
+  // not converted either.
+  SavePng(folder / "still.png", std::vector<std::uint32_t>(320 * 200, 0x336699));
+  const CliRun batch = Cli({folder / "still.png", folder / "cut.mp4", "--out-dir",
+                            folder / "out", "--formats", "run-prg"});
+  EXPECT_EQ(batch.status, 2);
+  EXPECT_NE(batch.err.find("cut.mp4: too large: more than 1000 frames"), std::string::npos)
+      << batch.err;
+  EXPECT_FALSE(std::filesystem::exists(folder / "out" / "still.prg"));
 }
 
 // A video broken off halfway (its tables first, its frames cut) gives the

@@ -1,0 +1,23 @@
+#include "conversion/Messages.h"
+
+#include "conversion/ClipConversion.h"
+
+namespace glyphmill {
+
+std::string_view SaveFailed(const OutputFormat& format) {
+  return format.picture ? kCantSavePicture : kCantExportPicture;
+}
+
+Error TooManyFrames() {
+  return Error(ErrorKind::TooLarge, "more than " + std::to_string(kMaxClipFrames) +
+                                        " frames: --max-frames N converts the first N");
+}
+
+Error DoesNotFit(const ClipTooLong& tooLong) {
+  return Error(ErrorKind::TooLarge,
+               "the clip does not fit into the C64's memory: " + std::to_string(tooLong.fit) +
+                   " of " + std::to_string(tooLong.frames) +
+                   " frames fit with the player between $0801 and $CFFF");
+}
+
+}  // namespace glyphmill

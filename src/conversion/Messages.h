@@ -1,0 +1,39 @@
+#pragma once
+// What the program says to its user: the first lines of the window's boxes
+// and of the command line's reports, and the reasons that belong to the
+// conversion rather than to a file. One place, so that the window and the
+// command line cannot come to say different things of the same failure.
+
+#include <string>
+#include <string_view>
+
+#include "formats/OutputFormat.h"
+
+namespace glyphmill {
+
+struct ClipTooLong;
+
+inline constexpr std::string_view kCantLoadPicture = "Can't load selected picture!";
+inline constexpr std::string_view kCantSavePicture = "Can't save picture!";
+inline constexpr std::string_view kCantExportPicture = "Can't export picture!";
+inline constexpr std::string_view kCantLoadPalette = "Can't load selected palette!";
+inline constexpr std::string_view kCantSavePalette = "Can't save selected palette!";
+inline constexpr std::string_view kCantLoadGlyphs = "Can't load glyph list!";
+inline constexpr std::string_view kCantLoadRom = "Can't load the C64 character ROM!";
+// Where the ROM goes for a program that reads it at start.
+inline constexpr std::string_view kWhereTheRomGoes =
+    "Copy it to ~/.local/share/glyphmill/characters.901225-01.bin.";
+
+// The first line of a failed save of a file of `format`: a picture or a
+// program is saved, a source or a document exported.
+std::string_view SaveFailed(const OutputFormat& format);
+
+// A clip longer than the program converts (refused before its frames are
+// decoded).
+Error TooManyFrames();
+
+// A clip longer than a file of its format holds: how many of its first
+// frames fit.
+Error DoesNotFit(const ClipTooLong& tooLong);
+
+}  // namespace glyphmill
