@@ -283,7 +283,9 @@ void MainWindow::ExportCArray() {
 // Every choice of every format the screen can be saved as; the filter
 // chosen last is offered first next time.
 void MainWindow::SaveAs() {
-  const std::vector<SaveAsEntry> entries = SaveAsEntries(state_.screen.Set(), clip_.has_value());
+  // The files of the upper set only as Export offers one of them.
+  const std::vector<SaveAsEntry> entries =
+      SaveAsEntries(AvailabilityOf(state_).exportSource, clip_.has_value());
   FileDialogSetup setup{.title = "Save output picture as:",
                         .filter = SaveAsFilter(entries),
                         .defaultSuffix = "",

@@ -5,10 +5,10 @@
 
 namespace glyphmill {
 
-std::vector<SaveAsEntry> SaveAsEntries(CharacterSet set, bool clip) {
+std::vector<SaveAsEntry> SaveAsEntries(bool upperSetFiles, bool clip) {
   std::vector<SaveAsEntry> entries;
   for (const OutputFormat* format : OutputFormats()) {
-    if (format->upperSetOnly && set != CharacterSet::Upper) {
+    if (format->upperSetOnly && !upperSetFiles) {
       continue;
     }
     for (const SaveChoice& choice : format->choices) {

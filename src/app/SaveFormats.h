@@ -19,10 +19,10 @@ struct SaveAsEntry {
   QStringList suffixes;  // the first is added to a name typed without one
 };
 
-// What the screen can be saved as: formats of the upper set only are left
-// out for a screen of the lower set, and the lines that write a whole clip
-// unless the picture is one.
-std::vector<SaveAsEntry> SaveAsEntries(CharacterSet set, bool clip = false);
+// What the screen can be saved as: formats of the upper set only are
+// offered when Export is (`upperSetFiles`: the screen was converted with the
+// upper set), and the lines that write a whole clip when the picture is one.
+std::vector<SaveAsEntry> SaveAsEntries(bool upperSetFiles, bool clip = false);
 
 // "description (*.a *.b)|*.a;*.b|..." for the file dialog.
 QString SaveAsFilter(const std::vector<SaveAsEntry>& entries);

@@ -147,6 +147,21 @@ TEST_F(TheMainWindow, CommandsBecomeAvailableAlongTheWorkFlow) {
   EXPECT_TRUE(Main("Button6")->isEnabled());
   Group("RadioGroup2")->SetItemIndex(1);  // and Lower does not take it away
   EXPECT_TRUE(Main("Button6")->isEnabled());
+  // Save as offers the C array exactly when Export does.
+  const auto saveAsOffersTheCArray = [this] {
+    modals.seen.clear();
+    modals.CancelFile();
+    Click(mainWindow.get(), "SaveAsButton");
+    EXPECT_TRUE(modals.Done());
+    return !modals.seen.empty() &&
+           modals.seen.back().filters.contains("C array for a PETSCII editor (*.c)");
+  };
+  EXPECT_TRUE(saveAsOffersTheCArray());
+  Click(mainWindow.get(), "Button3");  // Convert with Lower
+  EXPECT_FALSE(Main("Button6")->isEnabled());
+  EXPECT_FALSE(saveAsOffersTheCArray());
+  Group("RadioGroup2")->SetItemIndex(0);
+  Click(mainWindow.get(), "Button3");
 
   // A new Load leaves the later commands and the output picture as they were.
   const Picture output = Main<PictureView>("Image3")->GetPicture();
