@@ -247,8 +247,12 @@ std::optional<LoadedClip> LoadDialog::Clip() const {
 }
 
 void LoadDialog::LoadFile() {
+  // Whatever an earlier showing, or a change while the dialog was hidden
+  // (Reset settings redraws the preview), still has in hand belongs to it:
+  // its results are dropped, so none of it may be waited for.
   const int showing = ++showing_;
   loading_ = true;
+  drawing_ = false;
   previewWanted_ = false;
   counting_ = false;
   frameWanted_.reset();

@@ -298,6 +298,24 @@ TEST_F(LoadDialog, OpenDialogOffersTheFourFiltersAndPassesTheHint) {
   EXPECT_EQ(Main<PictureView>("Image1")->GetPicture(), loadDialog->Preview());
 }
 
+// A preview redrawn while the dialog is hidden (as Reset settings redraws
+// it) and the next showing: the drawing belongs to the hidden dialog and
+// is dropped, and Done does not wait for it.
+TEST_F(LoadDialog, DoneDoesNotWaitForAPreviewDrawnWhileHidden) {
+  LoadPicture(Sample());
+  bool closed = false;
+  modals.When(loadDialog, [this, &closed] {
+    WaitForWork(loadDialog);
+    Click(loadDialog, "Button2");
+    closed = !loadDialog->isVisible();
+  });
+  loadDialog->SetScalingChoices(true, true);
+  mainWindow->LoadPictureNamed(QString(GLYPHMILL_TEST_DATA) + "/quadrants.png");
+  ASSERT_TRUE(modals.WaitUntilDone());
+  EXPECT_TRUE(closed) << "Done waited for a drawing that was dropped";
+  EXPECT_FALSE(loadDialog->Busy());
+}
+
 }  // namespace
 }  // namespace glyphmill
 
