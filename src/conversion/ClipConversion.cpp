@@ -107,11 +107,7 @@ class Steps {
   int total_ = 0;
 };
 
-// Frames kept placed from the reading that chooses the background, so that
-// a clip of up to this many bytes of them is decoded once; a longer one is
-// read again to be converted.
-constexpr std::size_t kKeptFrameBytes = std::size_t{64} << 20;
-constexpr std::size_t kMostKeptFrames = kKeptFrameBytes / (kScreenPixels * sizeof(Pixel));
+constexpr std::size_t kPlacedFrameBytes = kScreenPixels * sizeof(Pixel);
 
 // One conversion of a clip from its file.
 class ClipRun {
@@ -134,16 +130,16 @@ class ClipRun {
     ClipBackground chooser(options_);
     std::vector<std::pair<Picture, int>> kept;
     bool keeping = true;
-    const Result<AnimationSummary> read =
-        reader_.Read(steps_.Reading(), Placing([&](const Picture& placed, int delayMs) {
-                       chooser.Add(placed);
-                       keeping = keeping && kept.size() < kMostKeptFrames;
-                       if (keeping) {
-                         kept.emplace_back(placed, delayMs);
-                       } else {
-                         kept.clear();
-                       }
-                     }));
+    const Result<AnimationSummary> read = reader_.Read(
+        steps_.Reading(), Placing([&](const Picture& placed, int delayMs) {
+          chooser.Add(placed);
+          keeping = keeping && (kept.size() + 1) * kPlacedFrameBytes <= request_.keptFramesBytes;
+          if (keeping) {
+            kept.emplace_back(placed, delayMs);
+          } else {
+            kept.clear();
+          }
+        }));
     if (!read) {
       return read.Failure();
     }

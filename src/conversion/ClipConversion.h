@@ -41,6 +41,10 @@ struct ClipRequest {
   // A file of one frame is no clip: it is handed back as the still picture
   // it is (ClipConversion::still), to be converted as one.
   bool oneFrameAsStill = false;
+  // The reading that chooses the background keeps the placed frames (256 KB
+  // each) while they take no more than this, so that a short clip is decoded
+  // once; a longer one is read again to be converted.
+  std::size_t keptFramesBytes = std::size_t{64} << 20;
 };
 
 // A clip longer than a file of `format` can hold.

@@ -61,30 +61,38 @@ struct Recorder : Progress {
   int cancelAfter = -1;
 };
 
-// 12 frames (kept from the first reading) in best match, 300 (more than
-// the 256 kept: read again) in the classic conversion; each with the
-// background chosen over the clip and with one given.
+// 12 frames in best match and 30 in the classic conversion, each with the
+// background chosen over the clip (the frames kept from the reading that
+// chose it, or read again when they may not be kept) and with one given.
 TEST(ClipConversion, FrameByFrameGivesTheScreensOfTheWholeClip) {
   ScratchFolder folder;
   Make("ffmpeg -v error -y -f lavfi -i testsrc2=size=96x60:rate=25 -t 0.48 -pix_fmt yuv420p '" +
        (folder / "short.mp4").string() + "'");
-  Make("ffmpeg -v error -y -f lavfi -i testsrc2=size=48x30:rate=25 -t 12 -pix_fmt yuv420p '" +
+  Make("ffmpeg -v error -y -f lavfi -i testsrc2=size=48x30:rate=25 -t 1.2 -pix_fmt yuv420p '" +
        (folder / "long.mp4").string() + "'");
+  constexpr std::size_t kFrame = 320 * 200 * 4;
   struct Case {
+    const char* name;
     const char* file;
     ConversionMode mode;
     std::optional<ColourIndex> background;
+    std::size_t kept;
     int frames;
   };
-  for (const Case& c : {Case{"short.mp4", ConversionMode::Best, std::nullopt, 12},
-                        Case{"short.mp4", ConversionMode::Best, ColourIndex(11), 12},
-                        Case{"long.mp4", ConversionMode::Classic, std::nullopt, 300},
-                        Case{"long.mp4", ConversionMode::Classic, ColourIndex(6), 300}}) {
-    SCOPED_TRACE(std::string(c.file) + (c.background ? " given" : " chosen"));
+  for (const Case& c :
+       {Case{"best, chosen, kept", "short.mp4", ConversionMode::Best, std::nullopt, 64 << 20, 12},
+        Case{"best, chosen, read again", "short.mp4", ConversionMode::Best, std::nullopt,
+             5 * kFrame, 12},
+        Case{"best, given", "short.mp4", ConversionMode::Best, ColourIndex(11), 64 << 20, 12},
+        Case{"classic, chosen, read again", "long.mp4", ConversionMode::Classic, std::nullopt,
+             10 * kFrame, 30},
+        Case{"classic, given", "long.mp4", ConversionMode::Classic, ColourIndex(6), 0, 30}}) {
+    SCOPED_TRACE(c.name);
     ClipRequest request;
     request.file = folder / c.file;
     request.options.mode = c.mode;
     request.options.background = c.background;
+    request.keptFramesBytes = c.kept;
     Recorder progress;
     const Result<ClipConversion> converted = ConvertClipFile(request, &progress);
     ASSERT_TRUE(converted.Ok()) << converted.Failure().Text();
