@@ -7,13 +7,13 @@
 
 namespace glyphmill {
 
-Result<void> SaveWholeClip(const ClipSave& save) {
+Result<void> SaveWholeClip(const ClipSave& save, Progress* progress) {
   ClipRequest request;
   request.file = save.file;
   request.hint = save.hint;
   request.options = save.options;
   request.formats = {save.format};
-  const Result<ClipConversion> converted = ConvertClipFile(request);
+  const Result<ClipConversion> converted = ConvertClipFile(request, progress);
   if (!converted) {
     return converted.Failure();
   }
@@ -25,6 +25,9 @@ Result<void> SaveWholeClip(const ClipSave& save) {
   Picture output;
   clip.screens.front().Render(output, save.options.palette);
   const SavedScreen saved{clip.screens.front(), output, clip.firstWork, clip.firstInput, &frames};
+  if (progress != nullptr && progress->Cancelled()) {
+    return Error(ErrorKind::Cancelled);
+  }
   return SaveScreen(*save.format, save.target, saved, save.settings);
 }
 

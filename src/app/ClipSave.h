@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "engine/Pipeline.h"
+#include "engine/Progress.h"
 #include "formats/OutputFormat.h"
 #include "imageio/ImageDecoder.h"
 
@@ -23,7 +24,8 @@ struct ClipSave {
 };
 
 // A clip the file cannot hold (too long for the C64's memory) is refused
-// with how many frames would fit, and nothing is written.
-Result<void> SaveWholeClip(const ClipSave& save);
+// with how many frames would fit, and nothing is written; so is a clip
+// whose conversion `progress` cancels ("cancelled").
+Result<void> SaveWholeClip(const ClipSave& save, Progress* progress = nullptr);
 
 }  // namespace glyphmill

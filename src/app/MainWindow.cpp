@@ -1,5 +1,7 @@
 #include "app/MainWindow.h"
 
+#include "app/WorkProgress.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -564,6 +566,10 @@ void MainWindow::ShowCounts() {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
   RememberPosition();
+  // Work that can stop does, rather than keep the closing program waiting.
+  if (workInHand_) {
+    workInHand_->Cancel();
+  }
   QWidget::closeEvent(event);
 }
 

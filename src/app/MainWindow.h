@@ -10,6 +10,7 @@
 #include <chrono>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "app/LivePreview.h"
@@ -29,6 +30,7 @@ class QFrame;
 class QLabel;
 class QListWidget;
 class QMenu;
+class QProgressDialog;
 class QPushButton;
 class QToolButton;
 
@@ -41,6 +43,7 @@ class Settings;
 class AboutBox;
 class LoadDialog;
 class PaletteDialog;
+class WorkProgress;
 class GlyphsDialog;
 
 class MainWindow : public QWidget {
@@ -112,6 +115,7 @@ class MainWindow : public QWidget {
   void SaveScreenIn(const OutputFormat& format, const QString& path, SaveSettings settings);
   // Every frame of the animation loaded, off the GUI thread.
   void SaveClipIn(const OutputFormat& format, const QString& path, SaveSettings settings);
+  QProgressDialog* ShowProgress(const std::shared_ptr<WorkProgress>& progress, const QString& what);
   void ChooseGlyphs();
   void EditPalette();
   void CopyWorkPicture();
@@ -181,6 +185,9 @@ class MainWindow : public QWidget {
   WindowState state_;
   // The animation the input picture is a frame of, if it is one.
   std::optional<LoadedClip> clip_;
+  // The long work in hand that can be cancelled (a clip's save); closing the
+  // window cancels it.
+  std::shared_ptr<WorkProgress> workInHand_;
   // The picture's own name, for the files that name what they hold.
   std::string pictureName_ = "screen";
   Worker* worker_;

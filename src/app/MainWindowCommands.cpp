@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTimer>
 #include <algorithm>
@@ -28,6 +29,7 @@
 #include "app/RadioGroup.h"
 #include "app/SaveFormats.h"
 #include "app/Settings.h"
+#include "app/WorkProgress.h"
 #include "conversion/Messages.h"
 
 namespace glyphmill {
@@ -249,17 +251,51 @@ void MainWindow::SaveClipIn(const OutputFormat& format, const QString& path,
   save.options.offsets = clip_->offsets;
   save.options.background = state_.background;
   Submit([this, save](const Finish& finish) {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    auto progress = std::make_shared<WorkProgress>();
+    workInHand_ = progress;
+    auto* dialog = ShowProgress(progress, "Converting the clip's frames...");
     worker_->Run<Result<void>>(
-        [save] { return SaveWholeClip(save); },
-        [this, finish, chosen = save.format](Result<void>& written) {
-          QApplication::restoreOverrideCursor();
-          if (!written) {
+        [save, progress] { return SaveWholeClip(save, progress.get()); },
+        [this, finish, dialog, chosen = save.format](Result<void>& written) {
+          workInHand_.reset();
+          dialog->close();
+          dialog->deleteLater();
+          if (!written && written.Failure().Kind() != ErrorKind::Cancelled) {
             dialogs_.ShowError(this, "Save error:", SaveErrorText(*chosen, written.Failure()));
           }
           finish();
         });
   });
+}
+
+// A window-modal progress dialog for long work: it shows itself once the
+// work has taken half a second, follows the work's reports and cancels it
+// with its button (or Escape).
+QProgressDialog* MainWindow::ShowProgress(const std::shared_ptr<WorkProgress>& progress,
+                                          const QString& what) {
+  auto* dialog = new QProgressDialog(what, "Cancel", 0, 0, this);
+  dialog->setObjectName("ProgressDialog");
+  dialog->setWindowTitle("Glyphmill");
+  dialog->setWindowModality(Qt::WindowModal);
+  dialog->setMinimumDuration(500);
+  dialog->setAutoReset(false);
+  dialog->setAutoClose(false);
+  connect(dialog, &QProgressDialog::canceled, dialog, [progress] { progress->Cancel(); });
+  auto* poll = new QTimer(dialog);
+  connect(poll, &QTimer::timeout, dialog, [dialog, progress] {
+    if (progress->Cancelled()) {
+      dialog->setLabelText("Cancelling...");
+      return;
+    }
+    const int total = progress->Total();
+    if (total > 0) {
+      dialog->setMaximum(total);
+      dialog->setValue(std::min(progress->Done(), total));
+    }
+  });
+  poll->start(100);
+  dialog->setValue(0);
+  return dialog;
 }
 
 void MainWindow::SavePrg() {

@@ -90,6 +90,15 @@ class ModalDriver : public QObject {
     });
   }
 
+  // The next progress dialog of long work: `during` runs once it shows
+  // (pressing Escape on it cancels the work, as its Cancel button does).
+  void WhenProgress(std::function<void(QWidget*)> during) {
+    Expect("QProgressDialog", [this, during](QWidget* modal) {
+      seen.push_back({"progress", modal->windowTitle(), {}, {}, {}, false});
+      during(modal);
+    });
+  }
+
   // The next file dialog: Escape.
   void CancelFile() {
     Expect("QFileDialog", [this](QWidget* modal) {
@@ -214,6 +223,9 @@ class ModalDriver : public QObject {
     }
     const auto step = std::find_if(steps_.begin(), steps_.end(),
                                    [&](const Step& s) { return Matches(s, modal); });
+    if (step == steps_.end() && modal->inherits("QProgressDialog")) {
+      return;  // long work's progress goes when the work ends
+    }
     if (step == steps_.end()) {
       // Nothing expects this window: report it and close it, so that a test
       // fails instead of waiting forever for a person.

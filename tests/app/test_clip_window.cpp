@@ -2,6 +2,8 @@
 // flow converts, and "Save as..." writes every frame when the picture has
 // several.
 
+#include <QElapsedTimer>
+#include <QGroupBox>
 #include <QImageReader>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -225,6 +227,51 @@ TEST_F(ClipWindow, AVideoShowsItsFramesAtItsRate) {
     EXPECT_NE(loadDialog->Preview(), first);
   });
   QFile::remove(QString::fromStdString(video));
+}
+
+// A long clip's save shows its progress: Escape (the dialog's Cancel) stops
+// it and writes nothing, without an error box; closing the window during a
+// save stops it too, and the program does not wait for the clip to finish.
+TEST_F(ClipWindow, ALongSaveCanBeCancelledAndClosingTheWindowStopsIt) {
+  const QString video = TempPath("long.mp4");
+  ASSERT_EQ(std::system(("ffmpeg -v error -y -f lavfi -i testsrc2=size=320x200:rate=25 -t 40 "
+                         "-pix_fmt yuv420p '" +
+                         video.toStdString() + "'")
+                            .c_str()),
+            0);
+  Main<QGroupBox>("BestMatchGroup")->setChecked(true);
+  LoadPicture(video, 3, [this] { EXPECT_EQ(FramesShown(), "of 1000"); });
+  Click(mainWindow.get(), "Button2");
+  Click(mainWindow.get(), "Button3");
+  const QString target = TempPath("long.prg");
+  QFile::remove(target);
+
+  modals.seen.clear();
+  modals.ChooseFile(target, 13);
+  modals.WhenProgress(
+      [](QWidget* progress) { testing::ModalDriver::PressKey(progress, Qt::Key_Escape); });
+  QElapsedTimer clock;
+  clock.start();
+  Click(mainWindow.get(), "SaveAsButton");
+  ASSERT_TRUE(modals.WaitUntilDone());
+  EXPECT_TRUE(QTest::qWaitFor([this] { return mainWindow->Idle(); }, 20000));
+  EXPECT_LT(clock.elapsed(), 10000) << "the save went on after Cancel";
+  EXPECT_EQ(modals.Boxes(), "");  // no error box for a save the user stopped
+  EXPECT_FALSE(QFileInfo::exists(target));
+
+  // Closing the window while the clip is converted.
+  modals.seen.clear();
+  modals.ChooseFile(target, 13);
+  bool shown = false;
+  modals.WhenProgress([&shown](QWidget*) { shown = true; });
+  ClickOnly(mainWindow.get(), "SaveAsButton");
+  ASSERT_TRUE(modals.WaitUntilDone());
+  ASSERT_TRUE(shown);
+  clock.restart();
+  Restart();
+  EXPECT_LT(clock.elapsed(), 5000) << "closing waited for the save";
+  EXPECT_FALSE(QFileInfo::exists(target));
+  QFile::remove(video);
 }
 
 }  // namespace
