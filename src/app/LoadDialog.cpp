@@ -1,5 +1,7 @@
 #include "app/LoadDialog.h"
 
+#include "imageio/ClipFrames.h"
+
 #include "conversion/Messages.h"
 
 #include <QCheckBox>
@@ -259,17 +261,22 @@ void LoadDialog::LoadFile() {
   doneWhenDrawn_.reset();
   const std::string path = QFile::encodeName(fileName_).toStdString();
   const FormatHint hint = formatHint_;
+  // The frames of this file, for the Frame box once it is shown; read on
+  // the worker only.
+  auto frames = std::make_shared<ClipFrames>(path, hint);
   worker_->Run<Result<DecodedPicture>>(
-      [path, hint]() -> Result<DecodedPicture> {
+      [path, hint, frames]() -> Result<DecodedPicture> {
         if (path.empty()) {
           return Error(ErrorKind::CannotOpen, "no file was chosen");
         }
         // A video has no picture reader: its first frame stands for it.
-        return IsVideoFile(path) ? DecodeClipFrame(path, hint, {}, 0)
-                                 : DecodePictureFile(path, hint);
+        return IsVideoFile(path) ? frames->Frame(0) : DecodePictureFile(path, hint);
       },
-      [this, showing](Result<DecodedPicture>& decoded) {
+      [this, showing, frames](Result<DecodedPicture>& decoded) {
         if (showing == showing_) {
+          if (decoded) {
+            clipFrames_ = frames;
+          }
           Loaded(decoded);
         }
       });
@@ -395,9 +402,7 @@ void LoadDialog::FetchWantedFrame() {
   loading_ = true;
   const int showing = showing_;
   worker_->Run<Result<DecodedPicture>>(
-      [path = QFile::encodeName(shownFile_).toStdString(), hint = shownHint_, frame] {
-        return DecodeClipFrame(path, hint, {}, frame);
-      },
+      [frames = clipFrames_, frame] { return frames->Frame(frame); },
       [this, showing, frame](Result<DecodedPicture>& decoded) {
         if (showing == showing_) {
           Fetched(frame, decoded);

@@ -32,6 +32,8 @@ class QSpinBox;
 
 namespace glyphmill {
 
+class ClipFrames;
+
 class DialogService;
 class PictureView;
 class UpDown;
@@ -140,6 +142,9 @@ class LoadDialog : public QDialog {
   int lastY_ = 0;
   // Shared with the drawing in hand, which reads it off the GUI thread.
   std::shared_ptr<const SourcePicture> decoded_;
+  // The frames of the file shown, kept between steps of the Frame box (used
+  // on the worker's thread only, one piece of work at a time).
+  std::shared_ptr<ClipFrames> clipFrames_;
   Worker* worker_;
   Worker* counter_;
   // Set to stop the count in hand (shared with the work counting).

@@ -420,24 +420,4 @@ Result<AnimationSummary> DecodeAnimationRead(std::span<const std::uint8_t> bytes
   });
 }
 
-Result<DecodedPicture> DecodeClipFrame(const std::filesystem::path& path, FormatHint hint,
-                                       const DecodeOptions& options, int index) {
-  std::optional<SourcePicture> wanted;
-  int seen = 0;
-  const Result<AnimationSummary> summary = DecodeAnimationFile(
-      path, hint, options, ClipReading::FirstFrames(index + 1), [&](DecodedFrame frame) {
-        if (seen++ == index) {
-          wanted = std::move(frame.picture);
-        }
-      });
-  if (!summary) {
-    return summary.Failure();
-  }
-  if (!wanted) {
-    return Error(ErrorKind::DamagedOrTruncated, "the file holds " + std::to_string(seen) +
-                                                    " frames, not " + std::to_string(index + 1));
-  }
-  return DecodedPicture{std::move(*wanted), summary->warnings};
-}
-
 }  // namespace glyphmill

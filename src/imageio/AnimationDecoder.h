@@ -26,6 +26,7 @@ struct AnimationSummary {
   int frames = 0;     // handed over
   bool more = false;  // the file holds more than the limit allowed
   std::vector<std::string> warnings;
+  int decoded = 0;  // a video's frames its decoder made (those passed over too)
 };
 
 // Which frames of a clip are read.
@@ -36,6 +37,10 @@ struct ClipReading {
   std::optional<double> fps;
   double start = 0;
   std::optional<double> duration;
+  // Videos: the frames before this one (counted from `start` at the rate
+  // taken) are passed over: the reading seeks to its time, decoding from
+  // the key frame before it.
+  int from = 0;
   // Once set (from another thread), reading stops with the frames so far:
   // a count nobody waits for any more is not finished.
   const std::atomic<bool>* stop = nullptr;
@@ -71,11 +76,6 @@ Result<AnimationSummary> DecodeAnimationRead(std::span<const std::uint8_t> bytes
                                              const DecodeOptions& options,
                                              const ClipReading& reading,
                                              const std::function<void(DecodedFrame)>& take);
-
-// Frame `index` (from 0) of the file, read as DecodeAnimationFile reads it,
-// with the warnings about the file; a still picture has frame 0 only.
-Result<DecodedPicture> DecodeClipFrame(const std::filesystem::path& path, FormatHint hint,
-                                       const DecodeOptions& options, int index);
 
 // Whether the file is a video (by its first bytes); a pipe or a device is
 // never taken for one, as looking would use up its first bytes.

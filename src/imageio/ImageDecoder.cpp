@@ -356,7 +356,7 @@ Result<DecodedPicture> DecodePictureBytes(std::span<const std::uint8_t> file, Fo
     }
 
     // What the readers say goes into the result, not raw to standard error.
-    const auto startsAs = [&bytes](const char (&signature)[5]) {
+    const auto startsAs = [&bytes](const char(&signature)[5]) {
       return bytes.startsWith(QByteArrayView(signature, 4));
     };
     ReaderMessages said(startsAs("II*\0") || startsAs("MM\0*") || startsAs("II+\0") ||

@@ -289,11 +289,12 @@ Result<AnimationSummary> DecodeVideoFile(const std::filesystem::path& path,
   const double fps = TakenFps(*opened, reading, ownFps);
   const int delayMs = static_cast<int>(std::lround(1000.0 / fps));
   const double end = reading.duration ? reading.start + *reading.duration : INFINITY;
+  // The first frame's time: the part's start, or a later frame of it.
+  const double first = reading.start + reading.from / fps;
   // Times count from the stream's first (a container may begin at any time).
   const std::int64_t origin = StreamStart(av, *format, *stream);
-  if (reading.start > 0) {
-    const auto target =
-        origin + static_cast<std::int64_t>(reading.start / av_q2d(stream->time_base));
+  if (first > 0) {
+    const auto target = origin + static_cast<std::int64_t>(first / av_q2d(stream->time_base));
     av.seek_frame(format, index, target, AVSEEK_FLAG_BACKWARD);
   }
 
@@ -304,7 +305,7 @@ Result<AnimationSummary> DecodeVideoFile(const std::filesystem::path& path,
   }
   SwsContext* scaler = nullptr;
   AnimationSummary summary;
-  double next = reading.start;  // the time of the next frame to take
+  double next = first;  // the time of the next frame to take
   bool ended = false;
   bool brokenOff = false;  // the container's data ended in an error, not at its end
   std::optional<Error> failure;
@@ -320,6 +321,7 @@ Result<AnimationSummary> DecodeVideoFile(const std::filesystem::path& path,
         failure = Damaged("a frame of the video cannot be decoded (" + Reason(av, got) + ")");
         return false;
       }
+      ++summary.decoded;
       const std::int64_t stamp = frame->best_effort_timestamp;
       const double time = stamp == AV_NOPTS_VALUE
                               ? next
@@ -395,7 +397,10 @@ Result<AnimationSummary> DecodeVideoFile(const std::filesystem::path& path,
   }
   // A video cut short (a copy broken off, a file still being written) gives
   // what it holds, and says so.
-  const std::optional<int> expected = FramesIn(*opened, reading, fps);
+  std::optional<int> expected = FramesIn(*opened, reading, fps);
+  if (expected) {
+    *expected -= reading.from;
+  }
   if (!summary.more && (brokenOff || (expected && summary.frames + 1 < *expected))) {
     summary.warnings.push_back("the video is cut short: " + std::to_string(summary.frames) +
                                " frames read" +

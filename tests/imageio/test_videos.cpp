@@ -11,6 +11,7 @@
 
 #include "ScreenPrinter.h"
 #include "imageio/AnimationDecoder.h"
+#include "imageio/ClipFrames.h"
 
 namespace glyphmill {
 namespace {
@@ -190,6 +191,55 @@ TEST(Videos, AReadingToldToStopEndsAtOnce) {
     ASSERT_TRUE(read) << input << ": " << read.Failure().Text();
     EXPECT_LE(taken, 4) << input;  // of 100, 100 and 50
     EXPECT_EQ(read->frames, taken) << input;
+  }
+}
+
+// Stepping through a clip's frames by number (the load dialog's Frame box)
+// costs about the same for a late frame as for an early one: a video seeks
+// to the key frame before it (here one every 25 frames), an animation or a
+// folder is read once and its frames kept. Each frame is the one a reading
+// of the whole file gives at that place.
+TEST(Videos, FramesByNumberCostTheSameWhereverTheyLie) {
+  ScratchFolder folder;
+  ASSERT_TRUE(Ffmpeg("ffmpeg -y -f lavfi -i testsrc=size=64x40:rate=25 -t 12 -g 25 " +
+                     Q(folder / "clip.mp4")));
+  ASSERT_TRUE(
+      Ffmpeg("ffmpeg -y -f lavfi -i testsrc=size=64x40:rate=25 -t 4 " + Q(folder / "clip.gif")));
+  std::filesystem::create_directories(folder / "frames");
+  ASSERT_TRUE(Ffmpeg("ffmpeg -y -f lavfi -i testsrc=size=64x40:rate=25 -t 2 " +
+                     Q(folder / "frames" / "frame%03d.png")));
+  struct Case {
+    const char* input;
+    std::vector<int> steps;  // frame numbers, from 0
+    int mostPerStep;         // frames decoded for one step, after the first
+  };
+  for (const Case& c : {Case{"clip.mp4", {3, 250, 251, 252, 280, 40}, 25 + 2},
+                        Case{"clip.gif", {1, 90, 91, 5}, 0}, Case{"frames", {1, 40, 41, 2}, 0}}) {
+    SCOPED_TRACE(c.input);
+    std::vector<QImage> whole;
+    const auto read = DecodeAnimationFile(
+        folder / c.input, FormatHint::Any, {}, ClipReading::FirstFrames(1000),
+        [&](const DecodedFrame& frame) {
+          whole.push_back(QImage(reinterpret_cast<const uchar*>(frame.picture.pixels),
+                                 frame.picture.width, frame.picture.height,
+                                 frame.picture.stride * 4, QImage::Format_RGB32)
+                              .copy());
+        });
+    ASSERT_TRUE(read) << read.Failure().Text();
+    ClipFrames frames(folder / c.input, FormatHint::Any);
+    for (std::size_t s = 0; s < c.steps.size(); ++s) {
+      const int before = frames.Decoded();
+      const Result<DecodedPicture> frame = frames.Frame(c.steps[s]);
+      ASSERT_TRUE(frame) << c.steps[s] << ": " << frame.Failure().Text();
+      const QImage got(reinterpret_cast<const uchar*>(frame->picture.pixels), frame->picture.width,
+                       frame->picture.height, frame->picture.stride * 4, QImage::Format_RGB32);
+      ASSERT_LT(static_cast<std::size_t>(c.steps[s]), whole.size());
+      EXPECT_TRUE(got == whole[static_cast<std::size_t>(c.steps[s])]) << "frame " << c.steps[s];
+      if (s > 0) {
+        EXPECT_LE(frames.Decoded() - before, c.mostPerStep) << "frame " << c.steps[s];
+      }
+    }
+    EXPECT_FALSE(frames.Frame(static_cast<int>(whole.size())));
   }
 }
 
