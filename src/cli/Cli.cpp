@@ -262,8 +262,20 @@ int RunCli(const std::vector<std::string>& arguments, std::ostream& out, std::os
     progress.Update(0);
   }
   const auto start = std::chrono::steady_clock::now();
+  // A clip alone on a terminal shows how far its conversion has come.
+  std::optional<ClipProgressLine> clipProgress;
+  if (jobs.size() == 1 && request.WantsClip() && !request.quiet && terminal.errorIsTerminal) {
+    clipProgress.emplace(err, jobs.front().input);
+  }
   std::vector<JobOutcome> outcomes = RunJobs(
-      jobs, workers, [&request](const Job& job) { return ConvertJob(job, request); },
+      jobs, workers,
+      [&request, &clipProgress](const Job& job) {
+        JobOutcome outcome = ConvertJob(job, request, clipProgress ? &*clipProgress : nullptr);
+        if (clipProgress) {
+          clipProgress->Clear();
+        }
+        return outcome;
+      },
       [&](std::size_t index, const JobOutcome& outcome) {
         ++finished;
         for (const std::string& warning : outcome.warnings) {

@@ -127,7 +127,7 @@ void WriteClip(const Job& job, const CliRequest& request, const ClipConversion& 
 
 }  // namespace
 
-JobOutcome ConvertJob(const Job& job, const CliRequest& request) {
+JobOutcome ConvertJob(const Job& job, const CliRequest& request, Progress* progress) {
   const auto start = std::chrono::steady_clock::now();
   JobOutcome outcome;
   const auto finish = [&outcome, start]() -> JobOutcome& {
@@ -178,7 +178,7 @@ JobOutcome ConvertJob(const Job& job, const CliRequest& request) {
         FramesAhead(job.input, clip.reading).value_or(0) > kMaxClipFrames) {
       return cannotLoad(TooManyFrames());
     }
-    const Result<ClipConversion> converted = ConvertClipFile(clip);
+    const Result<ClipConversion> converted = ConvertClipFile(clip, progress);
     if (!converted) {
       return cannotLoad(converted.Failure());
     }

@@ -8,6 +8,7 @@
 
 #include "cli/BatchPlan.h"
 #include "engine/ColourReduction.h"
+#include "engine/Progress.h"
 #include "formats/OutputFormat.h"
 
 namespace glyphmill {
@@ -36,6 +37,7 @@ struct JobOutcome {
 };
 
 // `request.options` carries the palette to use (a palette file already read).
-JobOutcome ConvertJob(const Job& job, const CliRequest& request);
+// A clip's conversion reports to `progress` when it is given.
+JobOutcome ConvertJob(const Job& job, const CliRequest& request, Progress* progress = nullptr);
 
 }  // namespace glyphmill

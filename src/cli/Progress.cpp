@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 namespace glyphmill {
 namespace {
@@ -63,6 +64,31 @@ void ProgressLine::Clear() {
 void ProgressLine::Finish() {
   if (shown_) {
     out_ << "\n" << std::flush;
+    shown_ = false;
+  }
+}
+
+ClipProgressLine::ClipProgressLine(std::ostream& out, std::string name)
+    : out_(out), name_(std::move(name)) {}
+
+void ClipProgressLine::Report(int done, int total) {
+  const auto now = std::chrono::steady_clock::now();
+  if (total <= 0 || (shown_ && now - drawn_ < std::chrono::milliseconds(100))) {
+    return;
+  }
+  drawn_ = now;
+  const double seconds = std::chrono::duration<double>(now - start_).count();
+  std::string text = name_ + ": " + std::to_string(100 * done / total) + " % of the clip";
+  if (done > 0 && done < total) {
+    text += ", " + Duration(seconds * (total - done) / done) + " left";
+  }
+  out_ << "\r\x1b[K" << text << std::flush;
+  shown_ = true;
+}
+
+void ClipProgressLine::Clear() {
+  if (shown_) {
+    out_ << "\r\x1b[K" << std::flush;
     shown_ = false;
   }
 }
