@@ -39,9 +39,9 @@ WindowChoices Settings::Choices() const {
   choices.floydSteinberg =
       settings_.value("options/floydSteinberg", defaults.floydSteinberg).toBool();
   // The glyphs as a list of screen codes; a list spoilt by hand allows all.
-  const CodeList glyphs =
+  const Result<GlyphMask> glyphs =
       ParseCodeList(settings_.value("options/glyphs", "0-255").toString().toStdString());
-  choices.glyphs = glyphs.codes.value_or(defaults.glyphs);
+  choices.glyphs = glyphs ? *glyphs : defaults.glyphs;
   choices.keepAspect = settings_.value("load/keepAspect", defaults.keepAspect).toBool();
   choices.smoothScaling = settings_.value("load/smoothScaling", defaults.smoothScaling).toBool();
   choices.zoom = InRange(settings_.value("view/zoom"), 1, 3, defaults.zoom);

@@ -115,7 +115,7 @@ void FlushOutputs(std::vector<JobOutcome>& outcomes, std::ostream& err) {
 // A file that holds every picture of the batch takes as many as it can:
 // more pictures than that are refused before any work. A still picture's
 // part has one size; a clip's is only known once it is converted.
-std::optional<std::string> CheckGatheredRoom(const CliRequest& request, std::size_t pictures) {
+Result<void> CheckGatheredRoom(const CliRequest& request, std::size_t pictures) {
   const C64PetsciiImage blank;
   const Picture none;
   const SavedScreen still{blank, none, none, none};
@@ -123,12 +123,13 @@ std::optional<std::string> CheckGatheredRoom(const CliRequest& request, std::siz
     const std::size_t size = gathered.format->batchEntry(still, request.Settings()).size();
     const int fit = gathered.format->entriesThatFit(size);
     if (pictures > static_cast<std::size_t>(fit)) {
-      return "--" + std::string(gathered.format->id) + " " + gathered.file + " holds " +
-             std::to_string(fit) + " of the " + std::to_string(pictures) +
-             " pictures: convert the others into a second one";
+      return Error(ErrorKind::BadValue, "--" + std::string(gathered.format->id) + " " +
+                                            gathered.file + " holds " + std::to_string(fit) +
+                                            " of the " + std::to_string(pictures) +
+                                            " pictures: convert the others into a second one");
     }
   }
-  return std::nullopt;
+  return {};
 }
 
 // The files that hold every picture: the parts of the pictures converted,
@@ -227,13 +228,13 @@ int RunCli(const std::vector<std::string>& arguments, std::ostream& out, std::os
       Report(err, kCantLoadGlyphs, request.glyphFile, bytes.Failure().Text());
       return kExitFileError;
     }
-    const CodeList list = ParseCodeList(
+    const Result<GlyphMask> list = ParseCodeList(
         std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
-    if (!list.codes) {
-      Report(err, kCantLoadGlyphs, request.glyphFile, list.problem);
+    if (!list) {
+      Report(err, kCantLoadGlyphs, request.glyphFile, list.Failure().Text());
       return kExitFileError;
     }
-    request.options.glyphs = *list.codes & ~request.excludedCodes;
+    request.options.glyphs = *list & ~request.excludedCodes;
     if (!LeavesAGlyph(request.options.glyphs)) {
       Report(err, kCantLoadGlyphs, request.glyphFile,
              "the list leaves nothing but the space: every screen would be blank");
@@ -241,8 +242,8 @@ int RunCli(const std::vector<std::string>& arguments, std::ostream& out, std::os
     }
   }
 
-  if (const auto crowded = CheckGatheredRoom(request, jobs.size())) {
-    return UsageError(err, *crowded);
+  if (const Result<void> room = CheckGatheredRoom(request, jobs.size()); !room) {
+    return UsageError(err, room.Failure().Text());
   }
   // A clip longer than may be converted is bad usage, found here before any
   // picture's work from what its header says.

@@ -45,57 +45,61 @@ SaveSettings CliRequest::Settings() const {
 
 namespace {
 
-using Parser = std::function<std::optional<std::string>(const std::string&, CliRequest&)>;
+// Why an option or a combination of them cannot be taken.
+Error Usage(std::string reason) {
+  return Error(ErrorKind::BadValue, std::move(reason));
+}
+
+using Parser = std::function<Result<void>(const std::string&, CliRequest&)>;
 
 template <typename T>
 Parser Choice(std::map<std::string, T> choices, T CliRequest::*field, const char* name) {
-  return [choices, field, name](const std::string& value,
-                                CliRequest& request) -> std::optional<std::string> {
+  return [choices, field, name](const std::string& value, CliRequest& request) -> Result<void> {
     const auto found = choices.find(value);
     if (found == choices.end()) {
-      return std::string("unknown ") + name + " '" + value + "'";
+      return Usage(std::string("unknown ") + name + " '" + value + "'");
     }
     request.*field = found->second;
-    return std::nullopt;
+    return {};
   };
 }
 
 Parser File(const OutputFormat& format) {
-  return [&format](const std::string& value, CliRequest& request) -> std::optional<std::string> {
+  return [&format](const std::string& value, CliRequest& request) -> Result<void> {
     if (value.empty()) {
-      return std::string("an empty file name");
+      return Usage(std::string("an empty file name"));
     }
     std::erase_if(request.files,
                   [&format](const NamedOutput& named) { return named.format == &format; });
     request.files.push_back({&format, value});
-    return std::nullopt;
+    return {};
   };
 }
 
-std::optional<std::string> ParseFit(const std::string& value, CliRequest& request) {
+Result<void> ParseFit(const std::string& value, CliRequest& request) {
   static const std::map<std::string, FitMode> kModes = {{"stretch", FitMode::Stretch},
                                                         {"aspect", FitMode::KeepAspect},
                                                         {"original", FitMode::Original}};
   const auto found = kModes.find(value);
   if (found == kModes.end()) {
-    return "unknown fit '" + value + "'";
+    return Usage("unknown fit '" + value + "'");
   }
   request.options.fit = found->second;
-  return std::nullopt;
+  return {};
 }
 
-std::optional<std::string> ParseOffset(const std::string& value, CliRequest& request) {
+Result<void> ParseOffset(const std::string& value, CliRequest& request) {
   const auto comma = value.find(',');
   const auto x = ParseInteger(value.substr(0, comma));
   const auto y = comma == std::string::npos ? std::nullopt : ParseInteger(value.substr(comma + 1));
   if (!x || !y || *x < -32768 || *x > 32767 || *y < -32768 || *y > 32767) {
-    return "offset '" + value + "' is not X,Y with whole numbers from -32768 to 32767";
+    return Usage("offset '" + value + "' is not X,Y with whole numbers from -32768 to 32767");
   }
   request.offset = Offsets{static_cast<std::int16_t>(*x), static_cast<std::int16_t>(*y)};
-  return std::nullopt;
+  return {};
 }
 
-std::optional<std::string> ParsePalette(const std::string& value, CliRequest& request) {
+Result<void> ParsePalette(const std::string& value, CliRequest& request) {
   static const std::map<std::string, Palette> kPresets = {{"vice", kVicePreset},
                                                           {"ccs", kCcsPreset},
                                                           {"pepto", kPeptoPreset},
@@ -105,87 +109,91 @@ std::optional<std::string> ParsePalette(const std::string& value, CliRequest& re
     request.options.palette = found->second;
     request.paletteFile.clear();
   } else if (value.empty()) {
-    return std::string("an empty palette name");
+    return Usage(std::string("an empty palette name"));
   } else {
     request.paletteFile = value;
   }
-  return std::nullopt;
+  return {};
 }
 
-std::optional<std::string> ParseBrightness(const std::string& value, CliRequest& request) {
+Result<void> ParseBrightness(const std::string& value, CliRequest& request) {
   if (value != "normal" && value != "reduced") {
-    return "unknown brightness '" + value + "'";
+    return Usage("unknown brightness '" + value + "'");
   }
   request.brightness = value == "normal" ? Brightness::Normal : Brightness::Reduced;
-  return std::nullopt;
+  return {};
 }
 
-std::optional<std::string> ParseDither(const std::string& value, CliRequest& request) {
+Result<void> ParseDither(const std::string& value, CliRequest& request) {
   static const std::map<std::string, Dithering> kKinds = {
       {"none", Dithering::None},
       {"stevenson-arce", Dithering::StevensonArce},
       {"floyd-steinberg", Dithering::FloydSteinberg}};
   const auto found = kKinds.find(value);
   if (found == kKinds.end()) {
-    return "unknown dithering '" + value + "'";
+    return Usage("unknown dithering '" + value + "'");
   }
   request.options.dithering = found->second;
-  return std::nullopt;
+  return {};
 }
 
-std::optional<std::string> ParseMode(const std::string& value, CliRequest& request) {
+Result<void> ParseMode(const std::string& value, CliRequest& request) {
   if (value != "classic" && value != "best") {
-    return "unknown mode '" + value + "'";
+    return Usage("unknown mode '" + value + "'");
   }
   request.options.mode = value == "best" ? ConversionMode::Best : ConversionMode::Classic;
-  return std::nullopt;
+  return {};
 }
 
-std::optional<std::string> ParseMetric(const std::string& value, CliRequest& request) {
+Result<void> ParseMetric(const std::string& value, CliRequest& request) {
   static const std::map<std::string, Metric> kMetrics = {{"oklab", Metric::Oklab},
                                                          {"rgb", Metric::Rgb},
                                                          {"perceptual", Metric::Perceptual},
                                                          {"structure", Metric::Structure}};
   const auto found = kMetrics.find(value);
   if (found == kMetrics.end()) {
-    return "unknown metric '" + value + "'";
+    return Usage("unknown metric '" + value + "'");
   }
   request.metric = found->second;
-  return std::nullopt;
+  return {};
 }
 
-std::optional<std::string> ParseScaling(const std::string& value, CliRequest& request) {
+Result<void> ParseScaling(const std::string& value, CliRequest& request) {
   if (value != "nearest" && value != "smooth") {
-    return "unknown scaling '" + value + "'";
+    return Usage("unknown scaling '" + value + "'");
   }
   request.scaling = value == "smooth" ? Scaling::Smooth : Scaling::Nearest;
-  return std::nullopt;
+  return {};
 }
 
 // Options that only one of the two conversions has are refused in the other,
 // with the reason, rather than silently ignored; the options the request
 // settles are taken into the conversion's.
-std::optional<std::string> CheckModeOptions(CliRequest& request) {
+Result<void> CheckModeOptions(CliRequest& request) {
   const bool best = request.options.mode == ConversionMode::Best;
   const Dithering dithering = request.options.dithering;
   if (!best && dithering == Dithering::FloydSteinberg) {
-    return "--dither floyd-steinberg needs --mode best: the classic mode diffuses with "
-           "stevenson-arce";
+    return Usage(
+        "--dither floyd-steinberg needs --mode best: the classic mode diffuses with "
+        "stevenson-arce");
   }
   if (!best && request.metric) {
-    return "--metric needs --mode best: the classic mode matches colours by the --brightness "
-           "weights";
+    return Usage(
+        "--metric needs --mode best: the classic mode matches colours by the --brightness "
+        "weights");
   }
   if (best && dithering == Dithering::StevensonArce) {
-    return "--dither stevenson-arce belongs to the classic mode: --mode best dithers with "
-           "floyd-steinberg";
+    return Usage(
+        "--dither stevenson-arce belongs to the classic mode: --mode best dithers with "
+        "floyd-steinberg");
   }
   if (best && request.brightness) {
-    return "--brightness belongs to the classic mode: --mode best measures colours with --metric";
+    return Usage(
+        "--brightness belongs to the classic mode: --mode best measures colours with --metric");
   }
   if (!best && (request.glyphs || request.excludes)) {
-    return std::string(request.glyphs ? "--glyphs" : "--exclude-codes") +
-           " needs --mode best: the classic mode's character search takes every glyph";
+    return Usage(std::string(request.glyphs ? "--glyphs" : "--exclude-codes") +
+                 " needs --mode best: the classic mode's character search takes every glyph");
   }
   if (request.glyphs == "graphics") {
     request.options.glyphs = GraphicsGlyphs(request.options.charset);
@@ -194,10 +202,11 @@ std::optional<std::string> CheckModeOptions(CliRequest& request) {
   }
   request.options.glyphs &= ~request.excludedCodes;
   if (request.glyphFile.empty() && !LeavesAGlyph(request.options.glyphs)) {
-    return std::string("--exclude-codes leaves nothing but the space: every screen would be blank");
+    return Usage(
+        std::string("--exclude-codes leaves nothing but the space: every screen would be blank"));
   }
   if (request.scaling && request.options.fit == FitMode::Original) {
-    return "--scaling does not apply to --fit original, which places the picture unscaled";
+    return Usage("--scaling does not apply to --fit original, which places the picture unscaled");
   }
   request.options.scaling = request.scaling.value_or(best ? Scaling::Smooth : Scaling::Nearest);
   request.options.metric = request.metric.value_or(Metric::Structure);
@@ -205,85 +214,85 @@ std::optional<std::string> CheckModeOptions(CliRequest& request) {
   request.options.brightness = request.brightness.value_or(
       dithering == Dithering::StevensonArce ? Brightness::Reduced : Brightness::Normal);
   request.options.offsets = request.offset.value_or(Offsets{});
-  return std::nullopt;
+  return {};
 }
 
-std::optional<std::string> ParseBackground(const std::string& value, CliRequest& request) {
+Result<void> ParseBackground(const std::string& value, CliRequest& request) {
   if (value == "auto") {
     request.options.background.reset();
-    return std::nullopt;
+    return {};
   }
   const auto colour = ParseInteger(value);
   if (!colour || *colour < 0 || *colour > 15) {
-    return "background '" + value + "' is not auto or a colour number 0..15";
+    return Usage("background '" + value + "' is not auto or a colour number 0..15");
   }
   request.options.background = ColourIndex(*colour);
-  return std::nullopt;
+  return {};
 }
 
-std::optional<std::string> ParseCharset(const std::string& value, CliRequest& request) {
+Result<void> ParseCharset(const std::string& value, CliRequest& request) {
   if (value != "upper" && value != "lower") {
-    return "unknown charset '" + value + "'";
+    return Usage("unknown charset '" + value + "'");
   }
   request.options.charset = value == "upper" ? CharacterSet::Upper : CharacterSet::Lower;
-  return std::nullopt;
+  return {};
 }
 
-std::optional<std::string> ParseGlyphs(const std::string& value, CliRequest& request) {
+Result<void> ParseGlyphs(const std::string& value, CliRequest& request) {
   if (value.empty()) {
-    return std::string("an empty glyph list name");
+    return Usage(std::string("an empty glyph list name"));
   }
   request.glyphs = value;
-  return std::nullopt;
+  return {};
 }
 
-std::optional<std::string> ParseExcludeCodes(const std::string& value, CliRequest& request) {
-  const CodeList list = ParseCodeList(value);
-  if (!list.codes) {
-    return list.problem;
+Result<void> ParseExcludeCodes(const std::string& value, CliRequest& request) {
+  const Result<GlyphMask> list = ParseCodeList(value);
+  if (!list) {
+    return list.Failure();
   }
-  request.excludedCodes |= *list.codes;
+  request.excludedCodes |= *list;
   request.excludes = true;
-  return std::nullopt;
+  return {};
 }
 
-std::optional<std::string> ParseDiskName(const std::string& value, CliRequest& request) {
+Result<void> ParseDiskName(const std::string& value, CliRequest& request) {
   request.diskName = value;
-  return std::nullopt;
+  return {};
 }
 
-std::optional<std::string> ParseScale(const std::string& value, CliRequest& request) {
+Result<void> ParseScale(const std::string& value, CliRequest& request) {
   const auto scale = ParseInteger(value);
   if (!scale || *scale < 1 || *scale > 8) {
-    return "scale '" + value + "' is not a whole number from 1 to 8";
+    return Usage("scale '" + value + "' is not a whole number from 1 to 8");
   }
   request.scale = *scale;
-  return std::nullopt;
+  return {};
 }
 
-std::optional<std::string> ParseAsmDialect(const std::string& value, CliRequest& request) {
+Result<void> ParseAsmDialect(const std::string& value, CliRequest& request) {
   const auto dialect = AsmDialectNamed(value);
   if (!dialect) {
-    return "unknown assembler '" + value + "'";
+    return Usage("unknown assembler '" + value + "'");
   }
   request.asmDialect = *dialect;
-  return std::nullopt;
+  return {};
 }
 
-std::optional<std::string> ParseBorder(const std::string& value, CliRequest& request) {
+Result<void> ParseBorder(const std::string& value, CliRequest& request) {
   if (value == "auto") {
     request.border.reset();
-    return std::nullopt;
+    return {};
   }
   const auto colour = ParseInteger(value);
   if (!colour || *colour < 0 || *colour > 15) {
-    return "border '" + value + "' is not auto or a colour number 0..15";
+    return Usage("border '" + value + "' is not auto or a colour number 0..15");
   }
   request.border = *colour;
-  return std::nullopt;
+  return {};
 }
 
-std::optional<std::string> ParseFormats(const std::string& value, CliRequest& request) {
+Result<void> ParseFormats(const std::string& value, CliRequest& request) {
   request.formats.clear();
   std::size_t start = 0;
   while (start <= value.size()) {
@@ -291,7 +300,7 @@ std::optional<std::string> ParseFormats(const std::string& value, CliRequest& re
     const std::string name = value.substr(start, comma - start);
     const OutputFormat* format = OutputFormatNamed(name);
     if (format == nullptr) {
-      return "unknown format '" + name + "'";
+      return Usage("unknown format '" + name + "'");
     }
     if (std::ranges::find(request.formats, format) == request.formats.end()) {
       request.formats.push_back(format);
@@ -303,52 +312,52 @@ std::optional<std::string> ParseFormats(const std::string& value, CliRequest& re
   std::ranges::sort(request.formats, {}, [&all](const OutputFormat* format) {
     return std::ranges::find(all, format) - all.begin();
   });
-  return std::nullopt;
+  return {};
 }
 
-std::optional<std::string> ParseOutDir(const std::string& value, CliRequest& request) {
+Result<void> ParseOutDir(const std::string& value, CliRequest& request) {
   if (value.empty()) {
-    return std::string("an empty folder name");
+    return Usage(std::string("an empty folder name"));
   }
   request.outDir = value;
-  return std::nullopt;
+  return {};
 }
 
-std::optional<std::string> ParseJobs(const std::string& value, CliRequest& request) {
+Result<void> ParseJobs(const std::string& value, CliRequest& request) {
   const auto jobs = ParseInteger(value);
   if (!jobs || *jobs < 1 || *jobs > 1024) {
-    return "jobs '" + value + "' is not a whole number from 1 to 1024";
+    return Usage("jobs '" + value + "' is not a whole number from 1 to 1024");
   }
   request.jobs = *jobs;
-  return std::nullopt;
+  return {};
 }
 
-std::optional<std::string> ParseFrames(const std::string& value, CliRequest& request) {
+Result<void> ParseFrames(const std::string& value, CliRequest& request) {
   if (value != "first" && value != "all") {
-    return "frames '" + value + "' is not first or all";
+    return Usage("frames '" + value + "' is not first or all");
   }
   request.allFrames = value == "all";
-  return std::nullopt;
+  return {};
 }
 
-std::optional<std::string> ParseMaxFrames(const std::string& value, CliRequest& request) {
+Result<void> ParseMaxFrames(const std::string& value, CliRequest& request) {
   const auto frames = ParseInteger(value);
   if (!frames || *frames < 1 || *frames > kMaxClipFrames) {
-    return "max-frames '" + value + "' is not a whole number from 1 to " +
-           std::to_string(kMaxClipFrames);
+    return Usage("max-frames '" + value + "' is not a whole number from 1 to " +
+                 std::to_string(kMaxClipFrames));
   }
   request.maxFrames = *frames;
-  return std::nullopt;
+  return {};
 }
 
-std::optional<std::string> ParseCoherence(const std::string& value, CliRequest& request) {
+Result<void> ParseCoherence(const std::string& value, CliRequest& request) {
   char* end = nullptr;
   const double coherence = std::strtod(value.c_str(), &end);
   if (value.empty() || end != value.c_str() + value.size() || !(coherence >= 0) || coherence > 1) {
-    return "coherence '" + value + "' is not a number from 0 to 1";
+    return Usage("coherence '" + value + "' is not a number from 0 to 1");
   }
   request.coherence = coherence;
-  return std::nullopt;
+  return {};
 }
 
 // Seconds, or a rate: a plain positive decimal number.
@@ -362,31 +371,31 @@ std::optional<double> ParsePositive(const std::string& value, bool zeroAllowed) 
   return number;
 }
 
-std::optional<std::string> ParseFps(const std::string& value, CliRequest& request) {
+Result<void> ParseFps(const std::string& value, CliRequest& request) {
   const auto fps = ParsePositive(value, false);
   if (!fps || *fps > 50) {
-    return "fps '" + value + "' is not a number of frames a second above 0, at most 50";
+    return Usage("fps '" + value + "' is not a number of frames a second above 0, at most 50");
   }
   request.clipReading.fps = *fps;
-  return std::nullopt;
+  return {};
 }
 
-std::optional<std::string> ParseStart(const std::string& value, CliRequest& request) {
+Result<void> ParseStart(const std::string& value, CliRequest& request) {
   const auto start = ParsePositive(value, true);
   if (!start) {
-    return "start '" + value + "' is not a number of seconds";
+    return Usage("start '" + value + "' is not a number of seconds");
   }
   request.clipReading.start = *start;
-  return std::nullopt;
+  return {};
 }
 
-std::optional<std::string> ParseDuration(const std::string& value, CliRequest& request) {
+Result<void> ParseDuration(const std::string& value, CliRequest& request) {
   const auto duration = ParsePositive(value, false);
   if (!duration) {
-    return "duration '" + value + "' is not a number of seconds above 0";
+    return Usage("duration '" + value + "' is not a number of seconds above 0");
   }
   request.clipReading.duration = *duration;
-  return std::nullopt;
+  return {};
 }
 
 struct ValueOption {
@@ -587,10 +596,10 @@ constexpr std::size_t kHelpColumn = 34;
 constexpr std::size_t kHelpWidth = 80;
 
 // Checks across options, once all are read.
-std::optional<std::string> CheckRequest(CliRequest& request) {
+Result<void> CheckRequest(CliRequest& request) {
   if (request.inputs.empty() ||
       std::ranges::any_of(request.inputs, [](const std::string& input) { return input.empty(); })) {
-    return "no input picture given";
+    return Usage("no input picture given");
   }
   request.gatherOnly = request.outDir.empty() && request.inputs.size() > 1 &&
                        request.formats.empty() && !request.files.empty() &&
@@ -601,16 +610,18 @@ std::optional<std::string> CheckRequest(CliRequest& request) {
     const std::vector<NamedOutput> gathered = request.GatheredFiles();
     for (const NamedOutput& named : request.files) {
       if (named.format->gather == nullptr) {
-        return "--" + std::string(named.format->id) +
-               " names the file of one picture; with --out-dir give the kinds with --formats";
+        return Usage(
+            "--" + std::string(named.format->id) +
+            " names the file of one picture; with --out-dir give the kinds with --formats");
       }
     }
     if (request.formats.empty() && gathered.empty()) {
-      return std::string("--out-dir needs --formats: the kinds of file to write for each picture");
+      return Usage(
+          std::string("--out-dir needs --formats: the kinds of file to write for each picture"));
     }
     if (request.skipExisting && !gathered.empty()) {
-      return "--skip-existing leaves pictures out, but --" +
-             std::string(gathered.front().format->id) + " holds every picture of the batch";
+      return Usage("--skip-existing leaves pictures out, but --" +
+                   std::string(gathered.front().format->id) + " holds every picture of the batch");
     }
     // Two formats whose batch files have one name cannot both be written.
     const SaveSettings settings = request.Settings();
@@ -618,34 +629,36 @@ std::optional<std::string> CheckRequest(CliRequest& request) {
       for (std::size_t j = 0; j < i; ++j) {
         const std::string suffix = request.formats[i]->batchSuffix(settings);
         if (request.formats[j]->batchSuffix(settings) == suffix) {
-          return "--formats " + std::string(request.formats[j]->id) + " and " +
-                 std::string(request.formats[i]->id) + " would both write NAME" + suffix +
-                 ": convert twice into two folders";
+          return Usage("--formats " + std::string(request.formats[j]->id) + " and " +
+                       std::string(request.formats[i]->id) + " would both write NAME" + suffix +
+                       ": convert twice into two folders");
         }
       }
     }
   } else {
     if (!request.formats.empty()) {
-      return std::string("--formats needs --out-dir DIR: the folder the files are written into");
+      return Usage(
+          std::string("--formats needs --out-dir DIR: the folder the files are written into"));
     }
     if (request.recursive || request.skipExisting) {
-      return std::string(request.recursive ? "--recursive" : "--skip-existing") +
-             " needs --out-dir: it belongs to a batch";
+      return Usage(std::string(request.recursive ? "--recursive" : "--skip-existing") +
+                   " needs --out-dir: it belongs to a batch");
     }
     if (request.inputs.size() > 1) {
-      return "more than one input picture ('" + request.inputs[0] + "', '" + request.inputs[1] +
-             "'): give --out-dir DIR and --formats LIST for a batch";
+      return Usage("more than one input picture ('" + request.inputs[0] + "', '" +
+                   request.inputs[1] + "'): give --out-dir DIR and --formats LIST for a batch");
     }
     if (request.files.empty()) {
-      return "nothing to write: give " + FormatOptions([](const OutputFormat&) { return true; }) +
-             ", or --out-dir with --formats";
+      return Usage("nothing to write: give " +
+                   FormatOptions([](const OutputFormat&) { return true; }) +
+                   ", or --out-dir with --formats");
     }
   }
   if (request.json && std::ranges::any_of(request.files, [](const NamedOutput& named) {
         return named.file == "-" || named.file == "/dev/stdout";
       })) {
-    return std::string(
-        "--json writes the report to standard output, which an output file names too");
+    return Usage(
+        std::string("--json writes the report to standard output, which an output file names too"));
   }
   const auto writesAny = [&request](bool (*wanted)(const OutputFormat&)) {
     return std::ranges::any_of(OutputFormats(), [&](const OutputFormat* format) {
@@ -655,26 +668,27 @@ std::optional<std::string> CheckRequest(CliRequest& request) {
   constexpr auto kScaled = [](const OutputFormat& format) { return format.takesScale; };
   constexpr auto kAssembled = [](const OutputFormat& format) { return format.takesDialect; };
   if (request.scale && !writesAny(kScaled)) {
-    return "--scale needs " + FormatOptions(kScaled) + ": it enlarges the picture of that file";
+    return Usage("--scale needs " + FormatOptions(kScaled) +
+                 ": it enlarges the picture of that file");
   }
   if (request.asmDialect && !writesAny(kAssembled)) {
-    return "--asm-dialect needs " + FormatOptions(kAssembled) +
-           ": it chooses the assembler of that file";
+    return Usage("--asm-dialect needs " + FormatOptions(kAssembled) +
+                 ": it chooses the assembler of that file");
   }
   constexpr auto kGathering = [](const OutputFormat& format) { return format.gather != nullptr; };
   if (request.diskName && !writesAny(kGathering)) {
-    return "--disk-name needs " + FormatOptions(kGathering) + ": it names that disk";
+    return Usage("--disk-name needs " + FormatOptions(kGathering) + ": it names that disk");
   }
   if (request.offset && request.options.fit != FitMode::Original) {
-    return std::string(
-        "--offset needs --fit original: the other fits scale the whole picture into the screen");
+    return Usage(std::string(
+        "--offset needs --fit original: the other fits scale the whole picture into the screen"));
   }
   for (const OutputFormat* format : OutputFormats()) {
     if (format->upperSetOnly && request.Writes(*format) &&
         request.options.charset != CharacterSet::Upper) {
-      return "--" + std::string(format->id) +
-             " needs --charset upper: the file carries no character set, so it is only "
-             "written for screens converted with the upper-case set";
+      return Usage("--" + std::string(format->id) +
+                   " needs --charset upper: the file carries no character set, so it is only "
+                   "written for screens converted with the upper-case set");
     }
   }
   return CheckModeOptions(request);
@@ -702,8 +716,8 @@ std::variant<CliRequest, CliHelp, CliUsageError> ParseCommandLine(
     app.add_option_function<std::string>(
            option.names,
            [&request, name, parse = std::move(option.parse)](const std::string& value) {
-             if (const auto problem = parse(value, request)) {
-               throw CLI::ValidationError(name, *problem);
+             if (const Result<void> parsed = parse(value, request); !parsed) {
+               throw CLI::ValidationError(name, parsed.Failure().Text());
              }
            },
            Wrap(option.help, kHelpWidth - kHelpColumn))
@@ -739,8 +753,8 @@ std::variant<CliRequest, CliHelp, CliUsageError> ParseCommandLine(
   } catch (const CLI::ParseError& error) {
     return CliUsageError{error.what()};
   }
-  if (const auto problem = CheckRequest(request)) {
-    return CliUsageError{*problem};
+  if (const Result<void> checked = CheckRequest(request); !checked) {
+    return CliUsageError{checked.Failure().Text()};
   }
   return request;
 }

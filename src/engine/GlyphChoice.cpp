@@ -68,7 +68,7 @@ GlyphMask GraphicsGlyphs(CharacterSet set) {
   return mask;
 }
 
-CodeList ParseCodeList(std::string_view text) {
+Result<GlyphMask> ParseCodeList(std::string_view text) {
   GlyphMask mask;
   std::size_t at = 0;
   while (at < text.size()) {
@@ -98,13 +98,13 @@ CodeList ParseCodeList(std::string_view text) {
       std::string problem = "\"";
       problem.append(Escaped(text.substr(start, end - start)));
       problem.append("\" is not a screen code 0-255 or a range such as 0-63");
-      return {std::nullopt, problem};
+      return Error(ErrorKind::BadValue, problem);
     }
     for (int code = *first; code <= *last; ++code) {
       mask.set(static_cast<std::size_t>(code));
     }
   }
-  return {mask, {}};
+  return mask;
 }
 
 std::string CodeListOf(const GlyphMask& mask) {

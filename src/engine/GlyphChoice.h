@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/Error.h"
 #include "engine/Charset.h"
 
 namespace glyphmill {
@@ -40,13 +41,9 @@ inline bool LeavesAGlyph(GlyphMask mask) {
 GlyphMask GraphicsGlyphs(CharacterSet set);
 
 // Screen codes and ranges, "0-63,96" (spaces and line ends also separate
-// them; a '#' starts a comment to the end of its line). Nothing, or the
-// reason the text is not such a list.
-struct CodeList {
-  std::optional<GlyphMask> codes;
-  std::string problem;
-};
-CodeList ParseCodeList(std::string_view text);
+// them; a '#' starts a comment to the end of its line), or why the text is
+// not such a list.
+Result<GlyphMask> ParseCodeList(std::string_view text);
 
 // The mask as such a list, ranges joined: "0-31,33-63".
 std::string CodeListOf(const GlyphMask& mask);

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "engine/C64petsciiimage.h"
-#include "io/Error.h"
+#include "base/Error.h"
 #include "io/SafeFile.h"
 
 namespace glyphmill {

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "engine/Colour.h"
-#include "io/Error.h"
+#include "base/Error.h"
 
 namespace glyphmill {
 

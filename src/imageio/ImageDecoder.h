@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "engine/Placement.h"
-#include "io/Error.h"
+#include "base/Error.h"
 
 namespace glyphmill {
 

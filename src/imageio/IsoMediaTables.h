@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 
-#include "io/Error.h"
+#include "base/Error.h"
 
 namespace glyphmill {
 

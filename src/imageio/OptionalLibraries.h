@@ -19,7 +19,7 @@ extern "C" {
 
 #include <span>
 
-#include "io/Error.h"
+#include "base/Error.h"
 
 namespace glyphmill {
 

@@ -10,7 +10,7 @@
 #include <span>
 #include <string>
 
-#include "io/Error.h"
+#include "base/Error.h"
 
 namespace glyphmill {
 

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <mutex>
 
-#include "io/OneLine.h"
+#include "base/OneLine.h"
 
 namespace glyphmill {
 namespace {

@@ -3,7 +3,7 @@
 // start: find it and install it for the engine. In a build that carries it,
 // nothing.
 
-#include "io/Error.h"
+#include "base/Error.h"
 
 namespace glyphmill {
 

@@ -15,7 +15,7 @@ struct SwsContext;
 #include <cstdint>
 #include <optional>
 
-#include "io/Error.h"
+#include "base/Error.h"
 
 namespace glyphmill {
 

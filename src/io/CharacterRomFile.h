@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "io/Error.h"
+#include "base/Error.h"
 
 namespace glyphmill {
 

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "io/Error.h"
+#include "base/Error.h"
 
 namespace glyphmill {
 

@@ -68,7 +68,21 @@ extern "C" void RemovePendingAndEnd(int signal) {
   ::raise(signal);
 }
 
-bool WriteAll(int fd, std::span<const std::uint8_t> bytes, std::string* reason) {
+// What a failed write says: the system's reason alone ("No space left on
+// device").
+Error Failed(std::string reason) {
+  return Error(ErrorKind::CannotWrite, std::move(reason));
+}
+
+// Done, or the reason of the system call that just failed.
+Result<void> Checked(bool done) {
+  if (done) {
+    return {};
+  }
+  return Failed(Reason(errno));
+}
+
+Result<void> WriteAll(int fd, std::span<const std::uint8_t> bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -76,12 +90,11 @@ bool WriteAll(int fd, std::span<const std::uint8_t> bytes, std::string* reason) 
       if (errno == EINTR) {
         continue;
       }
-      *reason = Reason(errno);
-      return false;
+      return Failed(Reason(errno));
     }
     done += static_cast<std::size_t>(written);
   }
-  return true;
+  return {};
 }
 
 // The standard streams by the names shells give them; nullopt for others.
@@ -198,14 +211,7 @@ class TemporaryFile {
   int Error() const { return error_; }
   int Descriptor() const { return fd_; }
 
-  // Syncs; false (with the reason) when it fails.
-  bool Sync(std::string* reason) {
-    if (::fsync(fd_) != 0) {
-      *reason = Reason(errno);
-      return false;
-    }
-    return true;
-  }
+  Result<void> Sync() { return Checked(::fsync(fd_) == 0); }
 
   // Gives up the content: its space is free again.
   void Discard() {
@@ -220,24 +226,21 @@ class TemporaryFile {
   }
 
   // Puts the file in the target's place, in the folder.
-  bool MoveTo(const std::string& target, std::string* reason) {
-    if (!named_ && !GiveName(reason)) {
-      return false;
+  Result<void> MoveTo(const std::string& target) {
+    if (!named_) {
+      if (Result<void> named = GiveName(); !named) {
+        return named;
+      }
     }
     if (::renameat(folder_.Descriptor(), name_.c_str(), folder_.Descriptor(), target.c_str()) !=
         0) {
-      *reason = Reason(errno);
-      return false;
+      return Failed(Reason(errno));
     }
     named_ = false;
     Unname();
-    if (::close(fd_) != 0) {
-      fd_ = -1;
-      *reason = Reason(errno);
-      return false;
-    }
+    const Result<void> closed = Checked(::close(fd_) == 0);
     fd_ = -1;
-    return true;
+    return closed;
   }
 
  private:
@@ -251,7 +254,7 @@ class TemporaryFile {
     slot_ = -1;
   }
   // Links the unnamed file into the folder under a fresh name.
-  bool GiveName(std::string* reason) {
+  Result<void> GiveName() {
     const std::string self = "/proc/self/fd/" + std::to_string(fd_);
     for (int attempt = 0; attempt < 16; ++attempt) {
       Name(RandomName());
@@ -263,17 +266,15 @@ class TemporaryFile {
       }
       if (linked == 0) {
         named_ = true;
-        return true;
+        return {};
       }
       const int error = errno;
       Unname();
       if (error != EEXIST) {
-        *reason = Reason(error);
-        return false;
+        return Failed(Reason(error));
       }
     }
-    *reason = Reason(EEXIST);
-    return false;
+    return Failed(Reason(EEXIST));
   }
 
   const Folder& folder_;
@@ -284,15 +285,10 @@ class TemporaryFile {
   int slot_ = -1;
 };
 
-Error Failed(std::string reason) {
-  return Error(ErrorKind::CannotWrite, std::move(reason));
-}
-
-Result<void> Outcome(bool ok, const std::string& reason) {
-  if (ok) {
-    return {};
-  }
-  return Failed(reason);
+// The first failure of the steps, and then of closing the file.
+Result<void> ThenClosed(Result<void> steps, int fd) {
+  const Result<void> closed = Checked(::close(fd) == 0);
+  return steps ? closed : steps;
 }
 
 Result<void> WriteThrough(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
@@ -301,20 +297,14 @@ Result<void> WriteThrough(const std::filesystem::path& target, std::span<const s
   if (fd < 0) {
     return Failed(Reason(errno));
   }
-  std::string reason;
-  bool ok = WriteAll(fd, bytes, &reason);
-  if (ok && extraFlags != 0 && ::fsync(fd) != 0) {
-    ok = false;
-    reason = Reason(errno);
+  Result<void> written = WriteAll(fd, bytes);
+  if (written && extraFlags != 0) {
+    written = Checked(::fsync(fd) == 0);
   }
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    reason = Reason(errno);
-  }
-  return Outcome(ok, reason);
+  return ThenClosed(written, fd);
 }
 
-bool WriteAllAt(int fd, std::span<const std::uint8_t> bytes, off_t at, std::string* reason) {
+Result<void> WriteAllAt(int fd, std::span<const std::uint8_t> bytes, off_t at) {
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t written =
@@ -323,12 +313,11 @@ bool WriteAllAt(int fd, std::span<const std::uint8_t> bytes, off_t at, std::stri
       if (errno == EINTR) {
         continue;
       }
-      *reason = Reason(errno);
-      return false;
+      return Failed(Reason(errno));
     }
     done += static_cast<std::size_t>(written);
   }
-  return true;
+  return {};
 }
 
 // Rewrites an ordinary file where it is (its other names must see the new
@@ -344,39 +333,32 @@ Result<void> RewriteInPlace(const std::filesystem::path& target,
   if (fd < 0) {
     return Failed(Reason(errno));
   }
-  std::string reason;
-  bool ok = true;
+  Result<void> done;
   if (!bytes.empty() &&
       ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes.size())) != 0 &&
       (errno == ENOSPC || errno == EDQUOT || errno == EFBIG)) {
-    ok = false;  // where the file system cannot reserve, the write finds out
-    reason = Reason(errno);
+    done = Failed(Reason(errno));  // where the file system cannot reserve, the write finds out
   }
-  if (ok && !bytes.empty()) {
+  if (done && !bytes.empty()) {
     const std::uint8_t spoilt = static_cast<std::uint8_t>(~bytes[0]);
-    ok = WriteAllAt(fd, std::span(&spoilt, 1), 0, &reason) &&
-         WriteAllAt(fd, bytes.subspan(1), 1, &reason);
-  }
-  if (ok && ::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) {
-    ok = false;
-    reason = Reason(errno);
-  }
-  if (ok && ::fsync(fd) != 0) {
-    ok = false;
-    reason = Reason(errno);
-  }
-  if (ok && !bytes.empty()) {
-    ok = WriteAllAt(fd, bytes.first(1), 0, &reason);
-    if (ok && ::fsync(fd) != 0) {
-      ok = false;
-      reason = Reason(errno);
+    done = WriteAllAt(fd, std::span(&spoilt, 1), 0);
+    if (done) {
+      done = WriteAllAt(fd, bytes.subspan(1), 1);
     }
   }
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    reason = Reason(errno);
+  if (done) {
+    done = Checked(::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0);
   }
-  return Outcome(ok, reason);
+  if (done) {
+    done = Checked(::fsync(fd) == 0);
+  }
+  if (done && !bytes.empty()) {
+    done = WriteAllAt(fd, bytes.first(1), 0);
+    if (done) {
+      done = Checked(::fsync(fd) == 0);
+    }
+  }
+  return ThenClosed(done, fd);
 }
 
 // Replaces an ordinary file (or creates a new one) through a temporary file
@@ -400,9 +382,8 @@ Result<void> Replace(const std::filesystem::path& target, std::span<const std::u
     }
     return Failed(Reason(temporary.Error() != 0 ? temporary.Error() : EEXIST));
   }
-  std::string reason;
-  if (!WriteAll(temporary.Descriptor(), bytes, &reason)) {
-    return Failed(reason);
+  if (Result<void> written = WriteAll(temporary.Descriptor(), bytes); !written) {
+    return written;
   }
   if (old != nullptr && old->st_nlink > 1) {
     // Other names share this file: the whole content is known to fit beside
@@ -423,11 +404,12 @@ Result<void> Replace(const std::filesystem::path& target, std::span<const std::u
   if (::fchmod(temporary.Descriptor(), finalMode) != 0) {
     return Failed(Reason(errno));
   }
-  if ((flush == Flush::Now && !temporary.Sync(&reason)) ||
-      !temporary.MoveTo(target.filename().string(), &reason)) {
-    return Failed(reason);
+  if (flush == Flush::Now) {
+    if (Result<void> synced = temporary.Sync(); !synced) {
+      return synced;
+    }
   }
-  return {};
+  return temporary.MoveTo(target.filename().string());
 }
 
 // In a folder anyone may add files to but only owners remove them from (the
@@ -477,9 +459,7 @@ Result<void> WriteFileSafely(const std::filesystem::path& target,
     return Failed("no file name");
   }
   if (const auto stream = StreamOf(target)) {
-    std::string reason;
-    const bool ok = WriteAll(*stream, bytes, &reason);
-    return Outcome(ok, reason);
+    return WriteAll(*stream, bytes);
   }
   if (auto refused = PlantedLinkOnTheWay(target)) {
     return Failed(*refused);
@@ -539,13 +519,9 @@ Result<void> FlushFileSystemOf(const std::filesystem::path& folder) {
   if (fd < 0) {
     return Failed(Reason(errno));
   }
-  std::string reason;
-  const bool ok = ::syncfs(fd) == 0;
-  if (!ok) {
-    reason = Reason(errno);
-  }
+  const Result<void> synced = Checked(::syncfs(fd) == 0);
   ::close(fd);
-  return Outcome(ok, reason);
+  return synced;
 }
 
 void RemoveTemporaryFilesOnInterrupt() {

@@ -9,7 +9,7 @@
 #include <span>
 #include <string_view>
 
-#include "io/Error.h"
+#include "base/Error.h"
 
 namespace glyphmill {
 

@@ -147,13 +147,13 @@ TEST(GlyphChoice, CodeListsAreReadOrRefusedWithTheReason) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    const CodeList list = ParseCodeList(c.text);
+    const Result<GlyphMask> list = ParseCodeList(c.text);
     if (c.codes == nullptr) {
-      EXPECT_FALSE(list.codes.has_value());
-      EXPECT_EQ(list.problem, c.problem);
+      ASSERT_FALSE(list.Ok());
+      EXPECT_EQ(list.Failure().Text(), c.problem);
     } else {
-      ASSERT_TRUE(list.codes.has_value()) << list.problem;
-      EXPECT_EQ(CodeListOf(*list.codes), c.codes);
+      ASSERT_TRUE(list.Ok()) << list.Failure().Text();
+      EXPECT_EQ(CodeListOf(*list), c.codes);
     }
   }
 }

@@ -3,7 +3,8 @@
 // wrong, and a detail that says where or why ("damaged or truncated: the
 // JPEG data ends early"). The command line prints it; the window shows it
 // under the message of the command that failed. Result<T> carries a value or
-// an Error out of every layer: picture reading, file I/O and the formats.
+// an Error out of every layer: the conversion, picture reading, file I/O,
+// the formats and the options given.
 
 #include <string>
 #include <utility>
@@ -23,6 +24,7 @@ enum class ErrorKind {
   WriteProtected,      // "write-protected"
   Cancelled,           // "cancelled": the user stopped the work
   NeedsLibrary,        // "this kind of file needs libavformat (install the package ...)"
+  BadValue,            // the detail alone: a value given that cannot be taken, and why
 };
 
 class Error {

@@ -1,6 +1,6 @@
-#include "io/Error.h"
+#include "base/Error.h"
 
-#include "io/OneLine.h"
+#include "base/OneLine.h"
 
 namespace glyphmill {
 
@@ -33,6 +33,8 @@ std::string Error::Text() const {
       return "cancelled";
     case ErrorKind::NeedsLibrary:
       return "this kind of file needs " + detail_;
+    case ErrorKind::BadValue:
+      return detail_;
   }
   return detail_;
 }
