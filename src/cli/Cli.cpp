@@ -115,16 +115,12 @@ void FlushOutputs(std::vector<JobOutcome>& outcomes, std::ostream& err) {
 // A file that holds every picture of the batch takes as many as it can:
 // more pictures than that are refused before any work. A still picture's
 // part has one size; a clip's is only known once it is converted.
-Result<void> CheckGatheredRoom(const CliRequest& request, std::size_t pictures) {
-  const C64PetsciiImage blank;
-  const Picture none;
-  const SavedScreen still{blank, none, none, none};
-  for (const NamedOutput& gathered : request.GatheredFiles()) {
-    const std::size_t size = gathered.format->batchEntry(still, request.Settings()).size();
-    const int fit = gathered.format->entriesThatFit(size);
+Result<void> CheckBatchFileRoom(const CliRequest& request, std::size_t pictures) {
+  for (const NamedOutput& batchFile : request.BatchFiles()) {
+    const int fit = batchFile.format->entriesThatFit(batchFile.format->stillEntryBytes());
     if (pictures > static_cast<std::size_t>(fit)) {
-      return Error(ErrorKind::BadValue, "--" + std::string(gathered.format->id) + " " +
-                                            gathered.file + " holds " + std::to_string(fit) +
+      return Error(ErrorKind::BadValue, "--" + std::string(batchFile.format->id) + " " +
+                                            batchFile.file + " holds " + std::to_string(fit) +
                                             " of the " + std::to_string(pictures) +
                                             " pictures: convert the others into a second one");
     }
@@ -134,12 +130,12 @@ Result<void> CheckGatheredRoom(const CliRequest& request, std::size_t pictures) 
 
 // The files that hold every picture: the parts of the pictures converted,
 // in the batch's order. False when one could not be made or written.
-std::vector<GatheredOutcome> WriteGatheredFiles(const CliRequest& request,
-                                                std::vector<JobOutcome>& outcomes,
-                                                std::ostream& err) {
-  const std::vector<NamedOutput> gathered = request.GatheredFiles();
-  std::vector<GatheredOutcome> written;
-  for (std::size_t g = 0; g < gathered.size(); ++g) {
+std::vector<BatchFileOutcome> WriteBatchFiles(const CliRequest& request,
+                                              std::vector<JobOutcome>& outcomes,
+                                              std::ostream& err) {
+  const std::vector<NamedOutput> batchFiles = request.BatchFiles();
+  std::vector<BatchFileOutcome> written;
+  for (std::size_t g = 0; g < batchFiles.size(); ++g) {
     std::vector<BatchEntry> entries;
     for (const JobOutcome& outcome : outcomes) {
       if (outcome.status == JobStatus::Converted && g < outcome.entries.size()) {
@@ -150,26 +146,24 @@ std::vector<GatheredOutcome> WriteGatheredFiles(const CliRequest& request,
       continue;  // nothing converted: no file to hold it
     }
     SaveSettings settings = request.Settings();
-    settings.name = std::filesystem::path(gathered[g].file).stem().string();
-    const std::vector<std::uint8_t> bytes = gathered[g].format->gather(entries, settings);
-    if (gathered[g].format->notes && !bytes.empty()) {
+    settings.name = std::filesystem::path(batchFiles[g].file).stem().string();
+    const Result<Bytes> bytes = batchFiles[g].format->batchFile(entries, settings);
+    if (batchFiles[g].format->notes && bytes) {
       std::vector<std::string> names;
       for (const BatchEntry& entry : entries) {
         names.push_back(entry.name);
       }
-      for (const std::string& note : gathered[g].format->notes(names, settings)) {
-        err << "warning: " << gathered[g].file << ": " << note << "\n";
+      for (const std::string& note : batchFiles[g].format->notes(names, settings)) {
+        err << "warning: " << batchFiles[g].file << ": " << note << "\n";
       }
     }
     const Result<void> saved =
-        bytes.empty() ? Result<void>(Error(ErrorKind::TooLarge,
-                                           "the pictures' programs take more than it holds"))
-                      : WriteFileSafely(gathered[g].file, bytes);
+        bytes ? WriteFileSafely(batchFiles[g].file, *bytes) : Result<void>(bytes.Failure());
     if (!saved) {
-      Report(err, kCantSavePicture, gathered[g].file, saved.Failure().Text());
-      written.push_back({gathered[g].file, saved.Failure().Text()});
+      Report(err, kCantSavePicture, batchFiles[g].file, saved.Failure().Text());
+      written.push_back({batchFiles[g].file, saved.Failure().Text()});
     } else {
-      written.push_back({gathered[g].file, std::nullopt});
+      written.push_back({batchFiles[g].file, std::nullopt});
     }
   }
   return written;
@@ -242,7 +236,7 @@ int RunCli(const std::vector<std::string>& arguments, std::ostream& out, std::os
     }
   }
 
-  if (const Result<void> room = CheckGatheredRoom(request, jobs.size()); !room) {
+  if (const Result<void> room = CheckBatchFileRoom(request, jobs.size()); !room) {
     return UsageError(err, room.Failure().Text());
   }
   // A clip longer than may be converted is bad usage, found here before any
@@ -297,10 +291,10 @@ int RunCli(const std::vector<std::string>& arguments, std::ostream& out, std::os
         }
       });
   progress.Finish();
-  std::vector<GatheredOutcome> gathered;
+  std::vector<BatchFileOutcome> batchFileOutcomes;
   if (request.Batch()) {
     FlushOutputs(outcomes, err);
-    gathered = WriteGatheredFiles(request, outcomes, err);
+    batchFileOutcomes = WriteBatchFiles(request, outcomes, err);
   }
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -310,14 +304,15 @@ int RunCli(const std::vector<std::string>& arguments, std::ostream& out, std::os
   }
   const bool anyFailed =
       std::ranges::any_of(
-          gathered, [](const GatheredOutcome& output) { return output.failure.has_value(); }) ||
+          batchFileOutcomes,
+          [](const BatchFileOutcome& output) { return output.failure.has_value(); }) ||
       std::ranges::any_of(
           outcomes, [](const JobOutcome& outcome) { return outcome.status == JobStatus::Failed; });
   // Every picture has been worked on: what went wrong now is a failed
   // picture or file, even where it says what to ask for instead.
   const int status = anyFailed ? kExitFileError : kExitOk;
   if (request.json) {
-    out << JsonReport(jobs, outcomes, gathered, seconds);
+    out << JsonReport(jobs, outcomes, batchFileOutcomes, seconds);
   }
   return status;
 }

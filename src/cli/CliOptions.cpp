@@ -19,13 +19,14 @@ bool CliRequest::Writes(const OutputFormat& format) const {
          std::ranges::find(formats, &format) != formats.end();
 }
 
-std::vector<NamedOutput> CliRequest::GatheredFiles() const {
-  std::vector<NamedOutput> gathered;
+std::vector<NamedOutput> CliRequest::BatchFiles() const {
+  std::vector<NamedOutput> batchFiles;
   if (Batch()) {
-    std::ranges::copy_if(files, std::back_inserter(gathered),
-                         [](const NamedOutput& named) { return named.format->gather != nullptr; });
+    std::ranges::copy_if(files, std::back_inserter(batchFiles), [](const NamedOutput& named) {
+      return named.format->batchFile != nullptr;
+    });
   }
-  return gathered;
+  return batchFiles;
 }
 
 bool CliRequest::WantsClip() const {
@@ -601,27 +602,28 @@ Result<void> CheckRequest(CliRequest& request) {
       std::ranges::any_of(request.inputs, [](const std::string& input) { return input.empty(); })) {
     return Usage("no input picture given");
   }
-  request.gatherOnly = request.outDir.empty() && request.inputs.size() > 1 &&
-                       request.formats.empty() && !request.files.empty() &&
-                       std::ranges::all_of(request.files, [](const NamedOutput& named) {
-                         return named.format->gather != nullptr;
-                       });
+  request.batchFilesOnly = request.outDir.empty() && request.inputs.size() > 1 &&
+                           request.formats.empty() && !request.files.empty() &&
+                           std::ranges::all_of(request.files, [](const NamedOutput& named) {
+                             return named.format->batchFile != nullptr;
+                           });
   if (request.Batch()) {
-    const std::vector<NamedOutput> gathered = request.GatheredFiles();
+    const std::vector<NamedOutput> batchFiles = request.BatchFiles();
     for (const NamedOutput& named : request.files) {
-      if (named.format->gather == nullptr) {
+      if (named.format->batchFile == nullptr) {
         return Usage(
             "--" + std::string(named.format->id) +
             " names the file of one picture; with --out-dir give the kinds with --formats");
       }
     }
-    if (request.formats.empty() && gathered.empty()) {
+    if (request.formats.empty() && batchFiles.empty()) {
       return Usage(
           std::string("--out-dir needs --formats: the kinds of file to write for each picture"));
     }
-    if (request.skipExisting && !gathered.empty()) {
+    if (request.skipExisting && !batchFiles.empty()) {
       return Usage("--skip-existing leaves pictures out, but --" +
-                   std::string(gathered.front().format->id) + " holds every picture of the batch");
+                   std::string(batchFiles.front().format->id) +
+                   " holds every picture of the batch");
     }
     // Two formats whose batch files have one name cannot both be written.
     const SaveSettings settings = request.Settings();
@@ -675,7 +677,9 @@ Result<void> CheckRequest(CliRequest& request) {
     return Usage("--asm-dialect needs " + FormatOptions(kAssembled) +
                  ": it chooses the assembler of that file");
   }
-  constexpr auto kGathering = [](const OutputFormat& format) { return format.gather != nullptr; };
+  constexpr auto kGathering = [](const OutputFormat& format) {
+    return format.batchFile != nullptr;
+  };
   if (request.diskName && !writesAny(kGathering)) {
     return Usage("--disk-name needs " + FormatOptions(kGathering) + ": it names that disk");
   }

@@ -63,11 +63,11 @@ struct CliRequest {
 
   // Several inputs with only files that hold every picture (--d64): a
   // batch that writes no file of its own for each picture.
-  bool gatherOnly = false;
+  bool batchFilesOnly = false;
 
-  bool Batch() const { return !outDir.empty() || gatherOnly; }
+  bool Batch() const { return !outDir.empty() || batchFilesOnly; }
   // A batch's files that hold every picture (a disk of their programs).
-  std::vector<NamedOutput> GatheredFiles() const;
+  std::vector<NamedOutput> BatchFiles() const;
   bool Writes(const OutputFormat& format) const;
   // Whether an animated picture is converted as a clip.
   bool WantsClip() const;

@@ -69,15 +69,15 @@ bool WriteFiles(const Job& job, const CliRequest& request, const SavedScreen& sa
       }
     }
   }
-  for (const NamedOutput& gathered : request.GatheredFiles()) {
-    BatchEntry entry{settings.pictureName, gathered.format->batchEntry(saved, settings)};
-    if (entry.bytes.empty()) {
-      outcome.message = SaveFailed(*gathered.format);
-      outcome.file = gathered.file;
-      outcome.error = Error(ErrorKind::CannotWrite, "the picture's part could not be made");
+  for (const NamedOutput& batchFile : request.BatchFiles()) {
+    Result<Bytes> part = batchFile.format->batchEntry(saved, settings);
+    if (!part) {
+      outcome.message = SaveFailed(*batchFile.format);
+      outcome.file = batchFile.file;
+      outcome.error = part.Failure();
       return false;
     }
-    outcome.entries.push_back(std::move(entry));
+    outcome.entries.push_back(BatchEntry{settings.pictureName, std::move(*part)});
   }
   return true;
 }
@@ -89,8 +89,8 @@ std::vector<const OutputFormat*> ClipFormats(const Job& job, const CliRequest& r
   for (const NamedOutput& output : job.outputs) {
     formats.push_back(output.format);
   }
-  for (const NamedOutput& gathered : request.GatheredFiles()) {
-    formats.push_back(gathered.format);
+  for (const NamedOutput& batchFile : request.BatchFiles()) {
+    formats.push_back(batchFile.format);
   }
   return formats;
 }

@@ -107,7 +107,7 @@ QJsonObject PictureEntry(const Job& job, const JobOutcome& outcome) {
 }  // namespace
 
 std::string JsonReport(const std::vector<Job>& jobs, const std::vector<JobOutcome>& outcomes,
-                       const std::vector<GatheredOutcome>& gathered, double seconds) {
+                       const std::vector<BatchFileOutcome>& batchFiles, double seconds) {
   QJsonArray pictures;
   int counts[3] = {0, 0, 0};
   for (std::size_t i = 0; i < jobs.size(); ++i) {
@@ -122,9 +122,9 @@ std::string JsonReport(const std::vector<Job>& jobs, const std::vector<JobOutcom
   report["skipped"] = counts[static_cast<int>(JobStatus::Skipped)];
   report["seconds"] = Rounded(seconds);
   report["pictures"] = pictures;
-  if (!gathered.empty()) {
+  if (!batchFiles.empty()) {
     QJsonArray outputs;
-    for (const GatheredOutcome& output : gathered) {
+    for (const BatchFileOutcome& output : batchFiles) {
       QJsonObject entry;
       PutName(entry, "file", output.file);
       entry["status"] = output.failure ? "failed" : "written";

@@ -13,7 +13,7 @@
 // A picture that converted with something to know about it has "warnings":
 // ["progressive JPEG lacks its last scans; the picture is blurred"].
 //
-// The files that gather every picture (a D64 disk) follow as "outputs":
+// The files that hold every picture (a D64 disk) follow as "outputs":
 // [{"file": "all.d64", "status": "written"}] or, when it could not be
 // written, "status": "failed" with the "message" and the "reason".
 //
@@ -32,12 +32,12 @@
 namespace glyphmill {
 
 // A file that gathers every picture, and why it was not written.
-struct GatheredOutcome {
+struct BatchFileOutcome {
   std::string file;
   std::optional<std::string> failure;
 };
 
 std::string JsonReport(const std::vector<Job>& jobs, const std::vector<JobOutcome>& outcomes,
-                       const std::vector<GatheredOutcome>& gathered, double seconds);
+                       const std::vector<BatchFileOutcome>& batchFiles, double seconds);
 
 }  // namespace glyphmill

@@ -101,12 +101,11 @@ const OutputFormat& AsmFormat() {
             }
             return std::string(".asm");
           },
-      .encode =
-          [](const SavedScreen& saved, const SaveSettings& settings) {
-            const std::string text =
-                BuildAsmSource(saved.screen, settings.Border(saved.screen), settings.dialect);
-            return std::vector<std::uint8_t>(text.begin(), text.end());
-          },
+      .encode = [](const SavedScreen& saved, const SaveSettings& settings) -> Result<Bytes> {
+        const std::string text =
+            BuildAsmSource(saved.screen, settings.Border(saved.screen), settings.dialect);
+        return std::vector<std::uint8_t>(text.begin(), text.end());
+      },
       // It starts with its comment and ends with the charset line.
       .looksWhole =
           [](std::span<const std::uint8_t> bytes) {

@@ -58,8 +58,9 @@ const OutputFormat& BmpFormat() {
       .picture = true,
       .choices = {{.rank = 5, .description = "BMP picture", .extensions = {"bmp"}}},
       .batchSuffix = [](const SaveSettings&) { return Suffix(".bmp"); },
-      .encode = [](const SavedScreen& saved,
-                   const SaveSettings&) { return EncodeBmp(saved.output); },
+      .encode = [](const SavedScreen& saved, const SaveSettings&) -> Result<Bytes> {
+        return EncodeBmp(saved.output);
+      },
       .looksWhole = LooksLikeOurBmp,
   };
   return format;
@@ -74,7 +75,9 @@ const OutputFormat& WorkBmpFormat() {
           "was matched (best), as BMP",
       .picture = true,
       .batchSuffix = [](const SaveSettings&) { return Suffix(".work.bmp"); },
-      .encode = [](const SavedScreen& saved, const SaveSettings&) { return EncodeBmp(saved.work); },
+      .encode = [](const SavedScreen& saved, const SaveSettings&) -> Result<Bytes> {
+        return EncodeBmp(saved.work);
+      },
       .looksWhole = LooksLikeOurBmp,
   };
   return format;
@@ -87,8 +90,9 @@ const OutputFormat& InputBmpFormat() {
       .help = "the placed 320 x 200 input picture, as BMP",
       .picture = true,
       .batchSuffix = [](const SaveSettings&) { return Suffix(".input.bmp"); },
-      .encode = [](const SavedScreen& saved,
-                   const SaveSettings&) { return EncodeBmp(saved.input); },
+      .encode = [](const SavedScreen& saved, const SaveSettings&) -> Result<Bytes> {
+        return EncodeBmp(saved.input);
+      },
       .looksWhole = LooksLikeOurBmp,
   };
   return format;

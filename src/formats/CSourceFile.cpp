@@ -38,11 +38,10 @@ const OutputFormat& CSourceFormat() {
       .upperSetOnly = true,
       .choices = {{.rank = 11, .description = "C array for a PETSCII editor", .extensions = {"c"}}},
       .batchSuffix = [](const SaveSettings&) { return std::string(".c"); },
-      .encode =
-          [](const SavedScreen& saved, const SaveSettings&) {
-            const std::string text = EncodeCSource(saved.screen);
-            return std::vector<std::uint8_t>(text.begin(), text.end());
-          },
+      .encode = [](const SavedScreen& saved, const SaveSettings&) -> Result<Bytes> {
+        const std::string text = EncodeCSource(saved.screen);
+        return std::vector<std::uint8_t>(text.begin(), text.end());
+      },
       .looksWhole =
           [](std::span<const std::uint8_t> bytes) {
             return StartsWith(bytes, "unsigned char img[]={") && EndsWith(bytes, "};");

@@ -4,6 +4,7 @@
 
 #include "formats/D64Image.h"
 #include "formats/OutputFormat.h"
+#include "formats/RunnablePrg.h"
 
 namespace glyphmill {
 
@@ -13,8 +14,7 @@ namespace {
 
 constexpr std::string_view kDiskId = "GM";
 
-std::vector<std::uint8_t> GatherOnDisk(std::span<const BatchEntry> entries,
-                                       const SaveSettings& settings) {
+Result<Bytes> DiskOfPrograms(std::span<const BatchEntry> entries, const SaveSettings& settings) {
   std::vector<std::string> names;
   for (const BatchEntry& entry : entries) {
     names.push_back(PetsciiFileName(entry.name));
@@ -24,8 +24,9 @@ std::vector<std::uint8_t> GatherOnDisk(std::span<const BatchEntry> entries,
   for (std::size_t i = 0; i < entries.size(); ++i) {
     files.push_back({names[i], entries[i].bytes});
   }
-  return BuildD64(PetsciiFileName(settings.diskName.value_or(settings.name), "GLYPHMILL"), kDiskId,
-                  files);
+  return MadeOr(BuildD64(PetsciiFileName(settings.diskName.value_or(settings.name), "GLYPHMILL"),
+                         kDiskId, files),
+                Error(ErrorKind::TooLarge, "the pictures' programs take more than it holds"));
 }
 
 // Names the disk holds in another form than they were given: the disk's
@@ -45,7 +46,7 @@ std::vector<std::string> RenamedOnDisk(std::span<const std::string> pictureNames
   return notes;
 }
 
-std::vector<std::uint8_t> ProgramOf(const SavedScreen& saved, const SaveSettings& settings) {
+Result<Bytes> ProgramOf(const SavedScreen& saved, const SaveSettings& settings) {
   return RunnablePrgFormat().encode(saved, settings);
 }
 
@@ -71,15 +72,18 @@ const OutputFormat& D64Format() {
                    .extensions = {"d64"},
                    .wholeClip = true}},
       .batchSuffix = [](const SaveSettings&) { return std::string(".d64"); },
-      .encode =
-          [](const SavedScreen& saved, const SaveSettings& settings) {
-            const BatchEntry entry{settings.pictureName, ProgramOf(saved, settings)};
-            return entry.bytes.empty() ? std::vector<std::uint8_t>{}
-                                       : GatherOnDisk({&entry, 1}, settings);
-          },
+      .encode = [](const SavedScreen& saved, const SaveSettings& settings) -> Result<Bytes> {
+        const Result<Bytes> program = ProgramOf(saved, settings);
+        if (!program) {
+          return program.Failure();
+        }
+        const BatchEntry entry{settings.pictureName, *program};
+        return DiskOfPrograms({&entry, 1}, settings);
+      },
       .looksWhole = LooksLikeD64,
       .batchEntry = ProgramOf,
-      .gather = GatherOnDisk,
+      .stillEntryBytes = [] { return ShowScreenProgram().size(); },
+      .batchFile = DiskOfPrograms,
       .entriesThatFit = FilesThatFitOnDisk,
       .notes = RenamedOnDisk,
   };

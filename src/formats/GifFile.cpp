@@ -161,19 +161,20 @@ const OutputFormat& GifFormat() {
       .choices =
           {{.rank = 14, .description = "Animated GIF", .extensions = {"gif"}, .wholeClip = true}},
       .batchSuffix = [](const SaveSettings&) { return std::string(".gif"); },
-      .encode =
-          [](const SavedScreen& saved, const SaveSettings& settings) {
-            if (saved.Animated()) {
-              const SavedClip& clip = *saved.clip;
-              return EncodeGif(
-                  clip.screens.size(),
-                  [&clip](std::size_t f, Picture& output) {
-                    clip.screens[f].Render(output, clip.palette);
-                  },
-                  clip.delaysMs, settings.scale);
-            }
-            return EncodeGif(std::span(&saved.output, 1), {}, settings.scale);
-          },
+      .encode = [](const SavedScreen& saved, const SaveSettings& settings) -> Result<Bytes> {
+        const Error failed(ErrorKind::CannotWrite, "the GIF could not be made");
+        if (saved.Animated()) {
+          const SavedClip& clip = *saved.clip;
+          return MadeOr(EncodeGif(
+                            clip.screens.size(),
+                            [&clip](std::size_t f, Picture& output) {
+                              clip.screens[f].Render(output, clip.palette);
+                            },
+                            clip.delaysMs, settings.scale),
+                        failed);
+        }
+        return MadeOr(EncodeGif(std::span(&saved.output, 1), {}, settings.scale), failed);
+      },
       .looksWhole =
           [](std::span<const std::uint8_t> bytes) {
             return StartsWith(bytes, "GIF89a") && EndsWith(bytes, std::string_view(";", 1));

@@ -14,11 +14,22 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/C64petsciiimage.h"
 #include "base/Error.h"
+#include "engine/C64petsciiimage.h"
 #include "io/SafeFile.h"
 
 namespace glyphmill {
+
+// A file's bytes.
+using Bytes = std::vector<std::uint8_t>;
+
+// The bytes an encoder made, or `failure` where it made none.
+inline Result<Bytes> MadeOr(Bytes bytes, Error failure) {
+  if (bytes.empty()) {
+    return failure;
+  }
+  return bytes;
+}
 
 // The assembler a source is written for.
 enum class AsmDialect { Acme, Ca65, Tass64 };
@@ -109,17 +120,18 @@ struct OutputFormat {
   std::vector<SaveChoice> choices = {};  // none: not offered by the window
   // The end of a batch's file name: ".prg", ".work.bmp", ".a" ...
   std::string (*batchSuffix)(const SaveSettings& settings) = nullptr;
-  std::vector<std::uint8_t> (*encode)(const SavedScreen& saved,
-                                      const SaveSettings& settings) = nullptr;
+  // The file's bytes, or why they cannot be made (a clip too long for the
+  // C64, a library that failed).
+  Result<Bytes> (*encode)(const SavedScreen& saved, const SaveSettings& settings) = nullptr;
   // Whether a file holds a whole one: its signature, and its size or end.
   bool (*looksWhole)(std::span<const std::uint8_t> bytes) = nullptr;
   // A file that can hold every picture of a batch (a disk of their
-  // programs): each picture's entry; the file of all the entries in order,
-  // empty when they do not fit; and how many entries of a size fit.
-  std::vector<std::uint8_t> (*batchEntry)(const SavedScreen& saved,
-                                          const SaveSettings& settings) = nullptr;
-  std::vector<std::uint8_t> (*gather)(std::span<const BatchEntry> entries,
-                                      const SaveSettings& settings) = nullptr;
+  // programs): each picture's entry; the file of all the entries in order
+  // (or why not: they do not fit); and how many entries of a size fit.
+  Result<Bytes> (*batchEntry)(const SavedScreen& saved, const SaveSettings& settings) = nullptr;
+  std::size_t (*stillEntryBytes)() = nullptr;  // the entry of any still picture
+  Result<Bytes> (*batchFile)(std::span<const BatchEntry> entries,
+                             const SaveSettings& settings) = nullptr;
   int (*entriesThatFit)(std::size_t entryBytes) = nullptr;
   // What the user should know of a file written (of the names it holds for
   // the pictures, as `pictureNames` give them).
@@ -131,8 +143,7 @@ struct OutputFormat {
 std::span<const OutputFormat* const> OutputFormats();
 const OutputFormat* OutputFormatNamed(std::string_view id);
 
-// The format's bytes for the screen, written safely to the target; an empty
-// encoding (nothing could be made) is an error too.
+// The format's bytes for the screen, written safely to the target.
 Result<void> SaveScreen(const OutputFormat& format, const std::filesystem::path& target,
                         const SavedScreen& saved, const SaveSettings& settings,
                         Flush flush = Flush::Now);

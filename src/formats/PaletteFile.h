@@ -9,8 +9,8 @@
 #include <span>
 #include <string>
 
-#include "engine/Colour.h"
 #include "base/Error.h"
+#include "engine/Colour.h"
 
 namespace glyphmill {
 

@@ -88,14 +88,13 @@ const OutputFormat& PetmateFormat() {
                    .extensions = {"petmate"},
                    .wholeClip = true}},
       .batchSuffix = [](const SaveSettings&) { return std::string(".petmate"); },
-      .encode =
-          [](const SavedScreen& saved, const SaveSettings& settings) {
-            const int border = settings.Border(saved.screen);
-            const std::string text =
-                saved.Animated() ? BuildPetmateClip(saved.clip->screens, border, settings.name)
-                                 : BuildPetmate(saved.screen, border, settings.name);
-            return std::vector<std::uint8_t>(text.begin(), text.end());
-          },
+      .encode = [](const SavedScreen& saved, const SaveSettings& settings) -> Result<Bytes> {
+        const int border = settings.Border(saved.screen);
+        const std::string text = saved.Animated()
+                                     ? BuildPetmateClip(saved.clip->screens, border, settings.name)
+                                     : BuildPetmate(saved.screen, border, settings.name);
+        return std::vector<std::uint8_t>(text.begin(), text.end());
+      },
       .looksWhole =
           [](std::span<const std::uint8_t> bytes) {
             return StartsWith(bytes, "{") && EndsWith(bytes, "}\n");

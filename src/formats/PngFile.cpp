@@ -43,10 +43,10 @@ const OutputFormat& PngFormat() {
                   {.rank = 3, .description = "PNG picture, 2x", .extensions = {"png"}, .scale = 2},
                   {.rank = 4, .description = "PNG picture, 4x", .extensions = {"png"}, .scale = 4}},
       .batchSuffix = [](const SaveSettings&) { return std::string(".png"); },
-      .encode =
-          [](const SavedScreen& saved, const SaveSettings& settings) {
-            return EncodePng(saved.output, settings.scale);
-          },
+      .encode = [](const SavedScreen& saved, const SaveSettings& settings) -> Result<Bytes> {
+        return MadeOr(EncodePng(saved.output, settings.scale),
+                      Error(ErrorKind::CannotWrite, "the PNG could not be made"));
+      },
       .looksWhole =
           [](std::span<const std::uint8_t> bytes) {
             return StartsWith(bytes, "\x89PNG\r\n\x1a\n") &&

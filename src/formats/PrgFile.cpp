@@ -28,11 +28,10 @@ const OutputFormat& DataPrgFormat() {
                    .description = "C64 screen data at $3C00",
                    .extensions = {"prg", "bin"}}},
       .batchSuffix = [](const SaveSettings&) { return std::string(".prg"); },
-      .encode =
-          [](const SavedScreen& saved, const SaveSettings&) {
-            const auto prg = EncodePrg(saved.screen);
-            return std::vector<std::uint8_t>(prg.begin(), prg.end());
-          },
+      .encode = [](const SavedScreen& saved, const SaveSettings&) -> Result<Bytes> {
+        const auto prg = EncodePrg(saved.screen);
+        return std::vector<std::uint8_t>(prg.begin(), prg.end());
+      },
       .looksWhole =
           [](std::span<const std::uint8_t> bytes) {
             return bytes.size() == kPrgSize && StartsWith(bytes, std::string_view("\0<", 2));

@@ -51,11 +51,11 @@ const OutputFormat* OutputFormatNamed(std::string_view id) {
 
 Result<void> SaveScreen(const OutputFormat& format, const std::filesystem::path& target,
                         const SavedScreen& saved, const SaveSettings& settings, Flush flush) {
-  const std::vector<std::uint8_t> bytes = format.encode(saved, settings);
-  if (bytes.empty()) {
-    return Error(ErrorKind::CannotWrite, "the file could not be made");
+  const Result<Bytes> bytes = format.encode(saved, settings);
+  if (!bytes) {
+    return bytes.Failure();
   }
-  return WriteFileSafely(target, bytes, flush);
+  return WriteFileSafely(target, *bytes, flush);
 }
 
 bool LooksWhole(const OutputFormat& format, const std::filesystem::path& path) {

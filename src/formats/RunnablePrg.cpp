@@ -45,14 +45,14 @@ const OutputFormat& RunnablePrgFormat() {
                    .extensions = {"prg"},
                    .wholeClip = true}},
       .batchSuffix = [](const SaveSettings&) { return std::string(".prg"); },
-      .encode =
-          [](const SavedScreen& saved, const SaveSettings& settings) {
-            if (saved.Animated()) {
-              return BuildClipPrg(saved.clip->screens, saved.clip->delaysMs,
-                                  settings.Border(saved.screen));
-            }
-            return BuildRunnablePrg(saved.screen, settings.Border(saved.screen));
-          },
+      .encode = [](const SavedScreen& saved, const SaveSettings& settings) -> Result<Bytes> {
+        if (saved.Animated()) {
+          return MadeOr(BuildClipPrg(saved.clip->screens, saved.clip->delaysMs,
+                                     settings.Border(saved.screen)),
+                        Error(ErrorKind::TooLarge, "the clip does not fit into the C64's memory"));
+        }
+        return BuildRunnablePrg(saved.screen, settings.Border(saved.screen));
+      },
       .looksWhole =
           [](std::span<const std::uint8_t> bytes) {
             return (bytes.size() == ShowScreenProgram().size() &&

@@ -111,8 +111,9 @@ const OutputFormat& SeqFormat() {
       .picture = false,
       .choices = {{.rank = 7, .description = "SEQ file to print on a C64", .extensions = {"seq"}}},
       .batchSuffix = [](const SaveSettings&) { return std::string(".seq"); },
-      .encode = [](const SavedScreen& saved,
-                   const SaveSettings&) { return BuildSeq(saved.screen); },
+      .encode = [](const SavedScreen& saved, const SaveSettings&) -> Result<Bytes> {
+        return BuildSeq(saved.screen);
+      },
       // The stream ends with cursor left, INST and the last character.
       .looksWhole =
           [](std::span<const std::uint8_t> bytes) {
