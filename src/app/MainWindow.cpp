@@ -39,6 +39,7 @@
 #include "app/PictureView.h"
 #include "app/ProgramIcon.h"
 #include "app/RadioGroup.h"
+#include "app/SaveFormats.h"
 #include "app/Settings.h"
 #include "engine/ColourReduction.h"
 #include "engine/Presets.h"
@@ -178,10 +179,7 @@ void MainWindow::BuildCommandButtons() {
   saveBmpButton_ =
       CommandButton("Button5", "Save BMP", "Save output picture as Win bmp", this, 612, 242, 68);
   saveAsButton_ =
-      CommandButton("SaveAsButton", "Save as...",
-                    "Save output picture as a runnable PRG, a D64 disk, PNG, Petmate, SEQ or "
-                    "assembler source",
-                    this, 684, 242, 100);
+      CommandButton("SaveAsButton", "Save as...", SaveAsHint(), this, 684, 242, 100);
   for (QPushButton* command :
        {convertButton_, exportButton_, savePrgButton_, saveBmpButton_, saveAsButton_}) {
     Keep(command, Across::Right3, Down::Below1);

@@ -29,6 +29,26 @@ std::vector<SaveAsEntry> SaveAsEntries(bool upperSetFiles, bool clip) {
   return entries;
 }
 
+QString SaveAsHint() {
+  // In the order the file dialog lists them.
+  std::vector<const OutputFormat*> offered;
+  for (const OutputFormat* format : OutputFormats()) {
+    if (!format->choices.empty()) {
+      offered.push_back(format);
+    }
+  }
+  std::ranges::sort(offered, {}, [](const OutputFormat* format) {
+    return std::ranges::min(format->choices, {}, &SaveChoice::rank).rank;
+  });
+  QStringList titles;
+  for (const OutputFormat* format : offered) {
+    titles << QString::fromLatin1(format->title.data(),
+                                  static_cast<qsizetype>(format->title.size()));
+  }
+  const QString last = titles.takeLast();
+  return "Save output picture as a " + titles.join(", ") + " or " + last;
+}
+
 QString SaveAsFilter(const std::vector<SaveAsEntry>& entries) {
   QStringList parts;
   for (const SaveAsEntry& entry : entries) {

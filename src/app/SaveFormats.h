@@ -24,6 +24,10 @@ struct SaveAsEntry {
 // upper set), and the lines that write a whole clip when the picture is one.
 std::vector<SaveAsEntry> SaveAsEntries(bool upperSetFiles, bool clip = false);
 
+// The hint of the "Save as..." button: the kinds of file it offers, from
+// the registry ("Save output picture as a runnable PRG, D64 disk, ...").
+QString SaveAsHint();
+
 // "description (*.a *.b)|*.a;*.b|..." for the file dialog.
 QString SaveAsFilter(const std::vector<SaveAsEntry>& entries);
 

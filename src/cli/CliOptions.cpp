@@ -491,20 +491,23 @@ std::vector<ValueOption> ValueOptions() {
        "(best)",
        ParseBackground},
       {"Colours", "--charset", "upper|lower", "C64 character set (upper)", ParseCharset},
-      {"Output settings", "--scale", "1..8", "PNG: each C64 pixel N x N pixels (1)", ParseScale},
+      {"Output settings", "--scale", "1..8", FormatOptions([](const OutputFormat& f) {
+                                               return f.takesScale;
+                                             }) + ": each C64 pixel N x N pixels (1)",
+       ParseScale},
       {"Output settings", "--disk-name", "NAME",
        "D64: the disk's name, up to 16 characters (the file's name)", ParseDiskName},
       {"Output settings", "--asm-dialect", "acme|ca65|64tass",
        "assembler source: the assembler (acme)", ParseAsmDialect},
       {"Output settings", "--border", "auto|0..15",
-       "$D020 colour of the runnable PRG, Petmate and assembler source; auto takes the background",
+       "$D020 colour of " + FormatOptions([](const OutputFormat& f) { return f.takesBorder; }) +
+           "; auto takes the background",
        ParseBorder},
       {"Animations", "--frames", "first|all",
        "an animated GIF or WebP, a video (MP4, MOV, WebM, MKV, AVI) or a folder of numbered "
-       "pictures: all its frames into "
-       "--run-prg, --petmate and --gif (a player, "
-       "a screen a frame, an animated GIF; the other files take the first frame), or only the "
-       "first (all)",
+       "pictures: all its frames into " +
+           FormatOptions([](const OutputFormat& f) { return f.holdsClip; }) +
+           " (the other files take the first frame), or only the first (all)",
        ParseFrames},
       {"Animations", "--max-frames", "N",
        "at most the first N frames (as many as the files hold, at most " +

@@ -71,6 +71,7 @@ std::string BuildAsmSource(const C64PetsciiImage& screen, int border, AsmDialect
 const OutputFormat& AsmFormat() {
   static const OutputFormat format{
       .id = "asm",
+      .title = "assembler source",
       .valueName = "FILE",
       .help = "assembler source with the screen's data and labels",
       .picture = false,

@@ -53,6 +53,7 @@ std::vector<std::uint8_t> EncodeBmp(const Picture& picture) {
 const OutputFormat& BmpFormat() {
   static const OutputFormat format{
       .id = "bmp",
+      .title = "BMP",
       .valueName = "FILE",
       .help = "the converted screen as a 320 x 200 BMP",
       .picture = true,
@@ -69,6 +70,7 @@ const OutputFormat& BmpFormat() {
 const OutputFormat& WorkBmpFormat() {
   static const OutputFormat format{
       .id = "work-bmp",
+      .title = "BMP of the work picture",
       .valueName = "FILE",
       .help =
           "the picture after colour reduction (classic) or the placed full-colour picture that "
@@ -86,6 +88,7 @@ const OutputFormat& WorkBmpFormat() {
 const OutputFormat& InputBmpFormat() {
   static const OutputFormat format{
       .id = "input-bmp",
+      .title = "BMP of the input picture",
       .valueName = "FILE",
       .help = "the placed 320 x 200 input picture, as BMP",
       .picture = true,

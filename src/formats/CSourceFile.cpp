@@ -32,6 +32,7 @@ std::string EncodeCSource(const C64PetsciiImage& screen) {
 const OutputFormat& CSourceFormat() {
   static const OutputFormat format{
       .id = "export",
+      .title = "C array",
       .valueName = "FILE.c",
       .help = "C array for a PETSCII editor (upper set only)",
       .picture = false,

@@ -55,6 +55,7 @@ Result<Bytes> ProgramOf(const SavedScreen& saved, const SaveSettings& settings) 
 const OutputFormat& D64Format() {
   static const OutputFormat format{
       .id = "d64",
+      .title = "D64 disk",
       .valueName = "FILE",
       .help =
           "1541 disk image holding the runnable PRG (with several inputs or --out-dir: every "

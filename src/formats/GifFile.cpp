@@ -153,6 +153,7 @@ std::vector<std::uint8_t> EncodeGif(std::span<const Picture> outputs, std::span<
 const OutputFormat& GifFormat() {
   static const OutputFormat format{
       .id = "gif",
+      .title = "GIF",
       .valueName = "FILE",
       .help = "the converted screen as GIF; an animation's frames as an animated GIF",
       .picture = true,

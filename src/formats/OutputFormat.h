@@ -99,6 +99,7 @@ struct SaveChoice {
 
 struct OutputFormat {
   std::string_view id;         // --ID FILE on the command line, and its --formats name
+  std::string_view title;      // what it is called in a sentence: "runnable PRG", "PNG"
   std::string_view valueName;  // how the help shows the option's value
   std::string_view help;
   // A picture or a program ("Can't save picture!") rather than a source or

@@ -77,6 +77,7 @@ std::string BuildPetmateClip(std::span<const C64PetsciiImage> screens, int borde
 const OutputFormat& PetmateFormat() {
   static const OutputFormat format{
       .id = "petmate",
+      .title = "Petmate workspace",
       .valueName = "FILE.petmate",
       .help = "workspace for the Petmate PETSCII editor",
       .picture = false,

@@ -35,6 +35,7 @@ std::vector<std::uint8_t> EncodePng(const Picture& picture, int scale) {
 const OutputFormat& PngFormat() {
   static const OutputFormat format{
       .id = "png",
+      .title = "PNG",
       .valueName = "FILE",
       .help = "the converted screen as PNG",
       .picture = true,

@@ -21,6 +21,7 @@ std::array<std::uint8_t, kPrgSize> EncodePrg(const C64PetsciiImage& screen) {
 const OutputFormat& DataPrgFormat() {
   static const OutputFormat format{
       .id = "prg",
+      .title = "PRG of the screen's data",
       .valueName = "FILE",
       .help = "C64 program file of the screen's data, loads at $3C00",
       .picture = true,

@@ -25,6 +25,7 @@ std::vector<std::uint8_t> BuildRunnablePrg(const C64PetsciiImage& screen, int bo
 const OutputFormat& RunnablePrgFormat() {
   static const OutputFormat format{
       .id = "run-prg",
+      .title = "runnable PRG",
       .valueName = "FILE",
       .help = "C64 program that shows the screen: LOAD, RUN, any key",
       .picture = true,

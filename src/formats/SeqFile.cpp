@@ -106,6 +106,7 @@ std::vector<std::uint8_t> BuildSeq(const C64PetsciiImage& model) {
 const OutputFormat& SeqFormat() {
   static const OutputFormat format{
       .id = "seq",
+      .title = "SEQ",
       .valueName = "FILE.seq",
       .help = "PETSCII stream that draws the screen when printed",
       .picture = false,

@@ -65,9 +65,12 @@ TEST_F(TheMainWindow, StartsWithItsControlsCaptionsAndColourList) {
         Control{"Button6", "Export", "Export to Orlo's PETSCII (Ctrl+E)"},
         Control{"Button4", "Save PRG", "Save output picture in C64 format (Ctrl+S)"},
         Control{"Button5", "Save BMP", "Save output picture as Win bmp (Ctrl+B)"},
+        // Every kind of file the window saves, the ones the classic buttons
+        // write among them.
         Control{"SaveAsButton", "Save as...",
-                "Save output picture as a runnable PRG, a D64 disk, PNG, Petmate, SEQ or "
-                "assembler source (Ctrl+Shift+S)"}}) {
+                "Save output picture as a runnable PRG, PRG of the screen's data, PNG, BMP, "
+                "Petmate workspace, SEQ, assembler source, C array, D64 disk or GIF "
+                "(Ctrl+Shift+S)"}}) {
     auto* button = Main<QPushButton>(c.name);
     EXPECT_EQ(button->text(), c.caption);
     EXPECT_EQ(button->toolTip(), c.hint);
