@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "app/Fonts.h"
+#include "app/FixedLayout.h"
 #include "app/ProgramIcon.h"
 
 namespace glyphmill {

@@ -18,7 +18,7 @@
 #include <QSpinBox>
 
 #include "app/Dialogs.h"
-#include "app/Fonts.h"
+#include "app/FixedLayout.h"
 #include "app/PictureView.h"
 #include "app/UpDown.h"
 #include "app/Worker.h"
@@ -234,7 +234,7 @@ bool LoadDialog::Busy() const {
 }
 
 bool LoadDialog::Placing() const {
-  return loading_ || telling_ || drawing_ || previewWanted_ || counting_ ||
+  return loading_ || boxOpen_ || drawing_ || previewWanted_ || counting_ ||
          frameWanted_.has_value();
 }
 
@@ -293,7 +293,7 @@ QString LoadDialog::LoadErrorText(const Error& error) const {
 void LoadDialog::Loaded(Result<DecodedPicture>& decoded) {
   loading_ = false;
   // The boxes say what went wrong or what is odd; "Done" waits for them.
-  telling_ = true;
+  boxOpen_ = true;
   if (!decoded) {
     // Everything keeps what it showed before.
     dialogs_.ShowError(this, "Load error:", LoadErrorText(decoded.Failure()));
@@ -307,7 +307,7 @@ void LoadDialog::Loaded(Result<DecodedPicture>& decoded) {
       dialogs_.ShowWarning(this, "Load warning:", text + ".");
     }
   }
-  telling_ = false;
+  boxOpen_ = false;
   FinishWhenDrawn();
 }
 
@@ -366,12 +366,12 @@ void LoadDialog::Counted(Result<AnimationSummary>& summary) {
   frames_ = summary ? std::max(1, summary->frames) : 1;
   ShowFrameControls();
   if (summary && summary->more) {
-    telling_ = true;
+    boxOpen_ = true;
     dialogs_.ShowWarning(this, "Load warning:",
                          QStringLiteral("The animation has more than %1 frames: the first %1 "
                                         "are used.")
                              .arg(kMaxClipFrames));
-    telling_ = false;
+    boxOpen_ = false;
   }
   FinishWhenDrawn();
 }
@@ -418,9 +418,9 @@ void LoadDialog::Fetched(int frame, Result<DecodedPicture>& decoded) {
     previewWanted_ = true;
   } else if (!frameWanted_) {
     // The frame shown stays, and the box says so again.
-    telling_ = true;
+    boxOpen_ = true;
     dialogs_.ShowError(this, "Load error:", LoadErrorText(decoded.Failure()));
-    telling_ = false;
+    boxOpen_ = false;
     ShowFrameControls();
   }
   FetchWantedFrame();

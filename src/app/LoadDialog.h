@@ -152,7 +152,7 @@ class LoadDialog : public QDialog {
   // Each showing's work: results of an earlier one are dropped.
   int showing_ = 0;
   bool loading_ = false;
-  bool telling_ = false;  // a box about the load is open
+  bool boxOpen_ = false;  // a box about the load is open
   bool drawing_ = false;
   bool previewWanted_ = false;
   bool counting_ = false;

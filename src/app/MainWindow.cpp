@@ -32,7 +32,7 @@
 #include "app/AboutBox.h"
 #include "app/Dialogs.h"
 #include "app/DroppedFile.h"
-#include "app/Fonts.h"
+#include "app/FixedLayout.h"
 #include "app/GlyphsDialog.h"
 #include "app/LoadDialog.h"
 #include "app/PaletteDialog.h"

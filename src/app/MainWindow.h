@@ -72,7 +72,6 @@ class MainWindow : public QWidget {
   const WindowState& State() const { return state_; }
   Palette MainPalette() const { return state_.palette; }
   const C64PetsciiImage& Model() const { return state_.screen; }
-  const QStringList& ColourNames() const { return colourNames_; }
   const std::vector<QPixmap>& Swatches() const { return swatches_; }
 
   // A picture file dropped on the window: the load dialog with it.

@@ -20,7 +20,7 @@
 
 #include "app/Dialogs.h"
 #include "app/DroppedFile.h"
-#include "app/Fonts.h"
+#include "app/FixedLayout.h"
 #include "conversion/Messages.h"
 #include "engine/Integer.h"
 #include "engine/Presets.h"

@@ -9,7 +9,7 @@
 
 #include "engine/BestMatchSearch.h"
 #include "engine/ColourSpace.h"
-#include "engine/Split.h"
+#include "engine/WorkThreads.h"
 
 namespace glyphmill {
 namespace {

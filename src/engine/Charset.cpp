@@ -31,7 +31,6 @@ Charset::Charset(const CharsetRom& rom, CharacterSet set) : set_(set) {
       rows[k] = rom[(first + code) * 8 + k];
     }
     masks_[code] = PackRows(rows);
-    counts_[code] = std::popcount(masks_[code]);
   }
 }
 

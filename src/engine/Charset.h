@@ -42,9 +42,6 @@ class Charset {
 
   CharacterSet Set() const { return set_; }
   const CellBitmap& Glyph(int code) const { return rows_[static_cast<std::size_t>(code)]; }
-  // Row k of the glyph in byte k.
-  std::uint64_t Mask(int code) const { return masks_[static_cast<std::size_t>(code)]; }
-  int SetPixels(int code) const { return counts_[static_cast<std::size_t>(code)]; }
 
   // The character search: fewest differing pixels; among equals the highest
   // code with an identical row, else the lowest code; 32 when nothing is
@@ -54,8 +51,7 @@ class Charset {
  private:
   CharacterSet set_;
   std::array<CellBitmap, 256> rows_{};
-  std::array<std::uint64_t, 256> masks_{};
-  std::array<int, 256> counts_{};
+  std::array<std::uint64_t, 256> masks_{};  // row k of the glyph in byte k
 };
 
 }  // namespace glyphmill

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/ColourSpace.h"
-#include "engine/Split.h"
+#include "engine/WorkThreads.h"
 
 namespace glyphmill {
 namespace {

@@ -1,6 +1,6 @@
 #include "formats/AsmSource.h"
 
-#include "formats/FileEnds.h"
+#include "formats/Signatures.h"
 
 namespace glyphmill {
 namespace {

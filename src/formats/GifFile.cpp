@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "formats/FileEnds.h"
+#include "formats/Signatures.h"
 #include "formats/OutputFormat.h"
 #include "formats/PngFile.h"
 

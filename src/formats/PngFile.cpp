@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "formats/FileEnds.h"
+#include "formats/Signatures.h"
 #include "formats/OutputFormat.h"
 
 namespace glyphmill {

@@ -1,6 +1,6 @@
 #include "formats/PrgFile.h"
 
-#include "formats/FileEnds.h"
+#include "formats/Signatures.h"
 #include "formats/OutputFormat.h"
 
 namespace glyphmill {

@@ -1,7 +1,7 @@
 #include "formats/RunnablePrg.h"
 
 #include "formats/ClipPrg.h"
-#include "formats/FileEnds.h"
+#include "formats/Signatures.h"
 #include "formats/OutputFormat.h"
 
 namespace glyphmill {

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "formats/FileEnds.h"
+#include "formats/Signatures.h"
 #include "formats/OutputFormat.h"
 
 namespace glyphmill {

@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "imageio/ImagePlugins.h"
-#include "imageio/OtherReaders.h"
+#include "imageio/ReadersBeyondQt.h"
 #include "imageio/PictureStructure.h"
 #include "imageio/VideoDecoder.h"
 #include "io/ReadFile.h"

@@ -14,7 +14,7 @@
 #include "imageio/FileColours.h"
 #include "imageio/ImagePlugins.h"
 #include "imageio/LargeImage.h"
-#include "imageio/OtherReaders.h"
+#include "imageio/ReadersBeyondQt.h"
 #include "imageio/PictureStructure.h"
 #include "imageio/ReaderMessages.h"
 #include "io/ReadFile.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/Placement.h"
-#include "imageio/OtherReaders.h"
+#include "imageio/ReadersBeyondQt.h"
 
 namespace glyphmill {
 namespace {

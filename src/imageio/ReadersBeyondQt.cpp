@@ -1,4 +1,4 @@
-#include "imageio/OtherReaders.h"
+#include "imageio/ReadersBeyondQt.h"
 
 #include <stb_image.h>
 

@@ -1,6 +1,7 @@
 #pragma once
-// The program's fonts: the platform's default sans face at fixed pixel sizes,
-// so the windows keep their layout whatever font the desktop uses.
+// The windows' fixed layout: the platform's default sans face at fixed
+// pixel sizes, and widgets placed at fixed positions, so the windows keep
+// their layout whatever font the desktop uses.
 
 #include <QFont>
 #include <QWidget>
