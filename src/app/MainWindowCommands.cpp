@@ -40,6 +40,12 @@ const FileDialogSetup kOpenPicture{
     .filter = "BMP (*.bmp)|*.bmp|JPEG (*.jpg;*.jpeg)|*.jpg;*.jpeg|GIF (*.gif)|*.gif|All files|*.*",
     .defaultSuffix = "",
     .folderKey = "loadPicture"};
+// The format the open dialog's filter names, in the order it lists them.
+FormatHint HintOfFilter(int filter) {
+  constexpr FormatHint kFilters[] = {FormatHint::Bmp, FormatHint::Jpeg, FormatHint::Gif};
+  return filter >= 0 && filter < 3 ? kFilters[filter] : FormatHint::Any;
+}
+
 const FileDialogSetup kSavePrg{.title = "Save C64 picture:",
                                .filter = "C64 PRG|*.prg;*.bin|All files|*.*",
                                .defaultSuffix = "prg",
@@ -100,7 +106,7 @@ bool MainWindow::Idle() const {
 void MainWindow::LoadPicture() {
   const auto file = dialogs_.OpenFile(this, kOpenPicture);
   if (file) {
-    OpenInLoadDialog(file->path, static_cast<FormatHint>(std::clamp(file->filterIndex, 0, 3)));
+    OpenInLoadDialog(file->path, HintOfFilter(file->filterIndex));
   }
 }
 
@@ -226,12 +232,29 @@ void MainWindow::SaveScreenIn(const OutputFormat& format, const QString& path,
                               SaveSettings settings) {
   settings.name = QFileInfo(path).completeBaseName().toStdString();
   settings.pictureName = pictureName_;
-  const SavedScreen saved{state_.screen, state_.output, state_.work, state_.input};
-  const Result<void> written =
-      SaveScreen(format, QFile::encodeName(path).toStdString(), saved, settings);
-  if (!written) {
-    dialogs_.ShowError(this, "Save error:", SaveErrorText(format, written.Failure()));
-  }
+  // Written off the window's thread (the disk may take its time to flush),
+  // from a copy of the screen and pictures as they are now.
+  struct Pictures {
+    C64PetsciiImage screen;
+    Picture output, work, input;
+  };
+  auto pictures = std::make_shared<const Pictures>(
+      Pictures{state_.screen, state_.output, state_.work, state_.input});
+  Submit([this, pictures, settings, chosen = &format,
+          target = QFile::encodeName(path).toStdString()](const Finish& finish) {
+    worker_->Run<Result<void>>(
+        [pictures, settings, chosen, target] {
+          const SavedScreen saved{pictures->screen, pictures->output, pictures->work,
+                                  pictures->input};
+          return SaveScreen(*chosen, target, saved, settings);
+        },
+        [this, finish, chosen](Result<void>& written) {
+          if (!written) {
+            dialogs_.ShowError(this, "Save error:", SaveErrorText(*chosen, written.Failure()));
+          }
+          finish();
+        });
+  });
 }
 
 void MainWindow::SaveClipIn(const OutputFormat& format, const QString& path,

@@ -14,13 +14,14 @@
 #include <string>
 #include <vector>
 
-#include "engine/Placement.h"
 #include "base/Error.h"
+#include "engine/Placement.h"
 
 namespace glyphmill {
 
-// The filter position of the open dialog: 0 BMP, 1 JPEG, 2 GIF, 3 any format.
-enum class FormatHint { Bmp = 0, Jpeg = 1, Gif = 2, Any = 3 };
+// The format a picture is tried as first (the one the open dialog's filter
+// or the command line's --format names); any other is tried after it.
+enum class FormatHint { Bmp, Jpeg, Gif, Any };
 
 // The reader refuses pictures that would need more memory than this.
 inline constexpr int kDecodeAllocationLimitMb = 512;
