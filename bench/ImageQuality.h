@@ -1,10 +1,14 @@
 #pragma once
-// PSNR and SSIM of the luma of two 320 x 200 pictures, for the quality
-// figures of the benchmarks.
+// PSNR and SSIM of the luma of two 320 x 200 pictures, the PSNR of their
+// RGB components, and the colour the eye sees of them from a distance, for
+// the quality figures of the benchmarks.
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
+#include "engine/ColourSpace.h"
 #include "engine/Picture.h"
 
 namespace glyphmill::bench {
@@ -86,6 +90,97 @@ inline double Ssim(const Luma& a, const Luma& b) {
     }
   }
   return sum / count;
+}
+
+// PSNR over the red, green and blue components together.
+inline double RgbPsnr(const Picture& a, const Picture& b) {
+  double sum = 0;
+  for (std::size_t i = 0; i < a.Pixels().size(); ++i) {
+    const Pixel p = a.Pixels()[i], q = b.Pixels()[i];
+    for (const int d : {Red(p) - Red(q), Green(p) - Green(q), Blue(p) - Blue(q)}) {
+      sum += d * d;
+    }
+  }
+  const double mse = sum / (3.0 * static_cast<double>(a.Pixels().size()));
+  return mse == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
+}
+
+// The picture as the eye mixes it from a normal distance: each component
+// in linear light, blurred by a Gaussian of sigma 2 pixels (the picture's
+// edge repeated), then in Oklab.
+inline std::vector<Oklab> SeenFromADistance(const Picture& picture) {
+  constexpr int kRadius = 6;
+  std::array<double, 2 * kRadius + 1> kernel{};
+  double total = 0;
+  for (int i = -kRadius; i <= kRadius; ++i) {
+    kernel[static_cast<std::size_t>(i + kRadius)] = std::exp(-(i * i) / (2.0 * 2.0 * 2.0));
+    total += kernel[static_cast<std::size_t>(i + kRadius)];
+  }
+  for (double& k : kernel) {
+    k /= total;
+  }
+  std::array<std::vector<double>, 3> linear;
+  for (auto& channel : linear) {
+    channel.resize(kScreenPixels);
+  }
+  for (int i = 0; i < kScreenPixels; ++i) {
+    const Pixel p = picture.Pixels()[static_cast<std::size_t>(i)];
+    linear[0][static_cast<std::size_t>(i)] = SrgbToLinear(Red(p));
+    linear[1][static_cast<std::size_t>(i)] = SrgbToLinear(Green(p));
+    linear[2][static_cast<std::size_t>(i)] = SrgbToLinear(Blue(p));
+  }
+  for (auto& channel : linear) {
+    std::vector<double> across(kScreenPixels), out(kScreenPixels);
+    for (int y = 0; y < kScreenHeight; ++y) {
+      for (int x = 0; x < kScreenWidth; ++x) {
+        double s = 0;
+        for (int i = -kRadius; i <= kRadius; ++i) {
+          const int xi = std::clamp(x + i, 0, kScreenWidth - 1);
+          s += kernel[static_cast<std::size_t>(i + kRadius)] *
+               channel[static_cast<std::size_t>(y * kScreenWidth + xi)];
+        }
+        across[static_cast<std::size_t>(y * kScreenWidth + x)] = s;
+      }
+    }
+    for (int y = 0; y < kScreenHeight; ++y) {
+      for (int x = 0; x < kScreenWidth; ++x) {
+        double s = 0;
+        for (int i = -kRadius; i <= kRadius; ++i) {
+          const int yi = std::clamp(y + i, 0, kScreenHeight - 1);
+          s += kernel[static_cast<std::size_t>(i + kRadius)] *
+               across[static_cast<std::size_t>(yi * kScreenWidth + x)];
+        }
+        out[static_cast<std::size_t>(y * kScreenWidth + x)] = s;
+      }
+    }
+    channel = std::move(out);
+  }
+  std::vector<Oklab> seen(kScreenPixels);
+  for (std::size_t i = 0; i < seen.size(); ++i) {
+    seen[i] = LinearToOklab(linear[0][i], linear[1][i], linear[2][i]);
+  }
+  return seen;
+}
+
+// How far apart the colours of two pictures look from a distance: the mean
+// Oklab distance of SeenFromADistance, times 100.
+inline double SeenColourError(const std::vector<Oklab>& a, const std::vector<Oklab>& b) {
+  double sum = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    sum += std::sqrt((a[i].L - b[i].L) * (a[i].L - b[i].L) + (a[i].a - b[i].a) * (a[i].a - b[i].a) +
+                     (a[i].b - b[i].b) * (a[i].b - b[i].b));
+  }
+  return 100.0 * sum / static_cast<double>(a.size());
+}
+
+// Pixels of a colour that is no grey (its chroma in Oklab above 0.02).
+inline int ChromaticPixels(const Picture& picture) {
+  int count = 0;
+  for (const Pixel p : picture.Pixels()) {
+    const Oklab lab = PixelToOklab(p.value & 0x00FFFFFFu);
+    count += std::hypot(lab.a, lab.b) > 0.02 ? 1 : 0;
+  }
+  return count;
 }
 
 }  // namespace glyphmill::bench

@@ -5,11 +5,17 @@
 # the README's table from Debian's wallpaper and scikit-image packages
 # (downloaded with apt-get download into a cache folder, not installed).
 #
-#   bench/measure-quality.sh [PICTURE...]
+#   bench/measure-quality.sh [--ways a,b,...] [--grey] [PICTURE...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tool=${QUALITY:-build/bench/quality}
 [ -x "$tool" ] || { echo "build the project first (make build): $tool is missing" >&2; exit 2; }
+options=()
+while [ $# -gt 0 ] && [[ "$1" == --* ]]; do
+  options+=("$1")
+  [ "$1" = --ways ] && { options+=("$2"); shift; }
+  shift
+done
 if [ $# -eq 0 ]; then
   cache=${GLYPHMILL_PHOTOS:-/var/tmp/glyphmill-photos}
   mkdir -p "$cache" && cd "$cache"
@@ -29,4 +35,4 @@ if [ $# -eq 0 ]; then
          "$sk"/astronaut.png "$sk"/coffee.png "$sk"/motorcycle_left.png "$sk"/rocket.jpg \
          "$wall"/Autumn/contents/images/2560x1600.jpg
 fi
-QT_QPA_PLATFORM=offscreen "$tool" "$@" 2>/dev/null
+QT_QPA_PLATFORM=offscreen "$tool" "${options[@]}" "$@" 2>/dev/null

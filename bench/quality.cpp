@@ -1,11 +1,16 @@
 // How close each conversion's screen comes to the picture: PSNR and SSIM of
-// the luma against a 320 x 200 area-averaged downscale of the picture (the
-// best a 320 x 200 screen could show), for every picture named on the
-// command line. Run by bench/measure-quality.sh; prints one table.
+// the luma, the PSNR of the RGB components and the colour seen from a
+// distance (SeenColourError), against a 320 x 200 area-averaged downscale
+// of the picture (the best a 320 x 200 screen could show), for every
+// picture named on the command line. Run by bench/measure-quality.sh;
+// prints one table. --ways a,b,... keeps to those conversions; --grey
+// converts a grey copy of each picture and counts the chromatic pixels of
+// its screen instead.
 //
-//   quality PICTURE...
+//   quality [--ways LIST] [--grey] PICTURE...
 
 #include <QGuiApplication>
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -16,6 +21,7 @@
 #include <vector>
 
 #include "ImageQuality.h"
+#include "engine/ColourSpace.h"
 #include "engine/Pipeline.h"
 #include "engine/SmoothScaling.h"
 #include "imageio/ImageDecoder.h"
@@ -28,6 +34,27 @@ using bench::Luma;
 using bench::LumaOf;
 using bench::Psnr;
 using bench::Ssim;
+
+// A grey copy of the picture: each pixel's BT.709 luma in linear light, as
+// a greyscale photograph holds it (R = G = B).
+SourcePicture GreyCopy(const SourcePicture& source, std::vector<std::uint32_t>& pixels) {
+  pixels.resize(static_cast<std::size_t>(source.width) * static_cast<std::size_t>(source.height));
+  for (int y = 0; y < source.height; ++y) {
+    for (int x = 0; x < source.width; ++x) {
+      const std::uint32_t p = source.pixels[static_cast<std::size_t>(y) * source.stride + x];
+      const double luminance = 0.2126 * SrgbToLinear((p >> 16) & 0xFF) +
+                               0.7152 * SrgbToLinear((p >> 8) & 0xFF) +
+                               0.0722 * SrgbToLinear(p & 0xFF);
+      const std::uint32_t v = static_cast<std::uint32_t>(LinearToSrgb(luminance));
+      pixels[static_cast<std::size_t>(y) * source.width + x] = 0xFF000000u | v << 16 | v << 8 | v;
+    }
+  }
+  SourcePicture grey = source;
+  grey.pixels = pixels.data();
+  grey.stride = source.width;
+  grey.owner.reset();
+  return grey;
+}
 
 struct Way {
   const char* name;
@@ -96,52 +123,110 @@ int main(int argc, char** argv) {
          o.dithering = Dithering::FloydSteinberg;
        }},
   };
-  std::printf("%-20s", "picture");
+  std::vector<std::string> files;
+  std::vector<std::string> wanted;
+  bool grey = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (argument == "--grey") {
+      grey = true;
+    } else if (argument == "--ways" && i + 1 < argc) {
+      std::string list = argv[++i];
+      for (std::size_t at = 0; at <= list.size();) {
+        const std::size_t comma = std::min(list.find(',', at), list.size());
+        wanted.push_back(list.substr(at, comma - at));
+        at = comma + 1;
+      }
+    } else {
+      files.push_back(argument);
+    }
+  }
+  std::vector<Way> chosen;
   for (const Way& way : ways) {
-    std::printf(" %15s", way.name);
+    if (wanted.empty() || std::find(wanted.begin(), wanted.end(), way.name) != wanted.end()) {
+      chosen.push_back(way);
+    }
+  }
+  std::printf("%-20s", "picture");
+  for (const Way& way : chosen) {
+    std::printf(" %28s", way.name);
+  }
+  std::printf("\n%-20s", "");
+  for (std::size_t w = 0; w < chosen.size(); ++w) {
+    std::printf(" %28s", grey ? "chromatic pixels" : "PSNR   SSIM  RGB PSNR  seen");
   }
   std::printf("\n");
-  std::vector<std::array<double, 2>> sums(ways.size(), {0, 0});
+  std::vector<std::array<double, 5>> sums(chosen.size(), {0, 0, 0, 0, 0});
   int pictures = 0;
-  for (int i = 1; i < argc; ++i) {
-    const auto decoded = DecodePictureFile(argv[i], FormatHint::Any);
+  for (const std::string& file : files) {
+    auto decoded = DecodePictureFile(file, FormatHint::Any);
     if (!decoded) {
-      std::fprintf(stderr, "cannot read %s: %s\n", argv[i], decoded.Failure().Text().c_str());
+      std::fprintf(stderr, "cannot read %s: %s\n", file.c_str(), decoded.Failure().Text().c_str());
       continue;
     }
-    const SourcePicture* source = &decoded->picture;
     // The same file as glyphmill-cli decodes it for a smooth placement: a
     // large JPEG at a fraction of its size.
     DecodeOptions reduction;
     reduction.atLeast = QSize(kScreenWidth, kScreenHeight);
-    const auto decodedReduced = DecodePictureFile(argv[i], FormatHint::Any, reduction);
-    const SourcePicture reduced = decodedReduced ? decodedReduced->picture : *source;
-    const Luma reference = LumaOf(RedrawSmooth(source, FitMode::Stretch, {}));
+    auto decodedReduced = DecodePictureFile(file, FormatHint::Any, reduction);
+    SourcePicture source = decoded->picture;
+    SourcePicture reduced = decodedReduced ? decodedReduced->picture : source;
+    std::vector<std::uint32_t> greySource, greyReduced;
+    if (grey) {
+      source = GreyCopy(source, greySource);
+      reduced = GreyCopy(reduced, greyReduced);
+    }
+    const Picture placed = RedrawSmooth(&source, FitMode::Stretch, {});
+    const Luma reference = LumaOf(placed);
+    const auto referenceSeen = bench::SeenFromADistance(placed);
     // A wallpaper folder (NAME/contents/images/WxH.jpg) is named by NAME.
-    std::string name = argv[i];
+    std::string name = file;
     const auto contents = name.find("/contents/images/");
     if (contents != std::string::npos) {
       name = name.substr(0, contents);
     }
     name = name.substr(name.find_last_of('/') + 1);
     std::printf("%-20s", name.substr(0, 20).c_str());
-    for (std::size_t w = 0; w < ways.size(); ++w) {
+    for (std::size_t w = 0; w < chosen.size(); ++w) {
       ConversionOptions options;
-      ways[w].set(options);
+      chosen[w].set(options);
+      const auto start = std::chrono::steady_clock::now();
       const PipelineResult result = RunPipeline(
-          std::string_view(ways[w].name) == "best-reduced" ? reduced : *source, options);
+          std::string_view(chosen[w].name) == "best-reduced" ? reduced : source, options);
+      const double seconds =
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      if (grey) {
+        const int chromatic = bench::ChromaticPixels(result.output);
+        sums[w][0] += chromatic;
+        std::printf(" %28d", chromatic);
+        continue;
+      }
       const Luma luma = LumaOf(result.output);
       const double psnr = Psnr(reference, luma), ssim = Ssim(reference, luma);
-      sums[w][0] += psnr;
-      sums[w][1] += ssim;
-      std::printf("  %5.2f dB %5.3f", psnr, ssim);
+      const double rgb = bench::RgbPsnr(placed, result.output);
+      const double seen =
+          bench::SeenColourError(referenceSeen, bench::SeenFromADistance(result.output));
+      const std::array<double, 5> figures = {psnr, ssim, rgb, seen, seconds};
+      for (int k = 0; k < 5; ++k) {
+        sums[w][static_cast<std::size_t>(k)] += figures[static_cast<std::size_t>(k)];
+      }
+      std::printf("   %5.2f %5.3f %5.2f dB %5.2f", psnr, ssim, rgb, seen);
     }
     std::printf("\n");
     ++pictures;
   }
   std::printf("%-20s", "mean");
   for (const auto& sum : sums) {
-    std::printf("  %5.2f dB %5.3f", sum[0] / pictures, sum[1] / pictures);
+    if (grey) {
+      std::printf(" %28.0f", sum[0] / pictures);
+    } else {
+      std::printf("   %5.2f %5.3f %5.2f dB %5.2f", sum[0] / pictures, sum[1] / pictures,
+                  sum[2] / pictures, sum[3] / pictures);
+    }
+  }
+  std::printf("\n%-20s", "seconds a screen");
+  for (const auto& sum : sums) {
+    std::printf(" %28.3f", sum[4] / pictures);
   }
   std::printf("\n");
   return 0;

@@ -58,6 +58,86 @@ std::vector<Point> PicturePoints(const Picture& picture, const PixelError& error
   return points;
 }
 
+// How much more than its distance a pixel costs in a colour with chroma
+// where the picture has none anywhere near (in the cell or the eight
+// around it: their pixels' mean chroma below kGreyChroma, in Oklab steps of
+// 1/1024): kColourCastWeight times the colour's chroma, squared, fading as
+// the picture's own chroma rises. Grey parts of a picture then stay black,
+// grey and white instead of taking on a brown or a blue of about their
+// lightness, a colour cast the eye sees at once; coloured parts are as
+// before.
+constexpr double kColourCastWeight = 8.0;
+constexpr double kGreyChroma = 15.0;
+
+// What the Structure metric asks of each cell beyond its pixels: the price
+// of each colour where the picture is grey, and the colour the cell shows
+// from a distance.
+struct CellTarget {
+  std::array<std::int32_t, kColourCount> penalty{};
+  best_match::SeenColour seen{};
+};
+
+std::vector<CellTarget> CellTargets(const Picture& picture, const std::vector<Point>& points,
+                                    const SearchSetup& setup, Metric metric) {
+  std::vector<CellTarget> targets(kScreenCells);
+  if (metric != Metric::Structure) {
+    return targets;
+  }
+  for (int cell = 0; cell < kScreenCells && setup.Weights().seen > 0; ++cell) {
+    const int left = cell % kScreenColumns * 8;
+    const int top = cell / kScreenColumns * 8;
+    std::array<Pixel, 64> pixels{};
+    for (int i = 0; i < 64; ++i) {
+      pixels[static_cast<std::size_t>(i)] =
+          Pixel(picture.At(left + i % 8, top + i / 8).value & 0x00FFFFFFu);
+    }
+    targets[static_cast<std::size_t>(cell)].seen = best_match::SeenColourOf(pixels);
+  }
+  // The picture's chroma in each cell: the mean over its pixels.
+  std::array<double, kScreenCells> chroma{};
+  for (int cell = 0; cell < kScreenCells; ++cell) {
+    const int left = cell % kScreenColumns * 8;
+    const int top = cell / kScreenColumns * 8;
+    double sum = 0;
+    for (int y = 0; y < 8; ++y) {
+      for (int x = 0; x < 8; ++x) {
+        const Point& p = points[static_cast<std::size_t>((top + y) * kScreenWidth + left + x)];
+        sum = std::max(sum, std::hypot(static_cast<double>(p.c[1]), static_cast<double>(p.c[2])));
+      }
+    }
+    chroma[static_cast<std::size_t>(cell)] = sum;
+  }
+  std::array<double, kColourCount> own{};
+  for (int c = 0; c < kColourCount; ++c) {
+    const Point& y = setup.Space().point[c];
+    own[c] = std::hypot(static_cast<double>(y.c[1]), static_cast<double>(y.c[2]));
+  }
+  for (int cell = 0; cell < kScreenCells; ++cell) {
+    const int column = cell % kScreenColumns;
+    const int row = cell / kScreenColumns;
+    double nearby = 0;
+    for (int r = std::max(0, row - 1); r <= std::min(kScreenRows - 1, row + 1); ++r) {
+      for (int c = std::max(0, column - 1); c <= std::min(kScreenColumns - 1, column + 1); ++c) {
+        nearby = std::max(nearby, chroma[static_cast<std::size_t>(r * kScreenColumns + c)]);
+      }
+    }
+    // Full where the picture is grey, none from kGreyChroma on.
+    const double greyness = std::clamp(1.0 - nearby / kGreyChroma, 0.0, 1.0);
+    for (int c = 0; c < kColourCount; ++c) {
+      targets[static_cast<std::size_t>(cell)].penalty[c] =
+          static_cast<std::int32_t>(std::lround(kColourCastWeight * greyness * own[c] * own[c]));
+    }
+  }
+  return targets;
+}
+
+// Tells the search what the cell loaded next is measured against beyond
+// its pixels.
+void Aim(CellSearch& search, const CellTarget& target) {
+  search.SetPenalty(target.penalty);
+  search.SetSeen(target.seen);
+}
+
 // Every cell over every wanted background (one, or all sixteen).
 struct Choices {
   std::vector<std::array<CellChoice, kColourCount>> cells =
@@ -84,12 +164,14 @@ CellChoice KeptOrBest(const CellSearch& search, const CellChoice& best, int back
   return {kept, static_cast<std::uint8_t>(foreground), static_cast<std::uint8_t>(code)};
 }
 
-Choices ChooseAll(const std::vector<Point>& points, const SearchSetup& setup,
-                  const BestMatchOptions& options, std::optional<int> background, int threads) {
+Choices ChooseAll(const std::vector<Point>& points, const std::vector<CellTarget>& targets,
+                  const SearchSetup& setup, const BestMatchOptions& options,
+                  std::optional<int> background, int threads) {
   Choices choices;
   Split(kScreenCells, threads, [&](int first, int last) {
     auto search = setup.MakeSearch();
     for (int cell = first; cell < last; ++cell) {
+      Aim(*search, targets[static_cast<std::size_t>(cell)]);
       search->Load(CellPoints(points, cell));
       for (int b = 0; b < kColourCount; ++b) {
         if (!background || *background == b) {
@@ -122,8 +204,10 @@ int LeastErrorBackground(const Choices& choices) {
 // Floyd-Steinberg over whole cells: the cells are matched in screen order
 // from points that carry the residual of the cells before them, each cell
 // handing its residual on to the cells right of it and below it.
-std::vector<CellChoice> ChooseDithered(const std::vector<Point>& start, const SearchSetup& setup,
-                                       const BestMatchOptions& options, int background) {
+std::vector<CellChoice> ChooseDithered(const std::vector<Point>& start,
+                                       const std::vector<CellTarget>& targets,
+                                       const SearchSetup& setup, const BestMatchOptions& options,
+                                       int background) {
   const GlyphSet& glyphs = setup.Glyphs();
   const PaletteSpace& palette = setup.Space();
   struct Working {
@@ -147,6 +231,7 @@ std::vector<CellChoice> ChooseDithered(const std::vector<Point>& start, const Se
   std::vector<CellChoice> choices(kScreenCells);
   auto search = setup.MakeSearch();
   for (int cell = 0; cell < kScreenCells; ++cell) {
+    Aim(*search, targets[static_cast<std::size_t>(cell)]);
     const int left = cell % kScreenColumns * 8;
     const int top = cell / kScreenColumns * 8;
     std::array<Point, 64> points{};
@@ -203,12 +288,14 @@ std::vector<CellChoice> ChooseDithered(const std::vector<Point>& start, const Se
 }
 
 // The summed error of the chosen screen against the picture itself.
-std::int64_t ScreenError(const std::vector<Point>& points, const SearchSetup& setup,
-                         const std::vector<CellChoice>& cells, int background) {
+std::int64_t ScreenError(const std::vector<Point>& points, const std::vector<CellTarget>& targets,
+                         const SearchSetup& setup, const std::vector<CellChoice>& cells,
+                         int background) {
   auto search = setup.MakeSearch();
   std::int64_t total = 0;
   for (int cell = 0; cell < kScreenCells; ++cell) {
     const CellChoice& choice = cells[static_cast<std::size_t>(cell)];
+    Aim(*search, targets[static_cast<std::size_t>(cell)]);
     search->Load(CellPoints(points, cell));
     total += search->ErrorOf(background, choice.foreground, choice.code);
   }
@@ -248,19 +335,20 @@ BestMatchResult BestMatch(const Picture& picture, const Palette& palette,
   const int threads = ThreadCount(options.threads);
   const SearchSetup setup(options.metric, palette, model.Glyphs(), options.glyphs);
   const std::vector<Point> points = PicturePoints(picture, setup.Error(), threads);
+  const std::vector<CellTarget> targets = CellTargets(picture, points, setup, options.metric);
   BestMatchResult result;
   std::vector<CellChoice> cells(kScreenCells);
   if (options.dither) {
     // The background is the one the plain best match prefers; the dithered
     // screen is then built over it.
     result.background = ColourIndex(
-        options.background
-            ? *options.background
-            : LeastErrorBackground(ChooseAll(points, setup, options, std::nullopt, threads)));
-    cells = ChooseDithered(points, setup, options, result.background);
-    result.error = ScreenError(points, setup, cells, result.background);
+        options.background ? *options.background
+                           : LeastErrorBackground(ChooseAll(points, targets, setup, options,
+                                                            std::nullopt, threads)));
+    cells = ChooseDithered(points, targets, setup, options, result.background);
+    result.error = ScreenError(points, targets, setup, cells, result.background);
   } else {
-    const Choices choices = ChooseAll(points, setup, options, options.background, threads);
+    const Choices choices = ChooseAll(points, targets, setup, options, options.background, threads);
     result.background =
         ColourIndex(options.background ? *options.background : LeastErrorBackground(choices));
     for (int cell = 0; cell < kScreenCells; ++cell) {
@@ -291,7 +379,8 @@ std::array<std::int64_t, kColourCount> BackgroundErrors(const Picture& picture,
   const std::vector<Point> points = PicturePoints(picture, setup.Error(), threads);
   BestMatchOptions plain = options;
   plain.previous = nullptr;
-  return Totals(ChooseAll(points, setup, plain, std::nullopt, threads));
+  return Totals(ChooseAll(points, CellTargets(picture, points, setup, options.metric), setup, plain,
+                          std::nullopt, threads));
 }
 
 }  // namespace glyphmill

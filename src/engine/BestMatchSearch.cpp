@@ -1,5 +1,6 @@
 #include "engine/BestMatchSearch.h"
 
+#include "engine/ColourSpace.h"
 #include "engine/ExactSearch.h"
 #include "engine/StructureSearch.h"
 
@@ -291,11 +292,59 @@ class PerceptualSearch : public CellSearch {
 
 }  // namespace
 
+namespace {
+
+// A linear-light colour in Oklab steps of 1/1024.
+SeenColour SeenOf(double red, double green, double blue) {
+  const Oklab lab = LinearToOklab(red, green, blue);
+  const auto step = [](double v) { return static_cast<std::int16_t>(std::lround(v * 1024.0)); };
+  return {step(lab.L), step(lab.a), step(lab.b)};
+}
+
+}  // namespace
+
+SeenColours::SeenColours(const Palette& palette) : seen_(kColourCount * kColourCount * 65) {
+  std::array<std::array<double, 3>, kColourCount> linear{};
+  for (int c = 0; c < kColourCount; ++c) {
+    const Pixel pixel = SwapRedBlue(palette[c]);
+    linear[c] = {SrgbToLinear(Red(pixel)), SrgbToLinear(Green(pixel)), SrgbToLinear(Blue(pixel))};
+  }
+  for (int b = 0; b < kColourCount; ++b) {
+    for (int f = 0; f < kColourCount; ++f) {
+      for (int n = 0; n <= 64; ++n) {
+        std::array<double, 3> mean{};
+        for (int k = 0; k < 3; ++k) {
+          mean[k] = (n * linear[f][k] + (64 - n) * linear[b][k]) / 64.0;
+        }
+        seen_[static_cast<std::size_t>((b * kColourCount + f) * 65 + n)] =
+            SeenOf(mean[0], mean[1], mean[2]);
+      }
+    }
+  }
+}
+
+SeenColour SeenColourOf(const std::array<Pixel, 64>& pixels) {
+  std::array<double, 3> mean{};
+  for (const Pixel pixel : pixels) {
+    mean[0] += SrgbToLinear(Red(pixel));
+    mean[1] += SrgbToLinear(Green(pixel));
+    mean[2] += SrgbToLinear(Blue(pixel));
+  }
+  return SeenOf(mean[0] / 64.0, mean[1] / 64.0, mean[2] / 64.0);
+}
+
 SearchSetup::SearchSetup(Metric metric, const Palette& palette, const Charset& charset,
-                         const GlyphMask& allowed)
-    : metric_(metric), error_(metric, palette), glyphs_(charset, allowed), space_(error_) {
+                         const GlyphMask& allowed, StructureWeights weights)
+    : metric_(metric),
+      error_(metric, palette),
+      glyphs_(charset, allowed),
+      space_(error_),
+      weights_(weights) {
   if (metric == Metric::Perceptual) {
     blur_ = std::make_unique<const Blur>(glyphs_);
+  }
+  if (metric == Metric::Structure && weights.seen > 0) {
+    seen_ = std::make_unique<const SeenColours>(palette);
   }
 }
 
@@ -306,7 +355,7 @@ std::unique_ptr<CellSearch> SearchSetup::MakeSearch() const {
     case Metric::Perceptual:
       return std::make_unique<PerceptualSearch>(glyphs_, space_, *blur_);
     case Metric::Structure:
-      return std::make_unique<StructureSearch>(glyphs_, space_);
+      return std::make_unique<StructureSearch>(glyphs_, space_, seen_.get(), weights_);
     case Metric::Oklab:
     case Metric::Rgb:
       break;

@@ -48,9 +48,10 @@ void ExactSearch::Load(const std::array<Point, 64>& points) {
   SumGlyphPoints(points, total);
   for (int c = 0; c < kColourCount; ++c) {
     const Point& y = palette_.point[c];
+    // A colour's penalty counts like its distance to every pixel it shows.
     all_[c] = squares - 2 * (y.c[0] * total[0] + y.c[1] * total[1] + y.c[2] * total[2]) +
-              64 * palette_.length[c];
-    const std::int32_t length = palette_.length[c];
+              64 * (palette_.length[c] + penalty_[c]);
+    const std::int32_t length = palette_.length[c] + penalty_[c];
     auto& row = set_[c];
     for (int g = 0; g < 256; ++g) {
       row[g] = glyphs_.count[g] * length -

@@ -22,6 +22,9 @@ class ExactSearch : public CellSearch {
       : glyphs_(glyphs), palette_(palette) {}
 
   void Load(const std::array<Point, 64>& points) override;
+  void SetPenalty(const std::array<std::int32_t, kColourCount>& penalty) override {
+    penalty_ = penalty;
+  }
   std::int64_t ErrorOf(int background, int foreground, int code) const override {
     return all_[background] + set_[foreground][code] - set_[background][code];
   }
@@ -40,6 +43,7 @@ class ExactSearch : public CellSearch {
   std::array<std::int32_t, 256> best_{};                           // min over c of P_c(g)
   std::array<std::uint8_t, 256> bestColour_{};                     // its colour
   std::array<std::int32_t, kColourCount> all_{};                   // A_b
+  std::array<std::int32_t, kColourCount> penalty_{};               // per pixel of each colour
 };
 
 }  // namespace glyphmill::best_match

@@ -18,7 +18,7 @@ void StructureSearch::Load(const std::array<Point, 64>& points) {
     sum += p.c[0];
     squares += static_cast<std::int64_t>(p.c[0]) * p.c[0];
   }
-  lightness_.emplace(sum, squares);
+  lightness_.emplace(sum, squares, weights_.Scale());
   lightness_->LeastTerms(glyphs_.count, sum_[0], leastTerm_);
   for (int g = 0; g < 256; ++g) {
     reach_[g] = best_[g] + leastTerm_[g];
@@ -95,7 +95,13 @@ CellChoice StructureSearch::Choose(int background) const {
       if (plain + leastTerm_[g] > choice.error) {
         continue;
       }
-      const std::int64_t total = plain + Term(background, f, g);
+      // The seen term costs a table look-up: it may set the choice aside
+      // before the structure term's division.
+      const std::int64_t seen = SeenTerm(background, f, glyphs_.count[g]);
+      if (plain + leastTerm_[g] + seen > choice.error) {
+        continue;
+      }
+      const std::int64_t total = plain + seen + StructureTerm(background, f, g);
       const bool earlier = f < choice.foreground || (f == choice.foreground && g < choice.code);
       if (total < choice.error || (total == choice.error && earlier)) {
         choice = {total, static_cast<std::uint8_t>(f), static_cast<std::uint8_t>(g)};
@@ -114,6 +120,50 @@ CellChoice StructureSearch::Choose(int background) const {
     consider(g);
   }
   return choice;
+}
+
+void StructureSearch::Candidates(int background, std::size_t count,
+                                 std::vector<Candidate>& out) const {
+  out.clear();
+  const auto& under = set_[background];
+  const std::int64_t base = all_[background];
+  const auto before = [](const Candidate& a, const Candidate& b) {
+    const CellChoice& x = a.choice;
+    const CellChoice& y = b.choice;
+    return x.error != y.error
+               ? x.error < y.error
+               : (x.foreground != y.foreground ? x.foreground < y.foreground : x.code < y.code);
+  };
+  // The worst kept once the list is full: what a choice must beat.
+  const auto limit = [&] {
+    return out.size() < count ? std::numeric_limits<std::int64_t>::max() / 4
+                              : out.back().choice.error;
+  };
+  for (int g = 0; g < 256; ++g) {
+    if (!glyphs_.allowed[g]) {
+      continue;
+    }
+    const std::int64_t share = base - under[g];
+    if (share + best_[g] + leastTerm_[g] > limit()) {
+      continue;
+    }
+    for (int f = 0; f < kColourCount; ++f) {
+      const std::int64_t plain = share + set_[f][g];
+      if (plain + leastTerm_[g] > limit()) {
+        continue;
+      }
+      const Candidate candidate{{plain + Term(background, f, g), static_cast<std::uint8_t>(f),
+                                 static_cast<std::uint8_t>(g)},
+                                plain};
+      if (out.size() == count && !before(candidate, out.back())) {
+        continue;
+      }
+      if (out.size() == count) {
+        out.pop_back();
+      }
+      out.insert(std::upper_bound(out.begin(), out.end(), candidate, before), candidate);
+    }
+  }
 }
 
 }  // namespace glyphmill::best_match

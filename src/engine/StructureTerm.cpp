@@ -38,8 +38,7 @@ void CellLightness::LeastTerms(const std::array<std::int32_t, 256>& set,
     const __m128d root =
         _mm_sqrt_pd(_mm_add_pd(_mm_set1_pd(c2c2), _mm_mul_pd(_mm_mul_pd(t, t), r)));
     const __m128d best = _mm_mul_pd(_mm_add_pd(_mm_set1_pd(kC2), root), _mm_set1_pd(half));
-    const __m128d term =
-        _mm_mul_pd(_mm_sub_pd(_mm_set1_pd(1.0), best), _mm_set1_pd(kStructureScale));
+    const __m128d term = _mm_mul_pd(_mm_sub_pd(_mm_set1_pd(1.0), best), _mm_set1_pd(scale_));
     // Truncation rounds the non-negative terms down.
     const __m128i whole = _mm_cvttpd_epi32(_mm_sub_pd(term, _mm_set1_pd(2.0)));
     least[g] = _mm_cvtsi128_si32(whole);
@@ -50,7 +49,7 @@ void CellLightness::LeastTerms(const std::array<std::int32_t, 256>& set,
     const double t = (setSum[g] / 1024.0 - set[g] * mean_) / 64.0;
     const double best =
         (kC2 + std::sqrt(c2c2 + t * t * reach[static_cast<std::size_t>(set[g])])) * half;
-    least[g] = static_cast<std::int32_t>(kStructureScale * (1.0 - best) - 2.0);
+    least[g] = static_cast<std::int32_t>(scale_ * (1.0 - best) - 2.0);
   }
 }
 

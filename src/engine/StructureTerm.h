@@ -3,7 +3,7 @@
 // strays from the picture's structure, as the block SSIM of the lightness
 // over the 8 x 8 cell (Wang et al.'s SSIM with the cell as its one uniform
 // window, constants (0.01)^2 and (0.03)^2 for lightness 0..1):
-//   term = K (1 - SSIM),  K = kStructureWeight x 64 pixels x 1024^2,
+//   term = K (1 - SSIM),  K = StructureWeights::structure x 64 pixels x 1024^2,
 // in the search's units (Oklab coordinates in steps of 1/1024, squared).
 // A cell's rendering has two lightnesses, so its SSIM follows from the
 // glyph's set pixels and the sum of the picture's lightness over them.
@@ -14,18 +14,28 @@
 
 namespace glyphmill {
 
-// How much structure counts beside the per-pixel error: per pixel, in
-// Oklab units 0..1 squared.
-inline constexpr double kStructureWeight = 0.01;
-inline constexpr double kStructureScale = kStructureWeight * 64.0 * 1024.0 * 1024.0;
+// How much structure counts beside the per-pixel error, per pixel, in
+// Oklab units 0..1 squared; and how much the colour a cell shows from a
+// distance (its pixels' mean in linear light, in Oklab) counts against the
+// picture's, per pixel of the squared distance (0: not at all). The best
+// match's cells take the structure alone; Refine, which also looks across
+// the cells, takes both, as measured (bench/measure-quality.sh).
+struct StructureWeights {
+  double structure = 0.01;
+  int seen = 0;  // per pixel of the squared distance, in whole units
+
+  double Scale() const { return structure * 64.0 * 1024.0 * 1024.0; }
+  friend bool operator==(const StructureWeights&, const StructureWeights&) = default;
+};
 
 // The picture's lightness in one cell, from its 64 Oklab L coordinates
 // (in steps of 1/1024).
 class CellLightness {
  public:
-  CellLightness(std::int64_t sum, std::int64_t squares)
+  CellLightness(std::int64_t sum, std::int64_t squares, double scale)
       : mean_(static_cast<double>(sum) / (64.0 * 1024.0)),
-        variance_(static_cast<double>(64 * squares - sum * sum) / (4096.0 * 1024.0 * 1024.0)) {}
+        variance_(static_cast<double>(64 * squares - sum * sum) / (4096.0 * 1024.0 * 1024.0)),
+        scale_(scale) {}
 
   // The term of a rendering: `set` pixels of lightness `foreground` where
   // the picture's lightness sums to `setSum`, the rest `background`.
@@ -39,7 +49,7 @@ class CellLightness {
     const double ssim = ((2 * mean_ * mean + kC1) * (2 * covariance + kC2)) /
                         ((mean_ * mean_ + mean * mean + kC1) * (variance_ + variance + kC2));
     // Halves away from zero, as llround, without the library call.
-    const double term = kStructureScale * (1.0 - ssim);
+    const double term = scale_ * (1.0 - ssim);
     return static_cast<std::int64_t>(term < 0 ? term - 0.5 : term + 0.5);
   }
 
@@ -65,6 +75,7 @@ class CellLightness {
 
   double mean_;
   double variance_;
+  double scale_;  // K
 };
 
 }  // namespace glyphmill

@@ -471,12 +471,12 @@ TEST(Cli, GlyphsKeepTheScreenToTheCodesAllowed) {
 }
 
 TEST(Cli, BestModeMeasuresStructureUnlessToldOtherwise) {
-  // Columns of two close greys, four pixels each: the plain error fills a
-  // cell with one flat colour, the structure metric keeps the edge.
+  // Columns of two close reddish browns, four pixels each: the plain error
+  // fills a cell with one flat colour, the structure metric keeps the edge.
   ScratchFolder folder;
   std::vector<std::uint32_t> stripes(320 * 200);
   for (int i = 0; i < 320 * 200; ++i) {
-    stripes[i] = i % 8 < 4 ? 0x404040u : 0x585858u;
+    stripes[i] = i % 8 < 4 ? 0x604040u : 0x785858u;
   }
   SavePng(folder / "stripes.png", 320, 200, stripes);
   const auto screen = [&](std::vector<std::string> options) {

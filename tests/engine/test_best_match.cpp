@@ -116,11 +116,12 @@ TEST(BestMatch, TheStructureMetricFindsTheLeastOfItsObjective) {
 // Structure metric keeps the outline: cells whose left half is a grey of
 // 0x40 and right half one of 0x58, two greys no palette colour matches.
 TEST(BestMatch, TheStructureMetricKeepsAnEdgeThePlainErrorFlattens) {
-  Picture picture(0x404040u);
+  // Columns of two close reddish browns, four pixels each.
+  Picture picture(0x604040u);
   for (int y = 0; y < 200; ++y) {
     for (int x = 4; x < 320; x += 8) {
       for (int i = 0; i < 4; ++i) {
-        picture.Set(x + i, y, 0x585858u);
+        picture.Set(x + i, y, 0x785858u);
       }
     }
   }
