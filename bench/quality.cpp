@@ -103,6 +103,13 @@ int main(int argc, char** argv) {
          o.scaling = Scaling::Smooth;
          o.metric = Metric::Structure;
        }},
+      {"best-refine",
+       [](ConversionOptions& o) {
+         o.mode = ConversionMode::Best;
+         o.scaling = Scaling::Smooth;
+         o.metric = Metric::Structure;
+         o.refine = true;
+       }},
       {"best-graphics",  // the default best match without letters, digits and punctuation
        [](ConversionOptions& o) {
          o.mode = ConversionMode::Best;

@@ -519,6 +519,11 @@ void LoadDialog::WantLiveScreen() {
     job.input = placed;
     job.process = live.process;
     job.convert = live.convert;
+    // While the picture is dragged, the screen follows at the speed of the
+    // cells alone; Refine (several times slower) comes once it is placed,
+    // in the main window.
+    job.process->refine = false;
+    job.convert.refine = false;
     return job;
   });
 }

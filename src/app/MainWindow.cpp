@@ -178,8 +178,7 @@ void MainWindow::BuildCommandButtons() {
       CommandButton("Button4", "Save PRG", "Save output picture in C64 format", this, 612, 214, 68);
   saveBmpButton_ =
       CommandButton("Button5", "Save BMP", "Save output picture as Win bmp", this, 612, 242, 68);
-  saveAsButton_ =
-      CommandButton("SaveAsButton", "Save as...", SaveAsHint(), this, 684, 242, 100);
+  saveAsButton_ = CommandButton("SaveAsButton", "Save as...", SaveAsHint(), this, 684, 242, 100);
   for (QPushButton* command :
        {convertButton_, exportButton_, savePrgButton_, saveBmpButton_, saveAsButton_}) {
     Keep(command, Across::Right3, Down::Below1);
@@ -291,11 +290,17 @@ void MainWindow::BuildBestMatchGroup() {
       "Oklab: as different as colours look\nRGB: the plain component differences\n"
       "Perceptual: Oklab seen from a distance; textures stand for shades\n"
       "Structure: Oklab, keeping edges, eyes and outlines");
-  floydSteinberg_ = Place(new QCheckBox("Floyd-St.", bestMatch_), 8, 72, 84, 20);
+  floydSteinberg_ = Place(new QCheckBox("Floyd-St.", bestMatch_), 8, 66, 84, 20);
   floydSteinberg_->setObjectName("FloydSteinberg");
   floydSteinberg_->setFont(PixelFont(11));
   floydSteinberg_->setToolTip("Floyd-Steinberg dithering: each cell's error goes on to the next");
-  glyphsButton_ = Place(new QPushButton("Glyphs...", bestMatch_), 8, 100, 82, 26);
+  refine_ = Place(new QCheckBox("Refine", bestMatch_), 8, 86, 84, 20);
+  refine_->setObjectName("Refine");
+  refine_->setFont(PixelFont(11));
+  refine_->setToolTip(
+      "Choose each cell again with its neighbours in view: strokes join across the cells,\n"
+      "colours mixed as the eye mixes them (Structure, without Floyd-St.; slower)");
+  glyphsButton_ = Place(new QPushButton("Glyphs...", bestMatch_), 8, 110, 82, 26);
   glyphsButton_->setObjectName("GlyphsButton");
   glyphsButton_->setFont(PixelFont(11));
   glyphsButton_->setToolTip("Choose the glyphs best match may use");
@@ -396,12 +401,21 @@ void MainWindow::ConnectCommands() {
     if (!applying_ && index >= 0) {
       state_.options.metric = kMetricChoices[static_cast<std::size_t>(index)];
       RememberChoices();
+      ShowAvailability();
       WantLive(true);
     }
   });
   connect(floydSteinberg_, &QCheckBox::toggled, this, [this](bool on) {
     if (!applying_) {
       state_.options.floydSteinberg = on;
+      RememberChoices();
+      ShowAvailability();
+      WantLive(true);
+    }
+  });
+  connect(refine_, &QCheckBox::toggled, this, [this](bool on) {
+    if (!applying_) {
+      state_.options.refine = on;
       RememberChoices();
       WantLive(true);
     }
@@ -525,6 +539,7 @@ void MainWindow::ShowAvailability() {
   ditheringGroup_->setEnabled(on.dithering);
   brightnessGroup_->setEnabled(on.brightness);
   charsetGroup_->setEnabled(on.charset);
+  refine_->setEnabled(on.refine);
   workView_->SetAutoPopup(on.workMenu);
   outputView_->SetAutoPopup(on.outputMenu);
 }
@@ -543,6 +558,7 @@ void MainWindow::ShowOptions() {
   bestMatch_->setChecked(options.bestMatch);
   metric_->setCurrentIndex(MetricPosition(options.metric));
   floydSteinberg_->setChecked(options.floydSteinberg);
+  refine_->setChecked(options.refine);
   live_->setChecked(state_.live);
 }
 

@@ -231,6 +231,7 @@ class MainWindow : public QWidget {
   QGroupBox* bestMatch_ = nullptr;
   QComboBox* metric_ = nullptr;
   QCheckBox* floydSteinberg_ = nullptr;
+  QCheckBox* refine_ = nullptr;
   QPushButton* glyphsButton_ = nullptr;
   GlyphsDialog* glyphsDialog_ = nullptr;
   QComboBox* zoomBox_ = nullptr;

@@ -31,6 +31,7 @@ void MainWindow::ApplyChoices() {
   options.bestMatch = choices.bestMatch;
   options.metric = choices.metric;
   options.floydSteinberg = choices.floydSteinberg;
+  options.refine = choices.refine;
   options.glyphs = choices.glyphs;
   state_.live = choices.live;
   if (!state_.live) {
@@ -68,6 +69,7 @@ void MainWindow::RememberChoices() {
   choices.bestMatch = options.bestMatch;
   choices.metric = options.metric;
   choices.floydSteinberg = options.floydSteinberg;
+  choices.refine = options.refine;
   choices.glyphs = options.glyphs;
   if (loadDialog_ != nullptr) {
     choices.keepAspect = loadDialog_->KeepAspect();

@@ -38,6 +38,7 @@ WindowChoices Settings::Choices() const {
       InRange(settings_.value("options/metric"), 0, 3, MetricPosition(defaults.metric)))];
   choices.floydSteinberg =
       settings_.value("options/floydSteinberg", defaults.floydSteinberg).toBool();
+  choices.refine = settings_.value("options/refine", defaults.refine).toBool();
   // The glyphs as a list of screen codes; a list spoilt by hand allows all.
   const Result<GlyphMask> glyphs =
       ParseCodeList(settings_.value("options/glyphs", "0-255").toString().toStdString());
@@ -56,6 +57,7 @@ void Settings::SetChoices(const WindowChoices& choices) {
   settings_.setValue("options/bestMatch", choices.bestMatch);
   settings_.setValue("options/metric", MetricPosition(choices.metric));
   settings_.setValue("options/floydSteinberg", choices.floydSteinberg);
+  settings_.setValue("options/refine", choices.refine);
   settings_.setValue("options/glyphs", QString::fromStdString(CodeListOf(choices.glyphs)));
   settings_.setValue("load/keepAspect", choices.keepAspect);
   settings_.setValue("load/smoothScaling", choices.smoothScaling);

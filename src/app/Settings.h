@@ -25,6 +25,7 @@ struct WindowChoices {
   bool bestMatch = false;
   Metric metric = Metric::Structure;
   bool floydSteinberg = false;
+  bool refine = false;
   GlyphMask glyphs = AllGlyphs();
   bool keepAspect = false;  // the load dialog
   bool smoothScaling = false;

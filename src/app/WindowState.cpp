@@ -18,6 +18,7 @@ Availability AvailabilityOf(const WindowState& state) {
   on.dithering = !processing && classic;
   on.brightness = !processing && classic && state.options.dithering == Dithering::None;
   on.charset = !converting;
+  on.refine = state.options.metric == Metric::Structure && !state.options.floydSteinberg;
   on.workMenu = state.processed;
   on.outputMenu = state.converted;
   return on;
@@ -32,6 +33,8 @@ ConversionOptions ConversionFor(const WindowState& state, ConversionMode mode) {
     options.metric = state.options.metric;
     options.glyphs = state.options.glyphs;
     options.dithering = state.options.floydSteinberg ? Dithering::FloydSteinberg : Dithering::None;
+    options.refine = state.options.refine && options.metric == Metric::Structure &&
+                     options.dithering == Dithering::None;
   } else {
     options.brightness = state.options.brightness;
     options.dithering = state.options.dithering;

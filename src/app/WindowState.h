@@ -26,6 +26,7 @@ struct WindowOptions {
   Metric metric = Metric::Structure;
   bool floydSteinberg = false;
   GlyphMask glyphs = AllGlyphs();  // best match: the glyphs a cell may take
+  bool refine = false;             // best match, Structure, no Floyd-St.: across cells
 };
 
 // The Colour error box's choices, in the order it lists them (and the
@@ -88,6 +89,7 @@ struct Availability {
   bool dithering = false;
   bool brightness = false;
   bool charset = false;
+  bool refine = false;  // the Refine box: it applies to the metric and dithering chosen
   bool workMenu = false;
   bool outputMenu = false;
 

@@ -206,6 +206,19 @@ Result<void> CheckModeOptions(CliRequest& request) {
     return Usage(
         std::string("--exclude-codes leaves nothing but the space: every screen would be blank"));
   }
+  if (request.options.refine) {
+    if (!best) {
+      return Usage("--refine needs --mode best: it chooses the best match's cells again");
+    }
+    if (request.metric.value_or(Metric::Structure) != Metric::Structure) {
+      return Usage("--refine needs --metric structure, whose objective it widens across the cells");
+    }
+    if (dithering == Dithering::FloydSteinberg) {
+      return Usage(
+          "--refine does not go with --dither floyd-steinberg: both pass each cell's "
+          "error on, in different ways");
+    }
+  }
   if (request.scaling && request.options.fit == FitMode::Original) {
     return Usage("--scaling does not apply to --fit original, which places the picture unscaled");
   }
@@ -732,6 +745,11 @@ std::variant<CliRequest, CliHelp, CliUsageError> ParseCommandLine(
         ->group(option.group);
   }
   const auto help = [](const char* text) { return Wrap(text, kHelpWidth - kHelpColumn); };
+  app.add_flag("--refine", request.options.refine,
+               help("best, structure: choose each cell again with its neighbours in view, so that "
+                    "strokes join across the cells and colours look as the eye mixes them "
+                    "(slower: about half a second a screen)"))
+      ->group("Conversion");
   app.add_flag_callback(
          "--no-auto-orient", [&request] { request.autoOrient = false; },
          help("keep the stored orientation instead of turning the picture as its "

@@ -9,6 +9,8 @@
 
 #include "engine/BestMatchSearch.h"
 #include "engine/ColourSpace.h"
+#include "engine/Refine.h"
+#include "engine/StructureSearch.h"
 #include "engine/WorkThreads.h"
 
 namespace glyphmill {
@@ -65,7 +67,8 @@ std::vector<Point> PicturePoints(const Picture& picture, const PixelError& error
 // the picture's own chroma rises. Grey parts of a picture then stay black,
 // grey and white instead of taking on a brown or a blue of about their
 // lightness, a colour cast the eye sees at once; coloured parts are as
-// before.
+// before. (For the Structure metric's default weights; it grows with the
+// structure weight, which could otherwise outweigh it.)
 constexpr double kColourCastWeight = 8.0;
 constexpr double kGreyChroma = 15.0;
 
@@ -107,6 +110,9 @@ std::vector<CellTarget> CellTargets(const Picture& picture, const std::vector<Po
     }
     chroma[static_cast<std::size_t>(cell)] = sum;
   }
+  // Where the cells' structure counts for more (Refine), so does the cast.
+  const double weight =
+      kColourCastWeight * setup.Weights().structure / StructureWeights{}.structure;
   std::array<double, kColourCount> own{};
   for (int c = 0; c < kColourCount; ++c) {
     const Point& y = setup.Space().point[c];
@@ -125,7 +131,7 @@ std::vector<CellTarget> CellTargets(const Picture& picture, const std::vector<Po
     const double greyness = std::clamp(1.0 - nearby / kGreyChroma, 0.0, 1.0);
     for (int c = 0; c < kColourCount; ++c) {
       targets[static_cast<std::size_t>(cell)].penalty[c] =
-          static_cast<std::int32_t>(std::lround(kColourCastWeight * greyness * own[c] * own[c]));
+          static_cast<std::int32_t>(std::lround(weight * greyness * own[c] * own[c]));
     }
   }
   return targets;
@@ -302,6 +308,80 @@ std::int64_t ScreenError(const std::vector<Point>& points, const std::vector<Cel
   return total;
 }
 
+// Each cell's cheapest choices Refine chooses from, and the backgrounds it
+// tries.
+constexpr std::size_t kRefineCandidates = 16;
+constexpr int kRefineBackgrounds = 3;
+
+struct Refined {
+  int background = 0;
+  std::vector<CellChoice> cells;
+  double objective = 0;
+};
+
+Refined RefineOver(const Picture& picture, const Palette& palette, const std::vector<Point>& points,
+                   const std::vector<CellTarget>& targets, const SearchSetup& setup, int background,
+                   int threads) {
+  best_match::CellCandidates candidates(kScreenCells);
+  Split(kScreenCells, threads, [&](int first, int last) {
+    auto search = setup.MakeStructureSearch();
+    for (int cell = first; cell < last; ++cell) {
+      Aim(*search, targets[static_cast<std::size_t>(cell)]);
+      search->Load(CellPoints(points, cell));
+      search->Candidates(background, kRefineCandidates, candidates[static_cast<std::size_t>(cell)]);
+    }
+  });
+  const best_match::ScreenObjective objective(picture, palette, points, setup, background);
+  std::vector<int> chosen(kScreenCells, 0);
+  objective.Refine(candidates, chosen, threads);
+  Refined refined;
+  refined.background = background;
+  for (int cell = 0; cell < kScreenCells; ++cell) {
+    const auto c = static_cast<std::size_t>(cell);
+    refined.cells.push_back(candidates[c][static_cast<std::size_t>(chosen[c])].choice);
+  }
+  refined.objective = objective.Total(candidates, chosen);
+  return refined;
+}
+
+// The backgrounds whose cells alone come closest under Refine's weights,
+// in number order.
+std::vector<int> LeastBackgrounds(const std::vector<Point>& points,
+                                  const std::vector<CellTarget>& targets, const SearchSetup& setup,
+                                  const BestMatchOptions& options, int threads) {
+  BestMatchOptions plain = options;
+  plain.previous = nullptr;
+  const auto totals = Totals(ChooseAll(points, targets, setup, plain, std::nullopt, threads));
+  std::array<int, kColourCount> order{};
+  for (int b = 0; b < kColourCount; ++b) {
+    order[b] = b;
+  }
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return totals[a] < totals[b]; });
+  std::vector<int> backgrounds(order.begin(), order.begin() + kRefineBackgrounds);
+  std::sort(backgrounds.begin(), backgrounds.end());
+  return backgrounds;
+}
+
+// The refined screen of least objective over the backgrounds tried: the
+// one asked for, or those of least total error of the cells alone.
+Refined RefinedScreen(const Picture& picture, const Palette& palette,
+                      const std::vector<Point>& points, const Charset& charset,
+                      const BestMatchOptions& options, int threads) {
+  const SearchSetup setup(Metric::Structure, palette, charset, options.glyphs, kRefineWeights);
+  const std::vector<CellTarget> targets = CellTargets(picture, points, setup, options.metric);
+  const std::vector<int> backgrounds =
+      options.background ? std::vector<int>{*options.background}
+                         : LeastBackgrounds(points, targets, setup, options, threads);
+  Refined best;
+  for (const int background : backgrounds) {
+    Refined refined = RefineOver(picture, palette, points, targets, setup, background, threads);
+    if (best.cells.empty() || refined.objective < best.objective) {
+      best = std::move(refined);
+    }
+  }
+  return best;
+}
+
 }  // namespace
 
 PixelError::PixelError(Metric metric, const Palette& palette) : metric_(metric) {
@@ -338,7 +418,12 @@ BestMatchResult BestMatch(const Picture& picture, const Palette& palette,
   const std::vector<CellTarget> targets = CellTargets(picture, points, setup, options.metric);
   BestMatchResult result;
   std::vector<CellChoice> cells(kScreenCells);
-  if (options.dither) {
+  if (options.refine && options.metric == Metric::Structure && !options.dither) {
+    Refined refined = RefinedScreen(picture, palette, points, model.Glyphs(), options, threads);
+    result.background = ColourIndex(refined.background);
+    cells = std::move(refined.cells);
+    result.error = std::llround(refined.objective);
+  } else if (options.dither) {
     // The background is the one the plain best match prefers; the dithered
     // screen is then built over it.
     result.background = ColourIndex(
@@ -381,6 +466,15 @@ std::array<std::int64_t, kColourCount> BackgroundErrors(const Picture& picture,
   plain.previous = nullptr;
   return Totals(ChooseAll(points, CellTargets(picture, points, setup, options.metric), setup, plain,
                           std::nullopt, threads));
+}
+
+std::vector<int> BackgroundsRefineTries(const Picture& picture, const Palette& palette,
+                                        const BestMatchOptions& options, const Charset& glyphs) {
+  const int threads = ThreadCount(options.threads);
+  const SearchSetup setup(Metric::Structure, palette, glyphs, options.glyphs, kRefineWeights);
+  const std::vector<Point> points = PicturePoints(picture, setup.Error(), threads);
+  return LeastBackgrounds(points, CellTargets(picture, points, setup, Metric::Structure), setup,
+                          options, threads);
 }
 
 }  // namespace glyphmill

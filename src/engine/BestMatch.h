@@ -7,11 +7,13 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "engine/C64petsciiimage.h"
 #include "engine/ColourReduction.h"
 #include "engine/GlyphChoice.h"
 #include "engine/PixelError.h"
+#include "engine/StructureTerm.h"
 
 namespace glyphmill {
 
@@ -32,6 +34,10 @@ struct BestMatchOptions {
   double coherence = 0;
   // The glyphs a cell may take; the space is always one of them.
   GlyphMask glyphs = AllGlyphs();
+  // The Structure metric without dithering: the screen refined across the
+  // cells (engine/Refine.h) over the background whose refined screen is
+  // best of the few whose cells alone come closest.
+  bool refine = false;
 };
 
 struct BestMatchResult {
@@ -48,6 +54,17 @@ struct BestMatchResult {
 // is chosen) the lower background number.
 BestMatchResult BestMatch(const Picture& picture, const Palette& palette,
                           const BestMatchOptions& options, C64PetsciiImage& model);
+
+// What Refine measures a screen with beside the pixels: the structure of
+// the windows across the cells and the colours seen from a distance, by
+// measurement (bench/measure-quality.sh).
+inline constexpr StructureWeights kRefineWeights{.structure = 0.1, .seen = 2};
+
+// The backgrounds Refine tries when none is asked for: those whose cells
+// alone come closest under its weights, in number order. The screen is the
+// one of least objective among them (BestMatchResult::error, rounded).
+std::vector<int> BackgroundsRefineTries(const Picture& picture, const Palette& palette,
+                                        const BestMatchOptions& options, const Charset& glyphs);
 
 // The total error of the best (undithered) screen over each background: an
 // animation adds them up over its frames to choose one background for all.

@@ -350,6 +350,10 @@ SearchSetup::SearchSetup(Metric metric, const Palette& palette, const Charset& c
 
 SearchSetup::~SearchSetup() = default;
 
+std::unique_ptr<StructureSearch> SearchSetup::MakeStructureSearch() const {
+  return std::make_unique<StructureSearch>(glyphs_, space_, seen_.get(), weights_);
+}
+
 std::unique_ptr<CellSearch> SearchSetup::MakeSearch() const {
   switch (metric_) {
     case Metric::Perceptual:

@@ -14,6 +14,7 @@
 
 namespace glyphmill::best_match {
 
+class StructureSearch;
 using Point = PixelError::Point;
 
 // The glyphs of one character set: their rows and how many pixels they set.
@@ -99,6 +100,8 @@ class SearchSetup {
   ~SearchSetup();
 
   std::unique_ptr<CellSearch> MakeSearch() const;
+  // The Structure metric's search itself, for its lists of candidates.
+  std::unique_ptr<StructureSearch> MakeStructureSearch() const;
   const PixelError& Error() const { return error_; }
   const GlyphSet& Glyphs() const { return glyphs_; }
   const PaletteSpace& Space() const { return space_; }

@@ -16,6 +16,7 @@ BestMatchOptions BestMatchChoices(const ConversionOptions& options) {
   BestMatchOptions best;
   best.metric = options.metric;
   best.glyphs = options.glyphs;
+  best.refine = options.refine;
   if (options.background) {
     best.background = *options.background;
   }

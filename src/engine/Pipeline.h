@@ -34,6 +34,7 @@ struct ConversionOptions {
   std::optional<ColourIndex> background;
   CharacterSet charset = CharacterSet::Upper;
   GlyphMask glyphs = AllGlyphs();  // best only: the glyphs a cell may take
+  bool refine = false;             // best, Structure metric: refined across cells
   int threads = 0;                 // best match: worker threads, 0 for as many as the machine has
 
   friend bool operator==(const ConversionOptions&, const ConversionOptions&) = default;

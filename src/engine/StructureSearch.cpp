@@ -147,7 +147,10 @@ void StructureSearch::Candidates(int background, std::size_t count,
     if (share + best_[g] + leastTerm_[g] > limit()) {
       continue;
     }
-    for (int f = 0; f < kColourCount; ++f) {
+    // A glyph that sets no pixel shows no foreground: one choice of it,
+    // in colour 0, as the search's tie rule takes it.
+    const int colours = glyphs_.count[g] == 0 ? 1 : kColourCount;
+    for (int f = 0; f < colours; ++f) {
       const std::int64_t plain = share + set_[f][g];
       if (plain + leastTerm_[g] > limit()) {
         continue;

@@ -59,7 +59,7 @@ class StructureSearch : public ExactSearch {
       const std::int32_t d = shown[k] - target_[k];
       distance += d * d;
     }
-    return std::int64_t{weights_.seen} * 64 * distance;
+    return static_cast<std::int64_t>(weights_.seen * 64.0 * distance + 0.5);
   }
 
   const SeenColours* seen_;

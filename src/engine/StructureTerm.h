@@ -22,7 +22,7 @@ namespace glyphmill {
 // the cells, takes both, as measured (bench/measure-quality.sh).
 struct StructureWeights {
   double structure = 0.01;
-  int seen = 0;  // per pixel of the squared distance, in whole units
+  double seen = 0;  // per pixel of the squared distance
 
   double Scale() const { return structure * 64.0 * 1024.0 * 1024.0; }
   friend bool operator==(const StructureWeights&, const StructureWeights&) = default;

@@ -130,6 +130,33 @@ TEST_F(Live, TheGlyphsChosenConvertAgain) {
   EXPECT_FALSE(Output() == CliOutput(picture, {"--mode", "best", "--scaling", "nearest"}));
 }
 
+// Refine converts again as the command line's --refine does; it applies to
+// the Structure metric without Floyd-St. only, and is remembered.
+TEST_F(Live, RefineConvertsAgainAndIsRemembered) {
+  const QString picture = MakePicture();
+  TickLiveAndBestMatch();
+  LoadPicture(picture);
+  WaitForWork(mainWindow.get());
+  auto* refine = Main<QCheckBox>("Refine");
+  EXPECT_TRUE(refine->isEnabled());
+  EXPECT_FALSE(refine->isChecked());
+  ClickItem(refine);
+  WaitForWork(mainWindow.get());
+  EXPECT_TRUE(Output() ==
+              CliOutput(picture, {"--mode", "best", "--scaling", "nearest", "--refine"}));
+  // Floyd-St. and the other metrics set it aside.
+  ClickItem(Main<QCheckBox>("FloydSteinberg"));
+  EXPECT_FALSE(refine->isEnabled());
+  ClickItem(Main<QCheckBox>("FloydSteinberg"));
+  Main<QComboBox>("MetricBox")->setCurrentIndex(0);  // Oklab
+  EXPECT_FALSE(refine->isEnabled());
+  Main<QComboBox>("MetricBox")->setCurrentIndex(3);  // Structure
+  EXPECT_TRUE(refine->isEnabled());
+  WaitForWork(mainWindow.get());
+  Restart();
+  EXPECT_TRUE(Main<QCheckBox>("Refine")->isChecked());
+}
+
 TEST_F(Live, DraggingThePictureConvertsEachPlacement) {
   const QString picture = MakePicture();
   TickLiveAndBestMatch();
