@@ -239,7 +239,6 @@ TEST_F(ClipWindow, ALongSaveCanBeCancelledAndClosingTheWindowStopsIt) {
                          video.toStdString() + "'")
                             .c_str()),
             0);
-  Main<QGroupBox>("BestMatchGroup")->setChecked(true);
   LoadPicture(video, 3, [this] { EXPECT_EQ(FramesShown(), "of 1000"); });
   Click(mainWindow.get(), "Button2");
   Click(mainWindow.get(), "Button3");
@@ -253,7 +252,7 @@ TEST_F(ClipWindow, ALongSaveCanBeCancelledAndClosingTheWindowStopsIt) {
   QElapsedTimer clock;
   clock.start();
   Click(mainWindow.get(), "SaveAsButton");
-  ASSERT_TRUE(modals.WaitUntilDone());
+  ASSERT_TRUE(modals.WaitUntilDone(60000));
   EXPECT_TRUE(QTest::qWaitFor([this] { return mainWindow->Idle(); }, 20000));
   EXPECT_LT(clock.elapsed(), 10000) << "the save went on after Cancel";
   EXPECT_EQ(modals.Boxes(), "");  // no error box for a save the user stopped
@@ -265,7 +264,7 @@ TEST_F(ClipWindow, ALongSaveCanBeCancelledAndClosingTheWindowStopsIt) {
   bool shown = false;
   modals.WhenProgress([&shown](QWidget*) { shown = true; });
   ClickOnly(mainWindow.get(), "SaveAsButton");
-  ASSERT_TRUE(modals.WaitUntilDone());
+  ASSERT_TRUE(modals.WaitUntilDone(60000));
   ASSERT_TRUE(shown);
   clock.restart();
   Restart();

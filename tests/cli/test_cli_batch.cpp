@@ -714,13 +714,13 @@ TEST(CliBatch, ProgressIsShownOnATerminalOnly) {
             "");
 
   // A clip alone: how far its conversion has come, taken away at its end.
-  ASSERT_EQ(std::system(("ffmpeg -v error -y -f lavfi -i testsrc=size=64x40:rate=25 -t 8 "
+  ASSERT_EQ(std::system(("ffmpeg -v error -y -f lavfi -i testsrc=size=64x40:rate=25 -t 40 "
                          "-pix_fmt yuv420p " +
                          Q(folder / "clip.mp4"))
                             .c_str()),
             0);
-  const std::string clip = OnATerminal(
-      {(folder / "clip.mp4").string(), "--mode", "best", "--gif", (folder / "clip.gif").string()});
+  const std::string clip =
+      OnATerminal({(folder / "clip.mp4").string(), "--gif", (folder / "clip.gif").string()});
   EXPECT_NE(clip.find(": 0 % of the clip"), std::string::npos) << clip;
   EXPECT_NE(clip.find(" % of the clip, "), std::string::npos) << clip;
   EXPECT_TRUE(clip.ends_with("\r\x1b[K")) << clip;

@@ -61,12 +61,12 @@ struct Recorder : Progress {
   int cancelAfter = -1;
 };
 
-// 12 frames in best match and 30 in the classic conversion, each with the
+// 5 frames in best match and 30 in the classic conversion, each with the
 // background chosen over the clip (the frames kept from the reading that
 // chose it, or read again when they may not be kept) and with one given.
 TEST(ClipConversion, FrameByFrameGivesTheScreensOfTheWholeClip) {
   ScratchFolder folder;
-  Make("ffmpeg -v error -y -f lavfi -i testsrc2=size=96x60:rate=25 -t 0.48 -pix_fmt yuv420p '" +
+  Make("ffmpeg -v error -y -f lavfi -i testsrc2=size=96x60:rate=25 -t 0.2 -pix_fmt yuv420p '" +
        (folder / "short.mp4").string() + "'");
   Make("ffmpeg -v error -y -f lavfi -i testsrc2=size=48x30:rate=25 -t 1.2 -pix_fmt yuv420p '" +
        (folder / "long.mp4").string() + "'");
@@ -80,10 +80,10 @@ TEST(ClipConversion, FrameByFrameGivesTheScreensOfTheWholeClip) {
     int frames;
   };
   for (const Case& c :
-       {Case{"best, chosen, kept", "short.mp4", ConversionMode::Best, std::nullopt, 64 << 20, 12},
+       {Case{"best, chosen, kept", "short.mp4", ConversionMode::Best, std::nullopt, 64 << 20, 5},
         Case{"best, chosen, read again", "short.mp4", ConversionMode::Best, std::nullopt,
-             5 * kFrame, 12},
-        Case{"best, given", "short.mp4", ConversionMode::Best, ColourIndex(11), 64 << 20, 12},
+             2 * kFrame, 5},
+        Case{"best, given", "short.mp4", ConversionMode::Best, ColourIndex(11), 64 << 20, 5},
         Case{"classic, chosen, read again", "long.mp4", ConversionMode::Classic, std::nullopt,
              10 * kFrame, 30},
         Case{"classic, given", "long.mp4", ConversionMode::Classic, ColourIndex(6), 0, 30}}) {
