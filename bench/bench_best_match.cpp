@@ -30,13 +30,14 @@ Picture BenchPicture() {
 }
 
 void BM_BestMatch(benchmark::State& state, std::optional<int> background, bool dither,
-                  Metric metric) {
+                  Metric metric, bool refine = false) {
   const Picture picture = BenchPicture();
   C64PetsciiImage model;
   BestMatchOptions options;
   options.background = background;
   options.dither = dither;
   options.metric = metric;
+  options.refine = refine;
   options.threads = static_cast<int>(state.range(0));
   for (auto _ : state) {
     benchmark::DoNotOptimize(BestMatch(picture, kVicePreset, options, model));
@@ -69,6 +70,11 @@ BENCHMARK_CAPTURE(BM_BestMatch, AutoBackgroundStructure, std::nullopt, false, Me
     ->Arg(2)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_BestMatch, FixedBackgroundStructure, 0, false, Metric::Structure)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond);
+// Refine: three backgrounds tried, each refined across the cells.
+BENCHMARK_CAPTURE(BM_BestMatch, Refine, std::nullopt, false, Metric::Structure, true)
     ->Arg(1)
     ->Arg(2)
     ->Unit(benchmark::kMillisecond);
