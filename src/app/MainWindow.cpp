@@ -397,29 +397,28 @@ void MainWindow::ConnectCommands() {
   brightnessGroup_->onClick = [this] { BrightnessChosen(); };
   backgroundGroup_->onClick = [this] { BackgroundChosen(); };
   connect(bestMatch_, &QGroupBox::toggled, this, &MainWindow::BestMatchChosen);
-  connect(metric_, &QComboBox::currentIndexChanged, this, [this](int index) {
-    if (!applying_ && index >= 0) {
-      state_.options.metric = kMetricChoices[static_cast<std::size_t>(index)];
-      RememberChoices();
-      ShowAvailability();
-      WantLive(true);
-    }
-  });
-  connect(floydSteinberg_, &QCheckBox::toggled, this, [this](bool on) {
-    if (!applying_) {
-      state_.options.floydSteinberg = on;
-      RememberChoices();
-      ShowAvailability();
-      WantLive(true);
-    }
-  });
-  connect(refine_, &QCheckBox::toggled, this, [this](bool on) {
-    if (!applying_) {
-      state_.options.refine = on;
-      RememberChoices();
-      WantLive(true);
-    }
-  });
+  // A best-match option the user changed: remembered, the controls that
+  // depend on it follow, and Live converts again.
+  const auto bestMatchOption = [this](auto change) {
+    return [this, change](auto value) {
+      if (!applying_) {
+        change(state_.options, value);
+        RememberChoices();
+        ShowAvailability();
+        WantLive(true);
+      }
+    };
+  };
+  connect(metric_, &QComboBox::currentIndexChanged, this,
+          bestMatchOption([](WindowOptions& options, int index) {
+            if (index >= 0) {
+              options.metric = kMetricChoices[static_cast<std::size_t>(index)];
+            }
+          }));
+  connect(floydSteinberg_, &QCheckBox::toggled, this,
+          bestMatchOption([](WindowOptions& options, bool on) { options.floydSteinberg = on; }));
+  connect(refine_, &QCheckBox::toggled, this,
+          bestMatchOption([](WindowOptions& options, bool on) { options.refine = on; }));
   connect(live_, &QCheckBox::toggled, this, &MainWindow::LiveChosen);
   livePreview_->onResult = [this](LiveResult& result) { ShowLive(result); };
 }

@@ -26,17 +26,22 @@ testing::ShellRun Loaded(const ScratchFolder& folder, const std::string& argumen
   return Shell(folder, "LD_DEBUG=files \"$CLI\" " + arguments);
 }
 
+// Half a second of ffmpeg's test picture, as MP4.
+void MakeClip(const std::filesystem::path& file) {
+  ASSERT_EQ(std::system(("ffmpeg -v error -y -f lavfi -i testsrc=size=64x40:rate=10 -t 0.5 "
+                         "-pix_fmt yuv420p " +
+                         Q(file))
+                            .c_str()),
+            0);
+}
+
 bool Mentions(const std::string& text, const std::string& library) {
   return text.find("file=" + library) != std::string::npos;
 }
 
 TEST(CliLibraries, APictureLoadsNoneOfTheLibrariesOfVideosAndPhotos) {
   ScratchFolder folder;
-  ASSERT_EQ(std::system(("ffmpeg -v error -y -f lavfi -i testsrc=size=64x40:rate=10 -t 0.5 "
-                         "-pix_fmt yuv420p " +
-                         Q(folder / "clip.mp4"))
-                            .c_str()),
-            0);
+  MakeClip(folder / "clip.mp4");
   for (const char* picture : {"quadrants.png", "quadrants.jpg"}) {
     for (const char* mode : {"classic", "best"}) {
       const auto run = Loaded(
@@ -63,11 +68,7 @@ TEST(CliLibraries, APictureLoadsNoneOfTheLibrariesOfVideosAndPhotos) {
 // The program built to look for libraries that are not there.
 TEST(CliLibraries, AMissingLibraryIsNamedWithItsPackage) {
   ScratchFolder folder;
-  ASSERT_EQ(std::system(("ffmpeg -v error -y -f lavfi -i testsrc=size=64x40:rate=10 -t 0.5 "
-                         "-pix_fmt yuv420p " +
-                         Q(folder / "clip.mp4"))
-                            .c_str()),
-            0);
+  MakeClip(folder / "clip.mp4");
   const std::string cli = "\"" GLYPHMILL_CLI_WITHOUT_MEDIA "\" ";
   const auto video =
       Shell(folder, cli + Q(folder / "clip.mp4") + " " + Q(kData + "/quadrants.png") +
