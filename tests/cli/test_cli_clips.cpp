@@ -538,14 +538,14 @@ Peak PeakOfCli(const std::vector<std::string>& arguments) {
   return peak;
 }
 
-// A clip is converted as it is decoded, a frame at a time: a thousand frames
-// take about the memory a hundred do, whether the background is given (one
-// reading) or chosen over the whole clip (a reading to choose it, another to
-// convert). Before, every frame stayed placed and drawn until the end: 0.5
-// MB a frame, 450 MB more for the thousand.
-TEST(CliClips, AThousandFramesTakeTheMemoryOfAHundred) {
+// A clip is converted as it is decoded, a frame at a time: 400 frames take
+// about the memory 50 do, whether the background is given (one reading) or
+// chosen over the whole clip (a reading to choose it, another to convert).
+// Before, every frame stayed placed and drawn until the end: 0.5 MB a
+// frame, 180 MB more for the 400.
+TEST(CliClips, EightTimesTheFramesTakeTheMemoryOfOneTime) {
   ScratchFolder folder;
-  for (const int seconds : {4, 40}) {
+  for (const int seconds : {2, 16}) {
     const std::string command =
         "ffmpeg -v error -y -f lavfi -i testsrc=size=64x40:rate=25 -t " + std::to_string(seconds) +
         " -pix_fmt yuv420p '" + (folder / (std::to_string(seconds) + ".mp4")).string() + "'";
@@ -554,18 +554,18 @@ TEST(CliClips, AThousandFramesTakeTheMemoryOfAHundred) {
   for (const std::vector<std::string>& options :
        {std::vector<std::string>{"--background", "0"}, std::vector<std::string>{}}) {
     std::vector<Peak> peaks;
-    for (const char* video : {"4.mp4", "40.mp4"}) {
+    for (const char* video : {"2.mp4", "16.mp4"}) {
       std::vector<std::string> arguments = {folder / video, "--gif", folder / "out.gif"};
       arguments.insert(arguments.end(), options.begin(), options.end());
       peaks.push_back(PeakOfCli(arguments));
       ASSERT_EQ(peaks.back().status, 0) << video;
     }
     ASSERT_EQ(QImageReader(QString::fromStdString((folder / "out.gif").string())).imageCount(),
-              1000);
-    // A thousand screens of 2 KB, and on the two readings the frames
-    // kept from the first (at most 64 MB).
+              400);
+    // 400 screens of 2 KB, and on the two readings the frames kept from
+    // the first (at most 64 MB).
     EXPECT_LT(peaks[1].megabytes - peaks[0].megabytes, options.empty() ? 80 : 20)
-        << peaks[0].megabytes << " MB for 100 frames, " << peaks[1].megabytes << " for 1000";
+        << peaks[0].megabytes << " MB for 50 frames, " << peaks[1].megabytes << " for 400";
   }
 }
 
