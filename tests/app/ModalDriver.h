@@ -127,12 +127,14 @@ class ModalDriver : public QObject {
   bool WaitUntilDone(int milliseconds = 30000) {
     QElapsedTimer clock;
     clock.start();
-    while (!steps_.empty() && clock.elapsed() < milliseconds) {
+    while (!Done() && clock.elapsed() < milliseconds) {
       QTest::qWait(5);
     }
-    return steps_.empty();
+    return Done();
   }
-  bool Done() const { return steps_.empty(); }
+  // Every expected window taken, and each answer under way (not merely
+  // queued behind the poll that took it).
+  bool Done() const { return steps_.empty() && queued_ == 0; }
 
   // The modal windows answered so far, in order.
   std::vector<SeenModal> seen;
@@ -252,7 +254,9 @@ class ModalDriver : public QObject {
     steps_.erase(step);
     // Run outside this timer's slot, so that a window the step opens gets
     // its own answers from later polls.
-    QTimer::singleShot(0, modal, [taken, window = QPointer<QWidget>(modal)] {
+    ++queued_;
+    QTimer::singleShot(0, this, [this, taken, window = QPointer<QWidget>(modal)] {
+      --queued_;
       if (window) {
         taken.act(window);
       }
@@ -262,6 +266,7 @@ class ModalDriver : public QObject {
   QTimer poll_;
   std::deque<Step> steps_;
   std::vector<Fresh> fresh_;
+  int queued_ = 0;  // answers taken whose action has not started yet
 };
 
 }  // namespace glyphmill::testing
