@@ -19,6 +19,7 @@
 #include "app/Dialogs.h"
 #include "app/LoadDialog.h"
 #include "app/WindowState.h"
+#include "app/Worker.h"
 
 namespace {
 
@@ -48,7 +49,8 @@ void WaitUntilIdle(const LoadDialog& dialog) {
 void BM_LiveUpdate(benchmark::State& state, FitMode fit, bool smooth) {
   const QTemporaryDir folder;
   QtDialogService dialogs;
-  LoadDialog dialog(dialogs);
+  WorkPool work;
+  LoadDialog dialog(dialogs, work);
   WindowState window;
   window.options.bestMatch = true;
   dialog.SetLive(

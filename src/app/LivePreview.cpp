@@ -28,7 +28,8 @@ LiveResult ConvertLive(const LiveJob& job) {
   return result;
 }
 
-LivePreview::LivePreview(QObject* parent) : QObject(parent), worker_(new Worker(this)) {}
+LivePreview::LivePreview(WorkPool& work, QObject* parent)
+    : QObject(parent), worker_(new Worker(work, this)) {}
 
 void LivePreview::Want(std::function<LiveJob()> job) {
   wanted_ = std::move(job);

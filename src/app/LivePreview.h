@@ -16,6 +16,7 @@
 namespace glyphmill {
 
 class Worker;
+class WorkPool;
 
 // What one live conversion starts from.
 struct LiveJob {
@@ -53,7 +54,7 @@ LiveResult ConvertLive(const LiveJob& job);
 
 class LivePreview : public QObject {
  public:
-  explicit LivePreview(QObject* parent = nullptr);
+  explicit LivePreview(WorkPool& work, QObject* parent = nullptr);
 
   // The newest wish: `job` makes the work from the state of the moment the
   // thread is free for it.

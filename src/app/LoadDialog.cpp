@@ -27,12 +27,12 @@
 #include "engine/SmoothScaling.h"
 
 namespace glyphmill {
-LoadDialog::LoadDialog(DialogService& dialogs, QWidget* parent)
+LoadDialog::LoadDialog(DialogService& dialogs, WorkPool& work, QWidget* parent)
     : QDialog(parent),
       dialogs_(dialogs),
-      worker_(new Worker(this)),
-      counter_(new Worker(this)),
-      livePreview_(new LivePreview(this)) {
+      worker_(new Worker(work, this)),
+      counter_(new Worker(work, this)),
+      livePreview_(new LivePreview(work, this)) {
   setObjectName("Form2");
   setWindowTitle("Load input picture:");
   setWindowFlags(Qt::Tool | Qt::WindowCloseButtonHint | Qt::WindowTitleHint);

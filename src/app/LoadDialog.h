@@ -38,6 +38,7 @@ class DialogService;
 class PictureView;
 class UpDown;
 class Worker;
+class WorkPool;
 
 // A file of several frames as "Done" hands it over: the frame placed, and
 // how every frame of it is placed.
@@ -55,7 +56,7 @@ class LoadDialog : public QDialog {
   Q_OBJECT
 
  public:
-  LoadDialog(DialogService& dialogs, QWidget* parent = nullptr);
+  LoadDialog(DialogService& dialogs, WorkPool& work, QWidget* parent = nullptr);
   // Stops a count of frames in hand, so that closing does not wait for it.
   ~LoadDialog() override;
 

@@ -94,12 +94,12 @@ QPushButton* CommandButton(const char* name, const QString& caption, const QStri
 
 }  // namespace
 
-MainWindow::MainWindow(DialogService& dialogs, Settings* settings, QWidget* parent)
+MainWindow::MainWindow(DialogService& dialogs, WorkPool& work, Settings* settings, QWidget* parent)
     : QWidget(parent),
       dialogs_(dialogs),
       settings_(settings),
-      worker_(new Worker(this)),
-      livePreview_(new LivePreview(this)) {
+      worker_(new Worker(work, this)),
+      livePreview_(new LivePreview(work, this)) {
   setObjectName("Form1");
   setWindowTitle("Glyphmill converter");
   setWindowIcon(ProgramIcon());

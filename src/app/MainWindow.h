@@ -52,8 +52,8 @@ class MainWindow : public QWidget {
  public:
   // With settings, the window starts with the choices of the last run and
   // remembers every change.
-  explicit MainWindow(DialogService& dialogs, Settings* settings = nullptr,
-                      QWidget* parent = nullptr);
+  MainWindow(DialogService& dialogs, WorkPool& work, Settings* settings = nullptr,
+             QWidget* parent = nullptr);
   ~MainWindow() override;
 
   // The other three windows, created after this one; the remembered

@@ -21,6 +21,7 @@
 #include "app/Dialogs.h"
 #include "app/DroppedFile.h"
 #include "app/FixedLayout.h"
+#include "app/Worker.h"
 #include "conversion/Messages.h"
 #include "engine/Integer.h"
 #include "engine/Presets.h"
@@ -135,8 +136,8 @@ class CellEditor : public QStyledItemDelegate {
 
 }  // namespace
 
-PaletteDialog::PaletteDialog(DialogService& dialogs, QWidget* parent)
-    : QDialog(parent), dialogs_(dialogs) {
+PaletteDialog::PaletteDialog(DialogService& dialogs, WorkPool& work, QWidget* parent)
+    : QDialog(parent), dialogs_(dialogs), files_(new Worker(work, this)) {
   setObjectName("Form3");
   setAcceptDrops(true);
   setWindowTitle("C64 palette");
@@ -377,6 +378,9 @@ std::optional<Palette> PaletteDialog::GridPalette(int* badColumn, int* badRow) c
 }
 
 void PaletteDialog::Accept() {
+  if (Busy()) {
+    return;  // the file's colours are not in the grid yet
+  }
   int column = 0;
   int row = 0;
   const auto palette = GridPalette(&column, &row);
@@ -410,7 +414,24 @@ void PaletteDialog::UseColodore() {
   ApplyPreset(colodorePreset_);
 }
 
+bool PaletteDialog::Busy() const {
+  return files_->Busy();
+}
+
+// A palette file may sit on a slow or hung share: the dialog keeps drawing
+// and shows that it waits.
+void PaletteDialog::ShowBusy(bool busy) {
+  if (busy) {
+    setCursor(Qt::BusyCursor);
+  } else {
+    unsetCursor();
+  }
+}
+
 void PaletteDialog::LoadFromFile() {
+  if (Busy()) {
+    return;
+  }
   const auto file = dialogs_.OpenFile(this, kLoadPalette);
   if (file) {
     LoadPaletteFrom(file->path);
@@ -435,22 +456,31 @@ void PaletteDialog::dropEvent(QDropEvent* event) {
 
 // The file's colours go into the grid, waiting for Ok as typed ones do.
 void PaletteDialog::LoadPaletteFrom(const QString& path) {
-  const auto loaded = LoadPaletteFile(QFile::encodeName(path).toStdString());
-  if (!loaded) {
-    dialogs_.ShowError(this, "Load error:",
-                       Text(kCantLoadPalette) + "\n" + QFileInfo(path).fileName() + ": " +
-                           QString::fromStdString(loaded.Failure().Text()));
-    FillGrid();
-    return;
-  }
-  for (int row = 0; row < 16; ++row) {
-    for (int channel = 1; channel <= 3; ++channel) {
-      SetCellText(channel, row, QString::number(Channel((*loaded)[row], channel)));
-    }
-  }
+  ShowBusy(true);
+  const std::filesystem::path source = QFile::encodeName(path).toStdString();
+  files_->Run<Result<Palette>>(
+      [source] { return LoadPaletteFile(source); },
+      [this, path](Result<Palette>& loaded) {
+        ShowBusy(false);
+        if (!loaded) {
+          dialogs_.ShowError(this, "Load error:",
+                             Text(kCantLoadPalette) + "\n" + QFileInfo(path).fileName() + ": " +
+                                 QString::fromStdString(loaded.Failure().Text()));
+          FillGrid();
+          return;
+        }
+        for (int row = 0; row < 16; ++row) {
+          for (int channel = 1; channel <= 3; ++channel) {
+            SetCellText(channel, row, QString::number(Channel((*loaded)[row], channel)));
+          }
+        }
+      });
 }
 
 void PaletteDialog::SaveToFile() {
+  if (Busy()) {
+    return;
+  }
   const auto file = dialogs_.SaveFile(this, kSavePalette);
   if (!file) {
     return;
@@ -465,12 +495,18 @@ void PaletteDialog::SaveToFile() {
                                .arg(kChannelNames[column], CellText(0, row)));
     return;
   }
-  const Result<void> saved = SavePaletteFile(QFile::encodeName(file->path).toStdString(), *palette);
-  if (!saved) {
-    dialogs_.ShowError(
-        this, "Save error:",
-        Text(kCantSavePalette) + "\n" + QString::fromStdString(saved.Failure().Text()));
-  }
+  ShowBusy(true);
+  const std::filesystem::path target = QFile::encodeName(file->path).toStdString();
+  files_->Run<Result<void>>(
+      [target, colours = *palette] { return SavePaletteFile(target, colours); },
+      [this](Result<void>& saved) {
+        ShowBusy(false);
+        if (!saved) {
+          dialogs_.ShowError(
+              this, "Save error:",
+              Text(kCantSavePalette) + "\n" + QString::fromStdString(saved.Failure().Text()));
+        }
+      });
 }
 
 }  // namespace glyphmill

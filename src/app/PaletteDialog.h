@@ -14,6 +14,8 @@ class QTableWidget;
 namespace glyphmill {
 
 class DialogService;
+class WorkPool;
+class Worker;
 
 // An optional sign and decimal digits, within 32 bits; nullopt otherwise.
 std::optional<int> CellInteger(const QString& text);
@@ -22,7 +24,7 @@ class PaletteDialog : public QDialog {
   Q_OBJECT
 
  public:
-  PaletteDialog(DialogService& dialogs, QWidget* parent = nullptr);
+  PaletteDialog(DialogService& dialogs, WorkPool& work, QWidget* parent = nullptr);
 
   // What the dialog edits; the presets stay as built.
   Palette dialogPalette;
@@ -40,6 +42,9 @@ class PaletteDialog : public QDialog {
   void LoadFromFile();  // Load
   void LoadPaletteFrom(const QString& path);
   void SaveToFile();  // Save
+  // A palette file being read or written (off the GUI thread); Ok, Load and
+  // Save wait for it.
+  bool Busy() const;
 
   QTableWidget* Grid() const { return grid_; }
 
@@ -72,7 +77,10 @@ class PaletteDialog : public QDialog {
   // that is no integer when one is not.
   std::optional<Palette> GridPalette(int* badColumn = nullptr, int* badRow = nullptr) const;
 
+  void ShowBusy(bool busy);
+
   DialogService& dialogs_;
+  Worker* files_;
   Palette vicePreset_{};
   Palette ccsPreset_{};
   Palette peptoPreset_{};

@@ -51,11 +51,13 @@ int main(int argc, char* argv[]) {
     glyphmill::Settings settings;
     glyphmill::QtDialogService dialogs(&settings);
     // The four windows, each created once, in this order; the dialogs belong
-    // to the main window and go with it.
-    glyphmill::MainWindow mainWindow(dialogs, &settings);
+    // to the main window and go with it. Their background work shares one
+    // pool of threads, which outlives them.
+    glyphmill::WorkPool work;
+    glyphmill::MainWindow mainWindow(dialogs, work, &settings);
     auto* about = new glyphmill::AboutBox(&mainWindow);
-    auto* loadDialog = new glyphmill::LoadDialog(dialogs, &mainWindow);
-    auto* paletteDialog = new glyphmill::PaletteDialog(dialogs, &mainWindow);
+    auto* loadDialog = new glyphmill::LoadDialog(dialogs, work, &mainWindow);
+    auto* paletteDialog = new glyphmill::PaletteDialog(dialogs, work, &mainWindow);
     mainWindow.SetWindows(about, loadDialog, paletteDialog);
     mainWindow.show();
     // `glyphmill photo.jpg`, as a file manager's "Open with" starts it: the

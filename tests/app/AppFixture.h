@@ -100,10 +100,10 @@ class AppFixture : public ::testing::Test {
   void Start() {
     settings = std::make_unique<Settings>();
     dialogs = std::make_unique<QtDialogService>(settings.get());
-    mainWindow = std::make_unique<MainWindow>(*dialogs, settings.get());
+    mainWindow = std::make_unique<MainWindow>(*dialogs, work, settings.get());
     about = new AboutBox(mainWindow.get());
-    loadDialog = new LoadDialog(*dialogs, mainWindow.get());
-    paletteDialog = new PaletteDialog(*dialogs, mainWindow.get());
+    loadDialog = new LoadDialog(*dialogs, work, mainWindow.get());
+    paletteDialog = new PaletteDialog(*dialogs, work, mainWindow.get());
     mainWindow->SetWindows(about, loadDialog, paletteDialog);
     mainWindow->show();
     EXPECT_TRUE(WaitUntilActive(mainWindow.get()));
@@ -142,6 +142,8 @@ class AppFixture : public ::testing::Test {
       EXPECT_TRUE(QTest::qWaitFor([this] { return mainWindow->Idle(); }, kWorkPatience));
     } else if (window == loadDialog) {
       EXPECT_TRUE(QTest::qWaitFor([this] { return !loadDialog->Busy(); }, kWorkPatience));
+    } else if (window == paletteDialog) {
+      EXPECT_TRUE(QTest::qWaitFor([this] { return !paletteDialog->Busy(); }, kWorkPatience));
     }
   }
   // Radio buttons and check boxes react to clicks on their indicator and text
@@ -186,6 +188,7 @@ class AppFixture : public ::testing::Test {
   }
 
   ModalDriver modals;
+  WorkPool work;  // outlives the windows, as in the program
   std::unique_ptr<Settings> settings;
   std::unique_ptr<QtDialogService> dialogs;
   std::unique_ptr<MainWindow> mainWindow;

@@ -214,6 +214,7 @@ TEST_F(Desktop, APaletteFileDroppedOnThePaletteDialogLoadsIt) {
   modals.When(paletteDialog, [this] {
     Drop(paletteDialog, *Files({TempPath("ccs.bin")}));
     QTest::qWait(50);  // the drop is taken after the drag ends
+    WaitForWork(paletteDialog);
     modals.AnswerBox();
     Drop(paletteDialog, *Files({QDir::tempPath()}));
     EXPECT_TRUE(QTest::qWaitFor([this] { return modals.BoxCount() == 1; },

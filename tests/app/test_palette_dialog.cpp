@@ -7,8 +7,13 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QTableWidget>
+#include <atomic>
+#include <chrono>
 #include <fstream>
 #include <iterator>
+#include <thread>
+
+#include <sys/stat.h>
 
 #include "AppFixture.h"
 #include "engine/ColourReduction.h"
@@ -460,6 +465,38 @@ TEST_F(PaletteDialog, PaletteFilesSaveAndLoadTheGrid) {
       QFile::remove(TempPath(name));
     }
   });
+}
+
+// A palette file on a share that hangs (here a FIFO whose writer comes a
+// second late) does not freeze the dialog: Load returns at once, Ok waits
+// for the file's colours, which then fill the grid.
+TEST_F(PaletteDialog, AFileThatIsSlowToComeLeavesTheDialogResponsive) {
+  const QString fifo = TempPath("slow.bin");
+  QFile::remove(fifo);
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  std::atomic<bool> written = false;
+  std::thread writer([&] {
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const auto bytes = EncodePaletteFile(kPeptoPreset);
+    std::ofstream(fifo.toStdString(), std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::ssize(bytes));
+    written = true;
+  });
+  InDialog([&] {
+    modals.ChooseFile(fifo);
+    ClickOnly(paletteDialog, "Button6");
+    EXPECT_FALSE(written) << "Load waited for the file";
+    EXPECT_TRUE(paletteDialog->Busy());
+    Click(paletteDialog, "Button1");  // Ok: not before the file has come
+    EXPECT_TRUE(paletteDialog->isVisible());
+    WaitForWork(paletteDialog);
+    EXPECT_TRUE(written);
+    EXPECT_EQ(Cell(1, 2), "104");  // Pepto's red
+    Click(paletteDialog, "Button1");
+  });
+  writer.join();
+  EXPECT_EQ(mainWindow->MainPalette(), kPeptoPreset);
+  QFile::remove(fifo);
 }
 
 TEST_F(PaletteDialog, LoadedValuesGoWithCancelAndComeInWithOk) {
