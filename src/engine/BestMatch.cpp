@@ -23,7 +23,6 @@ constexpr double kOklabScale = 1024.0;
 
 using best_match::CellChoice;
 using best_match::CellSearch;
-using best_match::GlyphSet;
 using best_match::PaletteSpace;
 using best_match::Point;
 using best_match::SearchSetup;
@@ -214,7 +213,7 @@ std::vector<CellChoice> ChooseDithered(const std::vector<Point>& start,
                                        const std::vector<CellTarget>& targets,
                                        const SearchSetup& setup, const BestMatchOptions& options,
                                        int background) {
-  const GlyphSet& glyphs = setup.Glyphs();
+  const Charset& glyphs = setup.Glyphs();
   const PaletteSpace& palette = setup.Space();
   struct Working {
     float c[3];
@@ -256,7 +255,7 @@ std::vector<CellChoice> ChooseDithered(const std::vector<Point>& start,
     choices[static_cast<std::size_t>(cell)] = choice;
 
     std::array<std::array<float, 3>, 64> residual{};
-    const CellBitmap& rows = glyphs.rows[choice.code];
+    const CellBitmap& rows = glyphs.Glyph(choice.code);
     for (int i = 0; i < 64; ++i) {
       const bool set = (rows[static_cast<std::size_t>(i / 8)] >> (7 - i % 8)) & 1;
       const Point& shown = palette.point[set ? choice.foreground : background];
@@ -448,7 +447,7 @@ BestMatchResult BestMatch(const Picture& picture, const Palette& palette,
   for (int cell = 0; cell < kScreenCells; ++cell) {
     const CellChoice& choice = cells[static_cast<std::size_t>(cell)];
     model.PutCell(ColourIndex(choice.foreground), ScreenCode(choice.code), cell);
-    const int set = setup.Glyphs().count[choice.code];
+    const int set = setup.Glyphs().Counts()[choice.code];
     result.counts[choice.foreground] += set;
     result.counts[result.background] += 64 - set;
   }

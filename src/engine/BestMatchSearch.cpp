@@ -16,32 +16,6 @@
 
 namespace glyphmill::best_match {
 
-GlyphSet::GlyphSet(const Charset& charset, const GlyphMask& mask) {
-  const GlyphMask withSpace = WithSpace(mask);
-  for (int code = 0; code < 256; ++code) {
-    allowed[code] = withSpace.test(static_cast<std::size_t>(code));
-    restricted = restricted || !allowed[code];
-    rows[code] = charset.Glyph(code);
-    int set = 0;
-    for (const std::uint8_t row : rows[code]) {
-      set += std::popcount(row);
-    }
-    count[code] = set;
-  }
-  for (int code = 0; code < 256; ++code) {
-    const bool reverse =
-        code >= 128 && std::equal(rows[code].begin(), rows[code].end(), rows[code - 128].begin(),
-                                  [](std::uint8_t a, std::uint8_t b) {
-                                    return a == static_cast<std::uint8_t>(~b);
-                                  });
-    if (reverse) {
-      reversed.push_back({code, code - 128});
-    } else {
-      summed.push_back(code);
-    }
-  }
-}
-
 PaletteSpace::PaletteSpace(const PixelError& error) {
   for (int c = 0; c < kColourCount; ++c) {
     point[c] = error.OfColour(c);
@@ -75,7 +49,7 @@ struct SearchSetup::Blur {
   float sum = 0;                              // 1' M 1
   std::array<float, 256> alpha{}, beta{}, gamma{};
 
-  explicit Blur(const GlyphSet& glyphs) {
+  explicit Blur(const Charset& glyphs) {
     std::array<std::array<double, 64>, 64> b{};
     for (int p = 0; p < 64; ++p) {
       double total = 0;
@@ -112,12 +86,12 @@ struct SearchSetup::Blur {
     for (int g = 0; g < 256; ++g) {
       double a = 0, bb = 0;
       for (int p = 0; p < 64; ++p) {
-        if (!glyphs.Set(g, p)) {
+        if (!glyphs.Sets(g, p)) {
           continue;
         }
         for (int q = 0; q < 64; ++q) {
           a += full[p][q];
-          bb += glyphs.Set(g, q) ? full[p][q] : 0.0;
+          bb += glyphs.Sets(g, q) ? full[p][q] : 0.0;
         }
       }
       alpha[g] = static_cast<float>(a);
@@ -148,7 +122,7 @@ float Least(const std::array<float, 256>& v) {
 
 class PerceptualSearch : public CellSearch {
  public:
-  PerceptualSearch(const GlyphSet& glyphs, const PaletteSpace& palette,
+  PerceptualSearch(const Charset& glyphs, const PaletteSpace& palette,
                    const SearchSetup::Blur& blur)
       : glyphs_(glyphs), palette_(palette), blur_(blur) {}
 
@@ -206,9 +180,9 @@ class PerceptualSearch : public CellSearch {
         f[g] = blur_.beta[g] * length_[c] - 2 * dot;
         h[g] = 2 * dot + (blur_.beta[g] - 2 * blur_.alpha[g]) * length_[c];
       }
-      if (glyphs_.restricted) {  // a glyph left out is never the least
+      if (glyphs_.Restricted()) {  // a glyph left out is never the least
         for (int g = 0; g < 256; ++g) {
-          f[g] = glyphs_.allowed[g] ? f[g] : std::numeric_limits<float>::infinity();
+          f[g] = glyphs_.Allowed(g) ? f[g] : std::numeric_limits<float>::infinity();
         }
       }
       for (int d = 0; d < kColourCount; ++d) {
@@ -263,8 +237,8 @@ class PerceptualSearch : public CellSearch {
         total[k] += table[255][k];
       }
     }
-    for (const int g : glyphs_.summed) {
-      const CellBitmap& rows = glyphs_.rows[g];
+    for (const int g : glyphs_.Summed()) {
+      const CellBitmap& rows = glyphs_.Glyph(g);
       for (int k = 0; k < 3; ++k) {
         float s = 0;
         for (int r = 0; r < 8; ++r) {
@@ -273,14 +247,14 @@ class PerceptualSearch : public CellSearch {
         w_[k][g] = s;
       }
     }
-    for (const auto& [g, partner] : glyphs_.reversed) {
+    for (const auto& [g, partner] : glyphs_.Reversed()) {
       for (int k = 0; k < 3; ++k) {
         w_[k][g] = total[k] - w_[k][partner];
       }
     }
   }
 
-  const GlyphSet& glyphs_;
+  const Charset& glyphs_;
   const PaletteSpace& palette_;
   const SearchSetup::Blur& blur_;
   std::array<std::array<float, 256>, 3> w_{};
@@ -337,7 +311,7 @@ SearchSetup::SearchSetup(Metric metric, const Palette& palette, const Charset& c
                          const GlyphMask& allowed, StructureWeights weights)
     : metric_(metric),
       error_(metric, palette),
-      glyphs_(charset, allowed),
+      glyphs_(charset.Allowing(allowed)),
       space_(error_),
       weights_(weights) {
   if (metric == Metric::Perceptual) {

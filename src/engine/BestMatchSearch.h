@@ -17,22 +17,6 @@ namespace glyphmill::best_match {
 class StructureSearch;
 using Point = PixelError::Point;
 
-// The glyphs of one character set: their rows and how many pixels they set.
-// In the C64's sets almost every code from 128 on is the reverse of the code
-// 128 below it; the searches sum those as the cell's total minus the partner.
-struct GlyphSet {
-  std::array<CellBitmap, 256> rows{};
-  std::array<std::int32_t, 256> count{};
-  std::vector<int> summed;                    // codes whose points are added up
-  std::vector<std::pair<int, int>> reversed;  // code and the code it reverses
-  // The glyphs a cell may take; the searches choose among these only.
-  std::array<bool, 256> allowed{};
-  bool restricted = false;  // some are left out
-
-  GlyphSet(const Charset& charset, const GlyphMask& allowed);
-  bool Set(int code, int pixel) const { return (rows[code][pixel / 8] >> (7 - pixel % 8)) & 1; }
-};
-
 // The palette in the metric's space: coordinates and squared length.
 struct PaletteSpace {
   std::array<Point, kColourCount> point{};
@@ -103,7 +87,7 @@ class SearchSetup {
   // The Structure metric's search itself, for its lists of candidates.
   std::unique_ptr<StructureSearch> MakeStructureSearch() const;
   const PixelError& Error() const { return error_; }
-  const GlyphSet& Glyphs() const { return glyphs_; }
+  const Charset& Glyphs() const { return glyphs_; }
   const PaletteSpace& Space() const { return space_; }
   const StructureWeights& Weights() const { return weights_; }
   // The Structure metric's table of what two colours show from a distance
@@ -115,7 +99,7 @@ class SearchSetup {
  private:
   Metric metric_;
   PixelError error_;
-  GlyphSet glyphs_;
+  Charset glyphs_;  // the glyphs a cell may take
   PaletteSpace space_;
   StructureWeights weights_;
   std::unique_ptr<const Blur> blur_;

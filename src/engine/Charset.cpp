@@ -1,5 +1,6 @@
 #include "engine/Charset.h"
 
+#include <algorithm>
 #include <bit>
 
 namespace glyphmill {
@@ -31,7 +32,33 @@ Charset::Charset(const CharsetRom& rom, CharacterSet set) : set_(set) {
       rows[k] = rom[(first + code) * 8 + k];
     }
     masks_[code] = PackRows(rows);
+    counts_[code] = std::popcount(masks_[code]);
   }
+  for (std::size_t code = 0; code < 256; ++code) {
+    const CellBitmap& rows = rows_[code];
+    const bool reverse =
+        code >= 128 && std::equal(rows.begin(), rows.end(), rows_[code - 128].begin(),
+                                  [](std::uint8_t a, std::uint8_t b) {
+                                    return a == static_cast<std::uint8_t>(~b);
+                                  });
+    if (reverse) {
+      reversed_.push_back({static_cast<int>(code), static_cast<int>(code - 128)});
+    } else {
+      summed_.push_back(static_cast<int>(code));
+    }
+  }
+  allowed_.fill(true);
+}
+
+Charset Charset::Allowing(const GlyphMask& allowed) const {
+  Charset chosen = *this;
+  const GlyphMask withSpace = WithSpace(allowed);
+  chosen.restricted_ = false;
+  for (std::size_t code = 0; code < 256; ++code) {
+    chosen.allowed_[code] = withSpace.test(code);
+    chosen.restricted_ = chosen.restricted_ || !chosen.allowed_[code];
+  }
+  return chosen;
 }
 
 const Charset& Charset::Of(CharacterSet set) {

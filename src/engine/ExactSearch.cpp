@@ -54,7 +54,7 @@ void ExactSearch::Load(const std::array<Point, 64>& points) {
     const std::int32_t length = palette_.length[c] + penalty_[c];
     auto& row = set_[c];
     for (int g = 0; g < 256; ++g) {
-      row[g] = glyphs_.count[g] * length -
+      row[g] = glyphs_.Counts()[g] * length -
                2 * (y.c[0] * sum_[0][g] + y.c[1] * sum_[1][g] + y.c[2] * sum_[2][g]);
     }
   }
@@ -68,7 +68,7 @@ void ExactSearch::Load(const std::array<Point, 64>& points) {
       bestColour_[g] = lower ? static_cast<std::uint8_t>(c) : bestColour_[g];
     }
   }
-  if (glyphs_.restricted) {
+  if (glyphs_.Restricted()) {
     ShutOut();
   }
 }
@@ -83,7 +83,7 @@ void ExactSearch::ShutOut() {
   }
   const std::int32_t spaceReach = best_[kSpaceCode] - spaceLow;
   for (int g = 0; g < 256; ++g) {
-    if (glyphs_.allowed[g]) {
+    if (glyphs_.Allowed(g)) {
       continue;
     }
     std::int32_t high = set_[0][g];
@@ -130,8 +130,8 @@ void ExactSearch::SumGlyphPoints(const std::array<Point, 64>& points,
       table[pattern] = left[pattern >> 4] + right[pattern & 15];
     }
   }
-  for (const int g : glyphs_.summed) {
-    const CellBitmap& rows = glyphs_.rows[g];
+  for (const int g : glyphs_.Summed()) {
+    const CellBitmap& rows = glyphs_.Glyph(g);
     const Lanes sum =
         ((tables[0][rows[0]] + tables[1][rows[1]]) + (tables[2][rows[2]] + tables[3][rows[3]])) +
         ((tables[4][rows[4]] + tables[5][rows[5]]) + (tables[6][rows[6]] + tables[7][rows[7]]));
@@ -141,7 +141,7 @@ void ExactSearch::SumGlyphPoints(const std::array<Point, 64>& points,
       sum_[k][g] = lanes[k];
     }
   }
-  for (const auto& [g, partner] : glyphs_.reversed) {
+  for (const auto& [g, partner] : glyphs_.Reversed()) {
     for (int k = 0; k < 3; ++k) {
       sum_[k][g] = total[k] - sum_[k][partner];
     }

@@ -18,7 +18,7 @@ namespace glyphmill::best_match {
 
 class ExactSearch : public CellSearch {
  public:
-  ExactSearch(const GlyphSet& glyphs, const PaletteSpace& palette)
+  ExactSearch(const Charset& glyphs, const PaletteSpace& palette)
       : glyphs_(glyphs), palette_(palette) {}
 
   void Load(const std::array<Point, 64>& points) override;
@@ -36,7 +36,7 @@ class ExactSearch : public CellSearch {
   void SumGlyphPoints(const std::array<Point, 64>& points, const std::int32_t (&total)[3]);
   void ShutOut();
 
-  const GlyphSet& glyphs_;
+  const Charset& glyphs_;
   const PaletteSpace& palette_;
   std::array<std::array<std::int32_t, 256>, 3> sum_{};             // X(g)
   std::array<std::array<std::int32_t, 256>, kColourCount> set_{};  // P_c(g)

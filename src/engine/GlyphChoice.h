@@ -4,7 +4,6 @@
 // keep to a house set of blocks and lines. The space (code 32) is always
 // allowed, so every cell has a choice.
 
-#include <bitset>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,20 +12,6 @@
 #include "engine/Charset.h"
 
 namespace glyphmill {
-
-// Bit c allows screen code c.
-using GlyphMask = std::bitset<256>;
-
-inline constexpr int kSpaceCode = 32;
-
-inline GlyphMask AllGlyphs() {
-  return ~GlyphMask();
-}
-
-// The mask with the space added, as a search uses it.
-inline GlyphMask WithSpace(GlyphMask mask) {
-  return mask.set(kSpaceCode);
-}
 
 // Whether a mask leaves a search anything but blank cells: a glyph other
 // than the space (32) and the shifted space (96), both without a pixel.

@@ -77,7 +77,7 @@ ScreenObjective::ScreenObjective(const Picture& picture, const Palette& palette,
 
 std::array<ScreenObjective::Quadrant, 4> ScreenObjective::Render(
     int cell, const StructureSearch::Candidate& candidate) const {
-  const GlyphSet& glyphs = setup_.Glyphs();
+  const Charset& glyphs = setup_.Glyphs();
   const PaletteSpace& space = setup_.Space();
   const int foreground = candidate.choice.foreground;
   const std::int32_t lf = space.point[foreground].c[0];
@@ -87,7 +87,7 @@ std::array<ScreenObjective::Quadrant, 4> ScreenObjective::Render(
   std::array<Quadrant, 4> quadrants{};
   std::array<int, 4> set{};
   for (int y = 0; y < 8; ++y) {
-    const std::uint8_t row = glyphs.rows[candidate.choice.code][static_cast<std::size_t>(y)];
+    const std::uint8_t row = glyphs.Glyph(candidate.choice.code)[static_cast<std::size_t>(y)];
     for (int x = 0; x < 8; ++x) {
       const bool on = (row >> (7 - x)) & 1;
       const std::int32_t l = on ? lf : lb;

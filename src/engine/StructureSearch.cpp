@@ -19,7 +19,7 @@ void StructureSearch::Load(const std::array<Point, 64>& points) {
     squares += static_cast<std::int64_t>(p.c[0]) * p.c[0];
   }
   lightness_.emplace(sum, squares, weights_.Scale());
-  lightness_->LeastTerms(glyphs_.count, sum_[0], leastTerm_);
+  lightness_->LeastTerms(glyphs_.Counts(), sum_[0], leastTerm_);
   for (int g = 0; g < 256; ++g) {
     reach_[g] = best_[g] + leastTerm_[g];
   }
@@ -80,7 +80,7 @@ CellChoice StructureSearch::Choose(int background) const {
   // reach the best total so far: first gathered without a branch, as most
   // do not.
   const auto consider = [&](int g) {
-    if (!glyphs_.allowed[g]) {
+    if (!glyphs_.Allowed(g)) {
       return;  // its bound is raised above the space's plain error, but may still be reached
     }
     const std::int64_t share = base - under[g];
@@ -97,7 +97,7 @@ CellChoice StructureSearch::Choose(int background) const {
       }
       // The seen term costs a table look-up: it may set the choice aside
       // before the structure term's division.
-      const std::int64_t seen = SeenTerm(background, f, glyphs_.count[g]);
+      const std::int64_t seen = SeenTerm(background, f, glyphs_.Counts()[g]);
       if (plain + leastTerm_[g] + seen > choice.error) {
         continue;
       }
@@ -140,7 +140,7 @@ void StructureSearch::Candidates(int background, std::size_t count,
                               : out.back().choice.error;
   };
   for (int g = 0; g < 256; ++g) {
-    if (!glyphs_.allowed[g]) {
+    if (!glyphs_.Allowed(g)) {
       continue;
     }
     const std::int64_t share = base - under[g];
@@ -149,7 +149,7 @@ void StructureSearch::Candidates(int background, std::size_t count,
     }
     // A glyph that sets no pixel shows no foreground: one choice of it,
     // in colour 0, as the search's tie rule takes it.
-    const int colours = glyphs_.count[g] == 0 ? 1 : kColourCount;
+    const int colours = glyphs_.Counts()[g] == 0 ? 1 : kColourCount;
     for (int f = 0; f < colours; ++f) {
       const std::int64_t plain = share + set_[f][g];
       if (plain + leastTerm_[g] > limit()) {

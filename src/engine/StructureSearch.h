@@ -19,7 +19,7 @@ namespace glyphmill::best_match {
 class StructureSearch : public ExactSearch {
  public:
   // `seen` may be nullptr when the seen weight is 0.
-  StructureSearch(const GlyphSet& glyphs, const PaletteSpace& palette, const SeenColours* seen,
+  StructureSearch(const Charset& glyphs, const PaletteSpace& palette, const SeenColours* seen,
                   StructureWeights weights)
       : ExactSearch(glyphs, palette), seen_(seen), weights_(weights) {}
 
@@ -41,11 +41,11 @@ class StructureSearch : public ExactSearch {
   // The structure term and the seen-colour term of a choice.
   std::int64_t Term(int background, int foreground, int code) const {
     return StructureTerm(background, foreground, code) +
-           SeenTerm(background, foreground, glyphs_.count[code]);
+           SeenTerm(background, foreground, glyphs_.Counts()[code]);
   }
   std::int64_t StructureTerm(int background, int foreground, int code) const {
     return lightness_->Term(palette_.point[background].c[0], palette_.point[foreground].c[0],
-                            glyphs_.count[code], sum_[0][code]);
+                            glyphs_.Counts()[code], sum_[0][code]);
   }
   // How far the colour the rendering shows from a distance lies from the
   // picture's: the seen weight per pixel of the squared Oklab distance.
