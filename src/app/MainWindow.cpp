@@ -98,6 +98,7 @@ MainWindow::MainWindow(DialogService& dialogs, WorkPool& work, Settings* setting
     : QWidget(parent),
       dialogs_(dialogs),
       settings_(settings),
+      model_(new WindowModel(this)),
       worker_(new Worker(work, this)),
       livePreview_(new LivePreview(work, this)) {
   setObjectName("Form1");
@@ -126,6 +127,7 @@ MainWindow::MainWindow(DialogService& dialogs, WorkPool& work, Settings* setting
   ConnectCommands();
   FillColourList();
   NameForScreenReaders();
+  connect(model_, &WindowModel::Changed, this, &MainWindow::FollowModel);
   ShowOptions();
   ShowAvailability();
 }
@@ -402,9 +404,9 @@ void MainWindow::ConnectCommands() {
   const auto bestMatchOption = [this](auto change) {
     return [this, change](auto value) {
       if (!applying_) {
-        change(state_.options, value);
+        model_->Change(WindowModel::kFlow,
+                       [&](WindowState& state) { change(state.options, value); });
         RememberChoices();
-        ShowAvailability();
         WantLive(true);
       }
     };
@@ -495,17 +497,39 @@ void MainWindow::showEvent(QShowEvent* event) {
 // The blank pictures, the palette dialog's row labels, the main palette
 // from the dialog palette, and the swatches.
 void MainWindow::ShowFirstTime() {
-  inputView_->SetPicture(state_.input);
-  workView_->SetPicture(state_.work);
-  outputView_->SetPicture(state_.output);
   for (int r = 0; r < kColourCount; ++r) {
     if (paletteDialog_ != nullptr) {
       paletteDialog_->Grid()->item(r, 0)->setText(
           QStringLiteral("%1 : %2").arg(QString::number(r, 16).toUpper(), colourNames_[r]));
     }
   }
-  state_.palette = paletteDialog_ != nullptr ? paletteDialog_->dialogPalette : kVicePreset;
-  RebuildSwatches();
+  const Palette palette = paletteDialog_ != nullptr ? paletteDialog_->DialogPalette() : kVicePreset;
+  model_->Change(
+      WindowModel::kInput | WindowModel::kWork | WindowModel::kOutput | WindowModel::kPalette,
+      [&palette](WindowState& state) { state.palette = palette; });
+}
+
+void MainWindow::FollowModel(unsigned parts) {
+  const WindowState& state = State();
+  if ((parts & WindowModel::kInput) != 0) {
+    inputView_->SetPicture(state.input);
+  }
+  if ((parts & WindowModel::kWork) != 0) {
+    workView_->SetPicture(state.work);
+  }
+  if ((parts & WindowModel::kOutput) != 0) {
+    outputView_->SetPicture(state.output);
+  }
+  if ((parts & WindowModel::kCounts) != 0) {
+    ShowCounts();
+  }
+  if ((parts & WindowModel::kOptions) != 0) {
+    ShowOptions();
+  }
+  if ((parts & WindowModel::kPalette) != 0) {
+    RebuildSwatches();
+  }
+  ShowAvailability();
 }
 
 void MainWindow::RebuildSwatches() {
@@ -515,7 +539,7 @@ void MainWindow::RebuildSwatches() {
   for (int i = 0; i < kColourCount; ++i) {
     {
       QPainter painter(&scratch);
-      painter.fillRect(QRect(2, 2, 9, 9), ToQColor(state_.palette[static_cast<std::size_t>(i)]));
+      painter.fillRect(QRect(2, 2, 9, 9), ToQColor(State().palette[static_cast<std::size_t>(i)]));
     }
     swatches_.push_back(scratch.copy());
     colourList_->item(i)->setIcon(QIcon(swatches_.back()));
@@ -526,7 +550,7 @@ void MainWindow::RebuildSwatches() {
 // Every control's availability from the state, by the one rule of the work
 // flow (WindowState.h).
 void MainWindow::ShowAvailability() {
-  const Availability on = AvailabilityOf(state_);
+  const Availability on = AvailabilityOf(State());
   processButton_->setEnabled(on.process);
   convertButton_->setEnabled(on.convert);
   exportButton_->setEnabled(on.exportSource);
@@ -547,7 +571,7 @@ void MainWindow::ShowAvailability() {
 // Brightness group's hint follows its choice.
 void MainWindow::ShowOptions() {
   const QScopedValueRollback showing(applying_, true);
-  const WindowOptions& options = state_.options;
+  const WindowOptions& options = State().options;
   ditheringGroup_->SetItemIndex(options.dithering == Dithering::StevensonArce ? 0 : 1);
   brightnessGroup_->SetItemIndex(options.brightness == Brightness::Reduced ? 0 : 1);
   brightnessGroup_->setToolTip(options.brightness == Brightness::Reduced
@@ -558,23 +582,23 @@ void MainWindow::ShowOptions() {
   metric_->setCurrentIndex(MetricPosition(options.metric));
   floydSteinberg_->setChecked(options.floydSteinberg);
   refine_->setChecked(options.refine);
-  live_->setChecked(state_.live);
+  live_->setChecked(State().live);
 }
 
 // The count list and the D021 choice after a Process.
 void MainWindow::ShowCounts() {
   const QScopedValueRollback showing(applying_, true);
   countList_->clear();
-  if (state_.counts) {
+  if (State().counts) {
     for (int i = 0; i < kColourCount; ++i) {
-      const std::int32_t count = (*state_.counts)[static_cast<std::size_t>(i)];
+      const std::int32_t count = (*State().counts)[static_cast<std::size_t>(i)];
       auto* row = new QListWidgetItem(QString::number(count), countList_);
       row->setSizeHint(QSize(countList_->width(), kRowHeight));
       row->setData(Qt::AccessibleTextRole,
                    QStringLiteral("%1: %2 pixels").arg(colourNames_[i]).arg(count));
     }
   }
-  backgroundGroup_->SetItemIndex(state_.background ? static_cast<int>(*state_.background) : -1);
+  backgroundGroup_->SetItemIndex(State().background ? static_cast<int>(*State().background) : -1);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

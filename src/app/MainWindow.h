@@ -15,6 +15,7 @@
 
 #include "app/LivePreview.h"
 #include "app/LoadDialog.h"
+#include "app/WindowModel.h"
 #include "app/WindowState.h"
 #include "app/Worker.h"
 #include "formats/OutputFormat.h"
@@ -69,9 +70,9 @@ class MainWindow : public QWidget {
   // next start.
   void ResetSettings();
 
-  const WindowState& State() const { return state_; }
-  Palette MainPalette() const { return state_.palette; }
-  const C64PetsciiImage& Model() const { return state_.screen; }
+  const WindowState& State() const { return model_->State(); }
+  Palette MainPalette() const { return State().palette; }
+  const C64PetsciiImage& Model() const { return State().screen; }
   const std::vector<QPixmap>& Swatches() const { return swatches_; }
 
   // A picture file dropped on the window: the load dialog with it.
@@ -136,7 +137,8 @@ class MainWindow : public QWidget {
   LiveJob LiveJobNow() const;
   void ShowLive(LiveResult& result);
 
-  // The widgets show the state.
+  // The widgets show the state: they follow each change of the model.
+  void FollowModel(unsigned parts);
   void ShowAvailability();
   void ShowOptions();
   void ShowCounts();
@@ -181,14 +183,10 @@ class MainWindow : public QWidget {
 
   DialogService& dialogs_;
   Settings* settings_;
-  WindowState state_;
-  // The animation the input picture is a frame of, if it is one.
-  std::optional<LoadedClip> clip_;
+  WindowModel* model_;
   // The long work in hand that can be cancelled (a clip's save); closing the
   // window cancels it.
   std::shared_ptr<WorkProgress> workInHand_;
-  // The picture's own name, for the files that name what they hold.
-  std::string pictureName_ = "screen";
   Worker* worker_;
   LivePreview* livePreview_;
   bool liveReprocess_ = false;         // a wish since the last live Process shown needs one

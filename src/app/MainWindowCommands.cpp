@@ -120,11 +120,11 @@ void MainWindow::LoadPictureNamed(const QString& path) {
 
 void MainWindow::OpenInLoadDialog(const QString& path, FormatHint hint) {
   loadDialog_->SetFile(path, hint);
-  if (state_.live) {
-    loadDialog_->SetLive(
-        LiveConversion{ProcessOptionsFor(state_),
-                       ConversionFor(state_, state_.options.bestMatch ? ConversionMode::Best
-                                                                      : ConversionMode::Classic)});
+  if (State().live) {
+    loadDialog_->SetLive(LiveConversion{
+        ProcessOptionsFor(State()),
+        ConversionFor(State(),
+                      State().options.bestMatch ? ConversionMode::Best : ConversionMode::Classic)});
   } else {
     loadDialog_->SetLive(std::nullopt);
   }
@@ -132,13 +132,7 @@ void MainWindow::OpenInLoadDialog(const QString& path, FormatHint hint) {
     return;
   }
   RememberChoices();  // the load dialog's scaling choices
-  state_.input = loadDialog_->Preview();
-  clip_ = loadDialog_->Clip();
-  const QString stem = QFileInfo(loadDialog_->ShownFile()).completeBaseName();
-  pictureName_ = stem.isEmpty() ? "screen" : stem.toStdString();
-  state_.loaded = true;
-  inputView_->SetPicture(state_.input);
-  ShowAvailability();
+  model_->Load(loadDialog_->Preview(), loadDialog_->Clip(), loadDialog_->ShownFile());
   WantLive(true);
 }
 
@@ -174,39 +168,37 @@ void MainWindow::dropEvent(QDropEvent* event) {
 // runs: a result they have made out of date is dropped, and Process runs
 // again for what the window shows.
 void MainWindow::ProcessPicture(const Finish& finish) {
-  state_.running = Running::Process;
-  ShowAvailability();
-  const ConversionOptions options = ProcessOptionsFor(state_);
-  const Picture input = state_.input;
-  worker_->Run<ProcessResult>([input, options] { return ProcessStep(input, options); },
-                              [this, options, finish](ProcessResult& result) {
-                                if (ProcessOptionsFor(state_) != options) {
-                                  ProcessPicture(finish);
-                                  return;
-                                }
-                                state_.work = std::move(result.work);
-                                state_.counts = result.counts;
-                                state_.background = result.background;
-                                state_.processed = true;
-                                state_.processedBest = options.mode == ConversionMode::Best;
-                                state_.running = Running::Nothing;
-                                workView_->SetPicture(state_.work);
-                                ShowCounts();
-                                ShowAvailability();
-                                finish();
-                              });
+  model_->Change(WindowModel::kFlow, [](WindowState& state) { state.running = Running::Process; });
+  const ConversionOptions options = ProcessOptionsFor(State());
+  const Picture input = State().input;
+  worker_->Run<ProcessResult>(
+      [input, options] { return ProcessStep(input, options); },
+      [this, options, finish](ProcessResult& result) {
+        if (ProcessOptionsFor(State()) != options) {
+          ProcessPicture(finish);
+          return;
+        }
+        model_->Change(WindowModel::kWork | WindowModel::kCounts, [&](WindowState& state) {
+          state.work = std::move(result.work);
+          state.counts = result.counts;
+          state.background = result.background;
+          state.processed = true;
+          state.processedBest = options.mode == ConversionMode::Best;
+          state.running = Running::Nothing;
+        });
+        finish();
+      });
 }
 
 // Convert: the screen of the work picture over the background the D021
 // group shows, in the selected set, off the GUI thread.
 void MainWindow::ConvertPicture(const Finish& finish) {
-  state_.running = Running::Convert;
-  ShowAvailability();
-  const ConversionOptions options =
-      ConversionFor(state_, state_.processedBest ? ConversionMode::Best : ConversionMode::Classic);
-  const Picture work = state_.work;
-  const ColourIndex background = state_.background.value_or(ColourIndex(0));
-  C64PetsciiImage screen = state_.screen;
+  model_->Change(WindowModel::kFlow, [](WindowState& state) { state.running = Running::Convert; });
+  const ConversionOptions options = ConversionFor(
+      State(), State().processedBest ? ConversionMode::Best : ConversionMode::Classic);
+  const Picture work = State().work;
+  const ColourIndex background = State().background.value_or(ColourIndex(0));
+  C64PetsciiImage screen = State().screen;
   struct Converted {
     C64PetsciiImage screen;
     Picture output;
@@ -217,13 +209,13 @@ void MainWindow::ConvertPicture(const Finish& finish) {
         return Converted{screen, std::move(output)};
       },
       [this, finish, set = options.charset](Converted& converted) {
-        state_.screen = converted.screen;
-        state_.output = converted.output;
-        state_.converted = true;
-        state_.exportable = set == CharacterSet::Upper;
-        state_.running = Running::Nothing;
-        outputView_->SetPicture(state_.output);
-        ShowAvailability();
+        model_->Change(WindowModel::kOutput, [&](WindowState& state) {
+          state.screen = converted.screen;
+          state.output = converted.output;
+          state.converted = true;
+          state.exportable = set == CharacterSet::Upper;
+          state.running = Running::Nothing;
+        });
         finish();
       });
 }
@@ -231,7 +223,7 @@ void MainWindow::ConvertPicture(const Finish& finish) {
 void MainWindow::SaveScreenIn(const OutputFormat& format, const QString& path,
                               SaveSettings settings) {
   settings.name = QFileInfo(path).completeBaseName().toStdString();
-  settings.pictureName = pictureName_;
+  settings.pictureName = model_->PictureName();
   // Written off the window's thread (the disk may take its time to flush),
   // from a copy of the screen and pictures as they are now.
   struct Pictures {
@@ -239,7 +231,7 @@ void MainWindow::SaveScreenIn(const OutputFormat& format, const QString& path,
     Picture output, work, input;
   };
   auto pictures = std::make_shared<const Pictures>(
-      Pictures{state_.screen, state_.output, state_.work, state_.input});
+      Pictures{State().screen, State().output, State().work, State().input});
   Submit([this, pictures, settings, chosen = &format,
           target = QFile::encodeName(path).toStdString()](const Finish& finish) {
     worker_->Run<Result<void>>(
@@ -260,19 +252,20 @@ void MainWindow::SaveScreenIn(const OutputFormat& format, const QString& path,
 void MainWindow::SaveClipIn(const OutputFormat& format, const QString& path,
                             SaveSettings settings) {
   settings.name = QFileInfo(path).completeBaseName().toStdString();
-  settings.pictureName = pictureName_;
-  ClipSave save{.file = QFile::encodeName(clip_->fileName).toStdString(),
-                .hint = clip_->hint,
-                .options = ConversionFor(
-                    state_, state_.processedBest ? ConversionMode::Best : ConversionMode::Classic),
+  settings.pictureName = model_->PictureName();
+  const LoadedClip& clip = *model_->Clip();
+  ClipSave save{.file = QFile::encodeName(clip.fileName).toStdString(),
+                .hint = clip.hint,
+                .options = ConversionFor(State(), State().processedBest ? ConversionMode::Best
+                                                                        : ConversionMode::Classic),
                 .format = &format,
                 .target = QFile::encodeName(path).toStdString(),
                 .settings = settings};
   // Every frame placed as the one shown, over the background the D021 group shows.
-  save.options.fit = clip_->fit;
-  save.options.scaling = clip_->scaling;
-  save.options.offsets = clip_->offsets;
-  save.options.background = state_.background;
+  save.options.fit = clip.fit;
+  save.options.scaling = clip.scaling;
+  save.options.offsets = clip.offsets;
+  save.options.background = State().background;
   Submit([this, save](const Finish& finish) {
     auto progress = std::make_shared<WorkProgress>();
     workInHand_ = progress;
@@ -343,8 +336,7 @@ void MainWindow::ExportCArray() {
 // chosen last is offered first next time.
 void MainWindow::SaveAs() {
   // The files of the upper set only as Export offers one of them.
-  const std::vector<SaveAsEntry> entries =
-      SaveAsEntries(AvailabilityOf(state_).exportSource, clip_.has_value());
+  const std::vector<SaveAsEntry> entries = model_->SaveAsChoices();
   FileDialogSetup setup{.title = "Save output picture as:",
                         .filter = SaveAsFilter(entries),
                         .defaultSuffix = "",
@@ -368,23 +360,23 @@ void MainWindow::SaveAs() {
 
 void MainWindow::EditPalette() {
   if (paletteDialog_->exec() == QDialog::Accepted) {
-    state_.palette = paletteDialog_->dialogPalette;
-    RebuildSwatches();
+    model_->Change(WindowModel::kPalette,
+                   [this](WindowState& state) { state.palette = paletteDialog_->DialogPalette(); });
     if (settings_ != nullptr) {
-      settings_->SetPalette(state_.palette);
+      settings_->SetPalette(State().palette);
     }
     WantLive(true);
   } else {
-    paletteDialog_->dialogPalette = state_.palette;
+    paletteDialog_->SetDialogPalette(State().palette);
   }
 }
 
 void MainWindow::CopyWorkPicture() {
-  clipboard_->setImage(ToQImage(state_.work));
+  clipboard_->setImage(ToQImage(State().work));
 }
 
 void MainWindow::CopyOutputPicture() {
-  clipboard_->setImage(ToQImage(state_.output));
+  clipboard_->setImage(ToQImage(State().output));
 }
 
 void MainWindow::ShowAbout() {
@@ -395,10 +387,10 @@ void MainWindow::DitheringChosen() {
   if (applying_) {
     return;
   }
-  ChooseDithering(state_.options,
-                  ditheringGroup_->ItemIndex() == 0 ? Dithering::StevensonArce : Dithering::None);
-  ShowOptions();
-  ShowAvailability();
+  const Dithering dithering =
+      ditheringGroup_->ItemIndex() == 0 ? Dithering::StevensonArce : Dithering::None;
+  model_->Change(WindowModel::kOptions,
+                 [dithering](WindowState& state) { ChooseDithering(state.options, dithering); });
   RememberChoices();
   WantLive(true);
 }
@@ -407,9 +399,10 @@ void MainWindow::BrightnessChosen() {
   if (applying_) {
     return;
   }
-  ChooseBrightness(state_.options,
-                   brightnessGroup_->ItemIndex() == 0 ? Brightness::Reduced : Brightness::Normal);
-  ShowOptions();
+  const Brightness brightness =
+      brightnessGroup_->ItemIndex() == 0 ? Brightness::Reduced : Brightness::Normal;
+  model_->Change(WindowModel::kOptions,
+                 [brightness](WindowState& state) { ChooseBrightness(state.options, brightness); });
   RememberChoices();
   WantLive(true);
 }
@@ -421,30 +414,36 @@ void MainWindow::CharsetChosen() {
   if (applying_) {
     return;
   }
-  state_.options.charset =
+  const CharacterSet set =
       charsetGroup_->ItemIndex() == 0 ? CharacterSet::Upper : CharacterSet::Lower;
-  state_.screen.SetCharset(state_.options.charset);
+  model_->Change(WindowModel::kFlow, [set](WindowState& state) {
+    state.options.charset = set;
+    state.screen.SetCharset(set);
+  });
   RememberChoices();
   // The classic Process does not depend on the set; the best match does.
-  WantLive(state_.options.bestMatch);
+  WantLive(State().options.bestMatch);
 }
 
 void MainWindow::BackgroundChosen() {
   if (applying_ || backgroundGroup_->ItemIndex() < 0) {
     return;
   }
-  state_.background = ColourIndex(backgroundGroup_->ItemIndex());
+  const ColourIndex background(backgroundGroup_->ItemIndex());
+  model_->Change(WindowModel::kFlow,
+                 [background](WindowState& state) { state.background = background; });
   WantLive(false);
 }
 
 // The glyphs best match may use; the next Process (or Live at once) uses them.
 void MainWindow::ChooseGlyphs() {
-  glyphsDialog_->SetChoice(state_.options.charset, state_.options.glyphs);
+  glyphsDialog_->SetChoice(State().options.charset, State().options.glyphs);
   if (glyphsDialog_->exec() != QDialog::Accepted ||
-      glyphsDialog_->Glyphs() == state_.options.glyphs) {
+      glyphsDialog_->Glyphs() == State().options.glyphs) {
     return;
   }
-  state_.options.glyphs = glyphsDialog_->Glyphs();
+  model_->Change(WindowModel::kFlow,
+                 [this](WindowState& state) { state.options.glyphs = glyphsDialog_->Glyphs(); });
   RememberChoices();
   WantLive(true);
 }
@@ -454,8 +453,9 @@ void MainWindow::BestMatchChosen() {
   if (applying_) {
     return;
   }
-  state_.options.bestMatch = bestMatch_->isChecked();
-  ShowAvailability();
+  const bool best = bestMatch_->isChecked();
+  model_->Change(WindowModel::kFlow,
+                 [best](WindowState& state) { state.options.bestMatch = best; });
   RememberChoices();
   WantLive(true);
 }
@@ -464,9 +464,10 @@ void MainWindow::LiveChosen() {
   if (applying_) {
     return;
   }
-  state_.live = live_->isChecked();
+  const bool live = live_->isChecked();
+  model_->Change(WindowModel::kFlow, [live](WindowState& state) { state.live = live; });
   RememberChoices();
-  if (state_.live) {
+  if (State().live) {
     WantLive(true);
   } else {
     livePreview_->Forget();
@@ -477,7 +478,7 @@ void MainWindow::LiveChosen() {
 // Process's options of the moment, or only Convert's when nothing Process
 // depends on has changed since the last Process shown.
 void MainWindow::WantLive(bool reprocess) {
-  if (!state_.live || !state_.loaded) {
+  if (!State().live || !State().loaded) {
     return;
   }
   liveReprocess_ = liveReprocess_ || reprocess;
@@ -489,38 +490,37 @@ void MainWindow::WantLive(bool reprocess) {
 
 LiveJob MainWindow::LiveJobNow() const {
   LiveJob job;
-  job.input = state_.input;
-  const bool reprocess = liveReprocess_ || !state_.processed;
+  job.input = State().input;
+  const bool reprocess = liveReprocess_ || !State().processed;
   if (reprocess) {
-    job.process = ProcessOptionsFor(state_);
+    job.process = ProcessOptionsFor(State());
   }
-  const bool best = reprocess ? state_.options.bestMatch : state_.processedBest;
-  job.convert = ConversionFor(state_, best ? ConversionMode::Best : ConversionMode::Classic);
-  job.work = state_.work;
+  const bool best = reprocess ? State().options.bestMatch : State().processedBest;
+  job.convert = ConversionFor(State(), best ? ConversionMode::Best : ConversionMode::Classic);
+  job.work = State().work;
   if (!reprocess || liveBackgroundChosen_) {
-    job.background = state_.background.value_or(ColourIndex(0));
+    job.background = State().background.value_or(ColourIndex(0));
   }
   return job;
 }
 
 // What Process and Convert would have shown, one after the other.
 void MainWindow::ShowLive(LiveResult& result) {
-  if (result.processed) {
-    state_.work = std::move(result.work);
-    state_.counts = result.counts;
-    state_.background = result.background;
-    state_.processed = true;
-    state_.processedBest = result.best;
-    liveReprocess_ = false;
-    workView_->SetPicture(state_.work);
-    ShowCounts();
-  }
-  state_.screen = result.screen;
-  state_.output = std::move(result.output);
-  state_.converted = true;
-  state_.exportable = state_.screen.Set() == CharacterSet::Upper;
-  outputView_->SetPicture(state_.output);
-  ShowAvailability();
+  liveReprocess_ = liveReprocess_ && !result.processed;
+  const unsigned processed = result.processed ? WindowModel::kWork | WindowModel::kCounts : 0;
+  model_->Change(processed | WindowModel::kOutput, [&result](WindowState& state) {
+    if (result.processed) {
+      state.work = std::move(result.work);
+      state.counts = result.counts;
+      state.background = result.background;
+      state.processed = true;
+      state.processedBest = result.best;
+    }
+    state.screen = result.screen;
+    state.output = std::move(result.output);
+    state.converted = true;
+    state.exportable = state.screen.Set() == CharacterSet::Upper;
+  });
 }
 
 }  // namespace glyphmill

@@ -21,24 +21,24 @@ namespace glyphmill {
 void MainWindow::ApplyChoices() {
   const WindowChoices choices = settings_ != nullptr ? settings_->Choices() : WindowChoices{};
   const QScopedValueRollback applying(applying_, true);
-  WindowOptions& options = state_.options;
-  options.dithering = Dithering::None;
-  options.brightness = choices.brightness;
-  options.savedBrightness = choices.brightness;
-  ChooseDithering(options, choices.dithering);
-  options.charset = choices.charset;
-  state_.screen.SetCharset(choices.charset);
-  options.bestMatch = choices.bestMatch;
-  options.metric = choices.metric;
-  options.floydSteinberg = choices.floydSteinberg;
-  options.refine = choices.refine;
-  options.glyphs = choices.glyphs;
-  state_.live = choices.live;
-  if (!state_.live) {
+  model_->Change(WindowModel::kOptions, [&choices](WindowState& state) {
+    WindowOptions& options = state.options;
+    options.dithering = Dithering::None;
+    options.brightness = choices.brightness;
+    options.savedBrightness = choices.brightness;
+    ChooseDithering(options, choices.dithering);
+    options.charset = choices.charset;
+    state.screen.SetCharset(choices.charset);
+    options.bestMatch = choices.bestMatch;
+    options.metric = choices.metric;
+    options.floydSteinberg = choices.floydSteinberg;
+    options.refine = choices.refine;
+    options.glyphs = choices.glyphs;
+    state.live = choices.live;
+  });
+  if (!State().live) {
     livePreview_->Forget();
   }
-  ShowOptions();
-  ShowAvailability();
   if (loadDialog_ != nullptr) {
     loadDialog_->SetScalingChoices(choices.keepAspect, choices.smoothScaling);
   }
@@ -46,11 +46,11 @@ void MainWindow::ApplyChoices() {
   const Palette palette =
       settings_ != nullptr ? settings_->SavedPalette().value_or(kVicePreset) : kVicePreset;
   if (paletteDialog_ != nullptr) {
-    paletteDialog_->dialogPalette = palette;
+    paletteDialog_->SetDialogPalette(palette);
   }
   if (shown_) {
-    state_.palette = palette;
-    RebuildSwatches();
+    model_->Change(WindowModel::kPalette,
+                   [&palette](WindowState& state) { state.palette = palette; });
   }
 }
 
@@ -58,7 +58,7 @@ void MainWindow::RememberChoices() {
   if (settings_ == nullptr || applying_) {
     return;
   }
-  const WindowOptions& options = state_.options;
+  const WindowOptions& options = State().options;
   WindowChoices choices;
   choices.dithering = options.dithering;
   // Under Stev. Arce the group shows the forced Reduced; the user's own
@@ -76,7 +76,7 @@ void MainWindow::RememberChoices() {
     choices.smoothScaling = loadDialog_->SmoothScaling();
   }
   choices.zoom = zoom_;
-  choices.live = state_.live;
+  choices.live = State().live;
   settings_->SetChoices(choices);
 }
 

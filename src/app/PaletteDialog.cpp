@@ -257,7 +257,7 @@ void PaletteDialog::LoadPresets() {
   ccsPreset_ = kCcsPreset;
   peptoPreset_ = kPeptoPreset;
   colodorePreset_ = kColodorePreset;
-  dialogPalette = vicePreset_;
+  dialogPalette_ = vicePreset_;
   FillGrid();
 }
 
@@ -336,7 +336,7 @@ void PaletteDialog::SetCellText(int column, int row, const QString& text) {
 void PaletteDialog::FillGrid() {
   for (int row = 0; row < 16; ++row) {
     for (int channel = 1; channel <= 3; ++channel) {
-      SetCellText(channel, row, QString::number(Channel(dialogPalette[row], channel)));
+      SetCellText(channel, row, QString::number(Channel(dialogPalette_[row], channel)));
     }
   }
 }
@@ -354,7 +354,7 @@ void PaletteDialog::CellEdited(int column, int row, const QString& value) {
     dialogs_.ShowError(this, "Input Error",
                        number ? "Type number in range 0-255!" : "Not Integer value!");
   }
-  SetCellText(column, row, QString::number(Channel(dialogPalette[row], column)));
+  SetCellText(column, row, QString::number(Channel(dialogPalette_[row], column)));
 }
 
 std::optional<Palette> PaletteDialog::GridPalette(int* badColumn, int* badRow) const {
@@ -392,12 +392,12 @@ void PaletteDialog::Accept() {
     grid_->setCurrentCell(row, column);
     return;
   }
-  dialogPalette = *palette;
+  dialogPalette_ = *palette;
   accept();
 }
 
 void PaletteDialog::ApplyPreset(const Palette& preset) {
-  dialogPalette = preset;
+  dialogPalette_ = preset;
   FillGrid();
 }
 

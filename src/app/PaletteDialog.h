@@ -26,8 +26,10 @@ class PaletteDialog : public QDialog {
  public:
   PaletteDialog(DialogService& dialogs, WorkPool& work, QWidget* parent = nullptr);
 
-  // What the dialog edits; the presets stay as built.
-  Palette dialogPalette;
+  // What the dialog edits: Ok takes the grid into it; the presets stay as
+  // built.
+  const Palette& DialogPalette() const { return dialogPalette_; }
+  void SetDialogPalette(const Palette& palette) { dialogPalette_ = palette; }
 
   void LoadPresets();
   void ShowCurrentPalette();
@@ -80,6 +82,7 @@ class PaletteDialog : public QDialog {
   void ShowBusy(bool busy);
 
   DialogService& dialogs_;
+  Palette dialogPalette_{};
   Worker* files_;
   Palette vicePreset_{};
   Palette ccsPreset_{};

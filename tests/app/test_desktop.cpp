@@ -399,7 +399,7 @@ TEST_F(Desktop, ChoicesPaletteZoomFoldersAndPositionSurviveARestartUntilReset) {
   EXPECT_EQ(mainWindow->Zoom(), 3);
   EXPECT_EQ(Main<PictureView>("Image1")->size(), QSize(962, 602));
   EXPECT_EQ(mainWindow->MainPalette(), kCcsPreset);
-  EXPECT_EQ(paletteDialog->dialogPalette, kCcsPreset);
+  EXPECT_EQ(paletteDialog->DialogPalette(), kCcsPreset);
   EXPECT_TRUE(loadDialog->SmoothScaling());
   EXPECT_FALSE(loadDialog->KeepAspect());
   EXPECT_TRUE(QTest::qWaitFor([this] { return mainWindow->pos() == QPoint(140, 90); },

@@ -16,6 +16,7 @@
 
 #include "AppFixture.h"
 #include "KnownScreen.h"
+#include "app/WindowModel.h"
 #include "engine/Presets.h"
 
 namespace glyphmill {
@@ -109,6 +110,52 @@ TEST_F(TheMainWindow, StartsWithItsControlsCaptionsAndColourList) {
   EXPECT_EQ(paletteDialog->Grid()->item(15, 0)->text(), "F : L.grey");
   EXPECT_EQ(mainWindow->MainPalette(), kVicePreset);
   EXPECT_EQ(Main<PictureView>("Image1")->GetPicture(), Picture());  // blank white
+}
+
+// The model announces each change with what it touched, and what Save as
+// offers follows its state: the C files exactly when Export is available,
+// the whole clip's lines exactly when the picture is a frame of one.
+TEST(WindowModelTest, AnnouncesEachChangeAndSaveAsFollowsTheState) {
+  WindowModel model;
+  std::vector<unsigned> announced;
+  QObject::connect(&model, &WindowModel::Changed,
+                   [&announced](unsigned parts) { announced.push_back(parts); });
+  const auto offers = [&model](const QString& suffix) {
+    const auto entries = model.SaveAsChoices();
+    return std::any_of(entries.begin(), entries.end(),
+                       [&](const SaveAsEntry& e) { return e.suffixes.contains(suffix); });
+  };
+  const auto offersClip = [&model] {
+    const auto entries = model.SaveAsChoices();
+    return std::any_of(entries.begin(), entries.end(),
+                       [](const SaveAsEntry& e) { return e.choice->wholeClip; });
+  };
+  EXPECT_EQ(model.PictureName(), "screen");
+
+  LoadedClip clip;
+  clip.fileName = "/tmp/My photo.gif";
+  clip.frames = 3;
+  model.Load(Picture(), clip, clip.fileName);
+  EXPECT_EQ(announced, std::vector<unsigned>{WindowModel::kInput});
+  EXPECT_TRUE(model.State().loaded);
+  EXPECT_EQ(model.PictureName(), "My photo");
+  EXPECT_TRUE(offersClip());
+  EXPECT_FALSE(offers("c"));
+
+  model.Change(WindowModel::kOutput, [](WindowState& state) {
+    state.converted = true;
+    state.exportable = true;
+  });
+  EXPECT_EQ(announced.back(), unsigned{WindowModel::kOutput});
+  EXPECT_TRUE(AvailabilityOf(model.State()).exportSource);
+  EXPECT_TRUE(offers("c"));
+  model.Change(WindowModel::kFlow, [](WindowState& state) { state.exportable = false; });
+  EXPECT_FALSE(offers("c"));
+
+  model.Load(Picture(), std::nullopt, "/tmp/.hidden");
+  EXPECT_FALSE(offersClip());
+  EXPECT_EQ(model.PictureName(), "screen");
+  EXPECT_EQ(announced.size(), 4u);
 }
 
 TEST_F(TheMainWindow, CommandsBecomeAvailableAlongTheWorkFlow) {

@@ -270,7 +270,7 @@ TEST_F(PaletteDialog, EachChangeOfACellIsValidated) {
     EmptyCell(3, 2);  // deleting all text: no message, the cell stays empty
     EXPECT_EQ(Messages(), "");
     EXPECT_EQ(Cell(3, 2), "");
-    EXPECT_EQ(paletteDialog->dialogPalette, kVicePreset);  // editing never changes it
+    EXPECT_EQ(paletteDialog->DialogPalette(), kVicePreset);  // editing never changes it
     EXPECT_FALSE(Grid()->item(0, 0)->flags() & Qt::ItemIsEditable);
   });
 }
@@ -305,7 +305,7 @@ TEST_F(PaletteDialog, OkTakesTheGridIntoTheMainPaletteAndCancelDiscardsIt) {
   Palette edited = kVicePreset;
   edited[1] = MakeColor(7, 255, 255);
   EXPECT_EQ(mainWindow->MainPalette(), edited);
-  EXPECT_EQ(paletteDialog->dialogPalette, edited);
+  EXPECT_EQ(paletteDialog->DialogPalette(), edited);
   EXPECT_EQ(mainWindow->Swatches()[1].toImage().pixelColor(5, 5), QColor(7, 255, 255));
   EXPECT_EQ(Main<PictureView>("Image2")->GetPicture(), work);
   Click(mainWindow.get(), "Button2");
@@ -319,11 +319,11 @@ TEST_F(PaletteDialog, OkTakesTheGridIntoTheMainPaletteAndCancelDiscardsIt) {
   // A preset and then Cancel: the dialog palette goes back to the main palette.
   modals.When(paletteDialog, [this] {
     Click(paletteDialog, "Button4");
-    EXPECT_EQ(paletteDialog->dialogPalette, kCcsPreset);
+    EXPECT_EQ(paletteDialog->DialogPalette(), kCcsPreset);
     Click(paletteDialog, "Button3");
   });
   Click(mainWindow.get(), "Button7");
-  EXPECT_EQ(paletteDialog->dialogPalette, edited);
+  EXPECT_EQ(paletteDialog->DialogPalette(), edited);
   EXPECT_EQ(mainWindow->MainPalette(), edited);
   EXPECT_TRUE(modals.Done());
 }
@@ -339,7 +339,7 @@ TEST_F(PaletteDialog, OkWithAnEmptyCellStaysOpenAndNamesTheCell) {
   });
   Click(mainWindow.get(), "Button7");
   EXPECT_EQ(mainWindow->MainPalette(), kVicePreset);
-  EXPECT_EQ(paletteDialog->dialogPalette, kVicePreset);
+  EXPECT_EQ(paletteDialog->DialogPalette(), kVicePreset);
 }
 
 TEST_F(PaletteDialog, PresetsReplaceTheGridAndStayAsBuilt) {
@@ -347,18 +347,18 @@ TEST_F(PaletteDialog, PresetsReplaceTheGridAndStayAsBuilt) {
     EmptyCell(1, 3);
     Type("9");
     Click(paletteDialog, "Button4");
-    EXPECT_EQ(paletteDialog->dialogPalette, kCcsPreset);
+    EXPECT_EQ(paletteDialog->DialogPalette(), kCcsPreset);
     EXPECT_EQ(Cell(1, 3), "108");
     Click(paletteDialog, "Button5");
-    EXPECT_EQ(paletteDialog->dialogPalette, kPeptoPreset);
+    EXPECT_EQ(paletteDialog->DialogPalette(), kPeptoPreset);
     Click(paletteDialog, "Button8");  // Colodore, as www.colodore.com gives it
-    EXPECT_EQ(paletteDialog->dialogPalette, kColodorePreset);
+    EXPECT_EQ(paletteDialog->DialogPalette(), kColodorePreset);
     EXPECT_EQ(Cell(1, 2), "129");
     EXPECT_EQ(Cell(2, 2), "51");
     EXPECT_EQ(Cell(3, 14), "235");
     EXPECT_EQ(Find<QPushButton>(paletteDialog, "Button8")->toolTip(), "www.colodore.com");
     Click(paletteDialog, "Button2");
-    EXPECT_EQ(paletteDialog->dialogPalette, kVicePreset);
+    EXPECT_EQ(paletteDialog->DialogPalette(), kVicePreset);
     EXPECT_EQ(Find<QPushButton>(paletteDialog, "Button2")->toolTip(), "WinVice 2.3");
     EXPECT_EQ(Find<QPushButton>(paletteDialog, "Button4")->toolTip(), "CCS64 3.8");
     EXPECT_EQ(paletteDialog->windowTitle(), "C64 palette");
@@ -401,7 +401,7 @@ TEST_F(PaletteDialog, PaletteFilesSaveAndLoadTheGrid) {
     EXPECT_FALSE(modals.seen.back().saving);
     EXPECT_EQ(Cell(1, 2), "104");
     EXPECT_EQ(Cell(3, 15), "149");
-    EXPECT_EQ(paletteDialog->dialogPalette, kVicePreset);  // only Ok takes them in
+    EXPECT_EQ(paletteDialog->DialogPalette(), kVicePreset);  // only Ok takes them in
 
     // A rejected change after loading puts back the dialog palette's value.
     EmptyCell(1, 2);
