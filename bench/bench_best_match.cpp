@@ -32,7 +32,7 @@ Picture BenchPicture() {
 void BM_BestMatch(benchmark::State& state, std::optional<int> background, bool dither,
                   Metric metric, bool refine = false) {
   const Picture picture = BenchPicture();
-  C64PetsciiImage model;
+  C64PetsciiImage model{CharacterRom(C64charset())};
   BestMatchOptions options;
   options.background = background;
   options.dither = dither;

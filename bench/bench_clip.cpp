@@ -52,8 +52,9 @@ void BM_ConvertClip(benchmark::State& state, double coherence) {
   const std::vector<Picture> clip = BenchClip();
   ConversionOptions options = BestOptions();
   options.threads = static_cast<int>(state.range(0));
+  const CharacterRom rom(C64charset());
   for (auto _ : state) {
-    benchmark::DoNotOptimize(ConvertClip(clip, options, coherence));
+    benchmark::DoNotOptimize(ConvertClip(clip, options, rom, coherence));
   }
   // Seconds a frame.
   state.counters["per_frame"] = benchmark::Counter(

@@ -13,7 +13,7 @@ using namespace glyphmill;
 void BM_ConvertAndRender(benchmark::State& state) {
   const ProcessResult processed =
       Process(bench::SamplePicture(), kVicePreset, Brightness::Reduced, Dithering::StevensonArce);
-  C64PetsciiImage model;
+  C64PetsciiImage model{CharacterRom(C64charset())};
   Picture output;
   for (auto _ : state) {
     Convert(processed.work, kVicePreset, processed.background, model);

@@ -50,8 +50,9 @@ void BM_LiveUpdate(benchmark::State& state, FitMode fit, bool smooth) {
   const QTemporaryDir folder;
   QtDialogService dialogs;
   WorkPool work;
-  LoadDialog dialog(dialogs, work);
-  WindowState window;
+  const CharacterRom rom(C64charset());
+  LoadDialog dialog(dialogs, work, rom);
+  WindowState window(rom);
   window.options.bestMatch = true;
   dialog.SetLive(
       LiveConversion{ProcessOptionsFor(window), ConversionFor(window, ConversionMode::Best)});

@@ -43,7 +43,7 @@ std::vector<CellBitmap> PictureCells() {
 }
 
 void BM_FullScreenOfSetCell(benchmark::State& state, std::vector<CellBitmap> (*make)()) {
-  C64PetsciiImage model;
+  C64PetsciiImage model{CharacterRom(C64charset())};
   const std::vector<CellBitmap> cells = make();
   for (auto _ : state) {
     for (int i = 0; i < kScreenCells; ++i) {

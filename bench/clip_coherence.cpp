@@ -60,7 +60,8 @@ int main(int argc, char** argv) {
     }
     for (const double coherence : {0.0, 0.02, 0.05, 0.1, 0.2, 0.3}) {
       const auto start = std::chrono::steady_clock::now();
-      const ConvertedClip clip = ConvertClip(placed, options, coherence);
+      const ConvertedClip clip =
+          ConvertClip(placed, options, CharacterRom(C64charset()), coherence);
       const double ms =
           std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
               .count();

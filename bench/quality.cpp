@@ -65,6 +65,7 @@ struct Way {
 
 int main(int argc, char** argv) {
   QGuiApplication application(argc, argv);
+  const CharacterRom rom(C64charset());
   const std::vector<Way> ways = {
       {"classic", [](ConversionOptions&) {}},
       {"classic-sa",
@@ -199,7 +200,7 @@ int main(int argc, char** argv) {
       chosen[w].set(options);
       const auto start = std::chrono::steady_clock::now();
       const PipelineResult result = RunPipeline(
-          std::string_view(chosen[w].name) == "best-reduced" ? reduced : source, options);
+          std::string_view(chosen[w].name) == "best-reduced" ? reduced : source, options, rom);
       const double seconds =
           std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       if (grey) {

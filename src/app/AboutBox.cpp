@@ -16,7 +16,7 @@ const char* const kFormatDescription =
     "Color RAM : $3C00 - $3FE7\n\n"
     "Video RAM : $4000 - $43E7";
 
-AboutBox::AboutBox(QWidget* parent) : QDialog(parent) {
+AboutBox::AboutBox(const CharacterRom& rom, QWidget* parent) : QDialog(parent) {
   setObjectName("AboutBox");
   setWindowTitle("About");
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint |
@@ -28,7 +28,7 @@ AboutBox::AboutBox(QWidget* parent) : QDialog(parent) {
   upper->setFrameStyle(QFrame::Panel | QFrame::Raised);
   auto* icon = Place(new QLabel(upper), 6, 4, 65, 61);
   icon->setObjectName("ProgramIcon");
-  icon->setPixmap(ProgramPixmap(64));
+  icon->setPixmap(ProgramPixmap(rom, 64));
   icon->setScaledContents(true);
   auto* product = Place(new QLabel("Glyphmill", upper), 84, 10, 132, 22);
   product->setObjectName("ProductName");

@@ -5,6 +5,8 @@
 #include <QDialog>
 #include <functional>
 
+#include "engine/CharacterRom.h"
+
 class QPushButton;
 
 namespace glyphmill {
@@ -16,7 +18,8 @@ class AboutBox : public QDialog {
   Q_OBJECT
 
  public:
-  explicit AboutBox(QWidget* parent = nullptr);
+  // Shows the program's icon, drawn from `rom`.
+  explicit AboutBox(const CharacterRom& rom, QWidget* parent = nullptr);
   void Done();
 
   // "Reset settings": shown only when the main window remembers settings.

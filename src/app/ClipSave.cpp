@@ -7,13 +7,13 @@
 
 namespace glyphmill {
 
-Result<void> SaveWholeClip(const ClipSave& save, Progress* progress) {
+Result<void> SaveWholeClip(const ClipSave& save, const CharacterRom& rom, Progress* progress) {
   ClipRequest request;
   request.file = save.file;
   request.hint = save.hint;
   request.options = save.options;
   request.formats = {save.format};
-  const Result<ClipConversion> converted = ConvertClipFile(request, progress);
+  const Result<ClipConversion> converted = ConvertClipFile(request, rom, progress);
   if (!converted) {
     return converted.Failure();
   }

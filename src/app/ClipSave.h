@@ -25,7 +25,9 @@ struct ClipSave {
 
 // A clip the file cannot hold (too long for the C64's memory) is refused
 // with how many frames would fit, and nothing is written; so is a clip
-// whose conversion `progress` cancels ("cancelled").
-Result<void> SaveWholeClip(const ClipSave& save, Progress* progress = nullptr);
+// whose conversion `progress` cancels ("cancelled"). The frames are matched
+// with the glyphs of `rom`.
+Result<void> SaveWholeClip(const ClipSave& save, const CharacterRom& rom,
+                           Progress* progress = nullptr);
 
 }  // namespace glyphmill

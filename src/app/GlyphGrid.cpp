@@ -15,7 +15,7 @@ constexpr int kSide = kColumns * kCell + 1;
 
 }  // namespace
 
-GlyphGrid::GlyphGrid(QWidget* parent) : QWidget(parent) {
+GlyphGrid::GlyphGrid(const CharacterRom& rom, QWidget* parent) : QWidget(parent), rom_(rom) {
   setFocusPolicy(Qt::StrongFocus);
   setFixedSize(kSide, kSide);
   setAccessibleName("Glyphs");
@@ -43,7 +43,7 @@ QRect GlyphGrid::CellRect(int code) const {
 
 void GlyphGrid::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  const Charset& charset = Charset::Of(set_);
+  const Charset& charset = rom_.Glyphs(set_);
   const QColor onInk(0x20, 0x20, 0x60), onPaper(Qt::white);
   const QColor offInk(0xA8, 0xA8, 0xA8), offPaper(0xD8, 0xD8, 0xD8);
   painter.fillRect(rect(), QColor(0x90, 0x90, 0x90));

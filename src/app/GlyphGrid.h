@@ -15,7 +15,8 @@ class GlyphGrid : public QWidget {
   Q_OBJECT
 
  public:
-  explicit GlyphGrid(QWidget* parent = nullptr);
+  // Draws the glyphs of `rom`.
+  explicit GlyphGrid(const CharacterRom& rom, QWidget* parent = nullptr);
 
   void SetCharacterSet(CharacterSet set);
   const GlyphMask& Glyphs() const { return glyphs_; }
@@ -39,6 +40,7 @@ class GlyphGrid : public QWidget {
   void MoveTo(int code);
   QRect CellRect(int code) const;
 
+  CharacterRom rom_;
   CharacterSet set_ = CharacterSet::Upper;
   GlyphMask glyphs_ = AllGlyphs();
   int current_ = 0;

@@ -10,7 +10,8 @@
 
 namespace glyphmill {
 
-GlyphsDialog::GlyphsDialog(QWidget* parent) : QDialog(parent), grid_(new GlyphGrid(this)) {
+GlyphsDialog::GlyphsDialog(const CharacterRom& rom, QWidget* parent)
+    : QDialog(parent), grid_(new GlyphGrid(rom, this)) {
   setObjectName("GlyphsDialog");
   setWindowTitle("Glyphs");
   grid_->setObjectName("GlyphGrid");

@@ -19,7 +19,7 @@ class GlyphsDialog : public QDialog {
   Q_OBJECT
 
  public:
-  explicit GlyphsDialog(QWidget* parent = nullptr);
+  explicit GlyphsDialog(const CharacterRom& rom, QWidget* parent = nullptr);
 
   // Set before each showing.
   void SetChoice(CharacterSet set, const GlyphMask& glyphs);

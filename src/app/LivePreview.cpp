@@ -5,12 +5,12 @@
 namespace glyphmill {
 
 LiveResult ConvertLive(const LiveJob& job) {
-  LiveResult result;
+  LiveResult result(job.rom);
   result.screen.SetCharset(job.convert.charset);
   result.best = job.convert.mode == ConversionMode::Best;
   result.work = job.work;
   if (job.process) {
-    const ProcessResult processed = ProcessStep(job.input, *job.process, &result.screen);
+    const ProcessResult processed = ProcessStep(job.input, *job.process, result.screen);
     result.processed = true;
     result.work = processed.work;
     result.counts = processed.counts;

@@ -20,7 +20,10 @@ class WorkPool;
 
 // What one live conversion starts from.
 struct LiveJob {
-  Picture input;  // the placed picture
+  explicit LiveJob(const CharacterRom& glyphs) : rom(glyphs) {}
+
+  CharacterRom rom;  // the glyphs the screen is matched with
+  Picture input;     // the placed picture
   // Process's options; nothing when only Convert is to run again (another
   // background, or the set of a classic screen), from `work`.
   std::optional<ConversionOptions> process;
@@ -38,6 +41,8 @@ struct LiveConversion {
 };
 
 struct LiveResult {
+  explicit LiveResult(const CharacterRom& rom) : screen(rom) {}
+
   bool processed = false;  // work, counts and background are new
   bool best = false;
   Picture work;

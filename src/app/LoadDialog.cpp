@@ -27,9 +27,11 @@
 #include "engine/SmoothScaling.h"
 
 namespace glyphmill {
-LoadDialog::LoadDialog(DialogService& dialogs, WorkPool& work, QWidget* parent)
+LoadDialog::LoadDialog(DialogService& dialogs, WorkPool& work, const CharacterRom& rom,
+                       QWidget* parent)
     : QDialog(parent),
       dialogs_(dialogs),
+      rom_(rom),
       worker_(new Worker(work, this)),
       counter_(new Worker(work, this)),
       livePreview_(new LivePreview(work, this)) {
@@ -514,8 +516,8 @@ void LoadDialog::WantLiveScreen() {
   if (!live_) {
     return;
   }
-  livePreview_->Want([placed = preview_->GetPicture(), live = *live_] {
-    LiveJob job;
+  livePreview_->Want([placed = preview_->GetPicture(), live = *live_, rom = rom_] {
+    LiveJob job(rom);
     job.input = placed;
     job.process = live.process;
     job.convert = live.convert;

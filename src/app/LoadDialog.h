@@ -56,7 +56,8 @@ class LoadDialog : public QDialog {
   Q_OBJECT
 
  public:
-  LoadDialog(DialogService& dialogs, WorkPool& work, QWidget* parent = nullptr);
+  LoadDialog(DialogService& dialogs, WorkPool& work, const CharacterRom& rom,
+             QWidget* parent = nullptr);
   // Stops a count of frames in hand, so that closing does not wait for it.
   ~LoadDialog() override;
 
@@ -146,6 +147,7 @@ class LoadDialog : public QDialog {
   // The frames of the file shown, kept between steps of the Frame box (used
   // on the worker's thread only, one piece of work at a time).
   std::shared_ptr<ClipFrames> clipFrames_;
+  CharacterRom rom_;  // the glyphs of Live's screens
   Worker* worker_;
   Worker* counter_;
   // Set to stop the count in hand (shared with the work counting).

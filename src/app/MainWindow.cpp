@@ -94,16 +94,17 @@ QPushButton* CommandButton(const char* name, const QString& caption, const QStri
 
 }  // namespace
 
-MainWindow::MainWindow(DialogService& dialogs, WorkPool& work, Settings* settings, QWidget* parent)
+MainWindow::MainWindow(DialogService& dialogs, WorkPool& work, const CharacterRom& rom,
+                       Settings* settings, QWidget* parent)
     : QWidget(parent),
       dialogs_(dialogs),
       settings_(settings),
-      model_(new WindowModel(this)),
+      model_(new WindowModel(rom, this)),
       worker_(new Worker(work, this)),
       livePreview_(new LivePreview(work, this)) {
   setObjectName("Form1");
   setWindowTitle("Glyphmill converter");
-  setWindowIcon(ProgramIcon());
+  setWindowIcon(ProgramIcon(rom));
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
                  Qt::MSWindowsFixedSizeDialogHint);
@@ -189,7 +190,7 @@ void MainWindow::BuildCommandButtons() {
   aboutButton_->setObjectName("SpeedButton1");
   aboutButton_->setToolTip("About...");
   aboutButton_->setAutoRaise(true);
-  aboutButton_->setIcon(ProgramIcon());
+  aboutButton_->setIcon(ProgramIcon(State().screen.Rom()));
   aboutButton_->setText("About");
   aboutButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   Keep(aboutButton_, Across::Right3, Down::Below1);
@@ -306,7 +307,7 @@ void MainWindow::BuildBestMatchGroup() {
   glyphsButton_->setObjectName("GlyphsButton");
   glyphsButton_->setFont(PixelFont(11));
   glyphsButton_->setToolTip("Choose the glyphs best match may use");
-  glyphsDialog_ = new GlyphsDialog(this);
+  glyphsDialog_ = new GlyphsDialog(State().screen.Rom(), this);
 }
 
 // Below the best match: how large the three pictures are shown.

@@ -53,8 +53,8 @@ class MainWindow : public QWidget {
  public:
   // With settings, the window starts with the choices of the last run and
   // remembers every change.
-  MainWindow(DialogService& dialogs, WorkPool& work, Settings* settings = nullptr,
-             QWidget* parent = nullptr);
+  MainWindow(DialogService& dialogs, WorkPool& work, const CharacterRom& rom,
+             Settings* settings = nullptr, QWidget* parent = nullptr);
   ~MainWindow() override;
 
   // The other three windows, created after this one; the remembered

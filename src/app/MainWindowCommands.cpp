@@ -172,7 +172,10 @@ void MainWindow::ProcessPicture(const Finish& finish) {
   const ConversionOptions options = ProcessOptionsFor(State());
   const Picture input = State().input;
   worker_->Run<ProcessResult>(
-      [input, options] { return ProcessStep(input, options); },
+      // The best match's screen is made again by Convert.
+      [input, options, screen = State().screen]() mutable {
+        return ProcessStep(input, options, screen);
+      },
       [this, options, finish](ProcessResult& result) {
         if (ProcessOptionsFor(State()) != options) {
           ProcessPicture(finish);
@@ -271,7 +274,9 @@ void MainWindow::SaveClipIn(const OutputFormat& format, const QString& path,
     workInHand_ = progress;
     auto* dialog = ShowProgress(progress, "Converting the clip's frames...");
     worker_->Run<Result<void>>(
-        [save, progress] { return SaveWholeClip(save, progress.get()); },
+        [save, progress, rom = State().screen.Rom()] {
+          return SaveWholeClip(save, rom, progress.get());
+        },
         [this, finish, dialog, chosen = save.format](Result<void>& written) {
           workInHand_.reset();
           dialog->close();
@@ -489,7 +494,7 @@ void MainWindow::WantLive(bool reprocess) {
 }
 
 LiveJob MainWindow::LiveJobNow() const {
-  LiveJob job;
+  LiveJob job(State().screen.Rom());
   job.input = State().input;
   const bool reprocess = liveReprocess_ || !State().processed;
   if (reprocess) {

@@ -17,12 +17,13 @@ int main(int argc, char* argv[]) {
     std::fprintf(stderr, "usage: glyphmill-make-icons FOLDER\n");
     return 2;
   }
-  if (const auto rom = glyphmill::LoadCharacterRomAtStart(); !rom) {
+  const auto rom = glyphmill::LoadCharacterRomAtStart();
+  if (!rom) {
     std::fprintf(stderr, "glyphmill-make-icons: %s\n", rom.Failure().Text().c_str());
     return 1;
   }
   const QDir folder(QString::fromLocal8Bit(argv[1]));
-  const QImage pixels = glyphmill::ProgramImage(10);
+  const QImage pixels = glyphmill::ProgramImage(*rom, 10);
   QFile svg(folder.filePath("glyphmill.svg"));
   if (!svg.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
     std::fprintf(stderr, "glyphmill-make-icons: cannot write %s\n", qPrintable(svg.fileName()));
@@ -44,7 +45,7 @@ int main(int argc, char* argv[]) {
   }
   for (const int size : {16, 32, 48, 64, 128, 256}) {
     const QString name = folder.filePath(QStringLiteral("glyphmill-%1.png").arg(size));
-    if (!glyphmill::ProgramImage(size).save(name, "PNG")) {
+    if (!glyphmill::ProgramImage(*rom, size).save(name, "PNG")) {
       std::fprintf(stderr, "glyphmill-make-icons: cannot write %s\n", qPrintable(name));
       return 1;
     }

@@ -5,8 +5,8 @@
 
 namespace glyphmill {
 
-QImage ProgramImage(int size) {
-  const C64PetsciiImage screen;
+QImage ProgramImage(const CharacterRom& rom, int size) {
+  const C64PetsciiImage screen(rom);
   const CellBitmap letter = screen.Glyph(7);  // "G" in the upper set
   const auto colour = [](int n) {
     const TColor c = kVicePreset[n];
@@ -23,14 +23,14 @@ QImage ProgramImage(int size) {
   return image.scaled(size, size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
 }
 
-QPixmap ProgramPixmap(int size) {
-  return QPixmap::fromImage(ProgramImage(size));
+QPixmap ProgramPixmap(const CharacterRom& rom, int size) {
+  return QPixmap::fromImage(ProgramImage(rom, size));
 }
 
-QIcon ProgramIcon() {
+QIcon ProgramIcon(const CharacterRom& rom) {
   QIcon icon;
   for (const int size : {16, 32, 64, 128}) {
-    icon.addPixmap(ProgramPixmap(size));
+    icon.addPixmap(ProgramPixmap(rom, size));
   }
   return icon;
 }

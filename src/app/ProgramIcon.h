@@ -6,11 +6,13 @@
 #include <QImage>
 #include <QPixmap>
 
+#include "engine/CharacterRom.h"
+
 namespace glyphmill {
 
 // The 10 x 10 picture enlarged to size x size, every pixel a sharp square.
-QImage ProgramImage(int size);
-QPixmap ProgramPixmap(int size);
-QIcon ProgramIcon();
+QImage ProgramImage(const CharacterRom& rom, int size);
+QPixmap ProgramPixmap(const CharacterRom& rom, int size);
+QIcon ProgramIcon(const CharacterRom& rom);
 
 }  // namespace glyphmill

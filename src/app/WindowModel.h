@@ -34,7 +34,9 @@ class WindowModel : public QObject {
     kPalette = 1u << 5,
   };
 
-  explicit WindowModel(QObject* parent = nullptr) : QObject(parent) {}
+  // The screen is matched with the glyphs of `rom`.
+  explicit WindowModel(const CharacterRom& rom, QObject* parent = nullptr)
+      : QObject(parent), state_(rom) {}
 
   const WindowState& State() const { return state_; }
   // The animation the input picture is a frame of, if it is one.

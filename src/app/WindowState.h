@@ -43,6 +43,8 @@ inline int MetricPosition(Metric metric) {
 enum class Running { Nothing, Process, Convert };
 
 struct WindowState {
+  explicit WindowState(const CharacterRom& rom) : screen(rom) {}
+
   Picture input;
   Picture work;
   Picture output;

@@ -40,7 +40,8 @@ int main(int argc, char* argv[]) {
   glyphmill::Application application(argc, argv);
   const QStringList files = PicturesNamed(application);
   glyphmill::RemoveTemporaryFilesOnInterrupt();
-  if (const auto rom = glyphmill::LoadCharacterRomAtStart(); !rom) {
+  const auto rom = glyphmill::LoadCharacterRomAtStart();
+  if (!rom) {
     QMessageBox::critical(nullptr, "Glyphmill",
                           glyphmill::Text(glyphmill::kCantLoadRom) + "\n" +
                               QString::fromStdString(rom.Failure().Text()) + "\n\n" +
@@ -54,9 +55,9 @@ int main(int argc, char* argv[]) {
     // to the main window and go with it. Their background work shares one
     // pool of threads, which outlives them.
     glyphmill::WorkPool work;
-    glyphmill::MainWindow mainWindow(dialogs, work, &settings);
-    auto* about = new glyphmill::AboutBox(&mainWindow);
-    auto* loadDialog = new glyphmill::LoadDialog(dialogs, work, &mainWindow);
+    glyphmill::MainWindow mainWindow(dialogs, work, *rom, &settings);
+    auto* about = new glyphmill::AboutBox(*rom, &mainWindow);
+    auto* loadDialog = new glyphmill::LoadDialog(dialogs, work, *rom, &mainWindow);
     auto* paletteDialog = new glyphmill::PaletteDialog(dialogs, work, &mainWindow);
     mainWindow.SetWindows(about, loadDialog, paletteDialog);
     mainWindow.show();

@@ -195,7 +195,8 @@ int RunCli(const std::vector<std::string>& arguments, std::ostream& out, std::os
     return UsageError(err, usage->reason);
   }
   // Help and the version need no ROM; everything else does.
-  if (const Result<void> rom = LoadCharacterRomAtStart(); !rom) {
+  const Result<CharacterRom> rom = LoadCharacterRomAtStart();
+  if (!rom) {
     err << kCantLoadRom << " (" << rom.Failure().Text() << ")\n" << kWhereTheRomGoes << "\n";
     return kExitFileError;
   }
@@ -264,8 +265,9 @@ int RunCli(const std::vector<std::string>& arguments, std::ostream& out, std::os
   }
   std::vector<JobOutcome> outcomes = RunJobs(
       jobs, workers,
-      [&request, &clipProgress](const Job& job) {
-        JobOutcome outcome = ConvertJob(job, request, clipProgress ? &*clipProgress : nullptr);
+      [&request, &rom, &clipProgress](const Job& job) {
+        JobOutcome outcome =
+            ConvertJob(job, request, *rom, clipProgress ? &*clipProgress : nullptr);
         if (clipProgress) {
           clipProgress->Clear();
         }

@@ -127,7 +127,8 @@ void WriteClip(const Job& job, const CliRequest& request, const ClipConversion& 
 
 }  // namespace
 
-JobOutcome ConvertJob(const Job& job, const CliRequest& request, Progress* progress) {
+JobOutcome ConvertJob(const Job& job, const CliRequest& request, const CharacterRom& rom,
+                      Progress* progress) {
   const auto start = std::chrono::steady_clock::now();
   JobOutcome outcome;
   const auto finish = [&outcome, start]() -> JobOutcome& {
@@ -178,7 +179,7 @@ JobOutcome ConvertJob(const Job& job, const CliRequest& request, Progress* progr
         FramesAhead(job.input, clip.reading).value_or(0) > kMaxClipFrames) {
       return cannotLoad(TooManyFrames());
     }
-    const Result<ClipConversion> converted = ConvertClipFile(clip, progress);
+    const Result<ClipConversion> converted = ConvertClipFile(clip, rom, progress);
     if (!converted) {
       return cannotLoad(converted.Failure());
     }
@@ -222,7 +223,7 @@ JobOutcome ConvertJob(const Job& job, const CliRequest& request, Progress* progr
   if (!first) {
     return cannotLoad(Error(ErrorKind::NotAPicture, "the file holds no frame"));
   }
-  const PipelineResult result = RunPipeline(*first, request.options);
+  const PipelineResult result = RunPipeline(*first, request.options, rom);
   outcome.converted = true;
   outcome.background = result.background;
   outcome.counts = result.processed.counts;

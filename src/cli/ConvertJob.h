@@ -38,6 +38,7 @@ struct JobOutcome {
 
 // `request.options` carries the palette to use (a palette file already read).
 // A clip's conversion reports to `progress` when it is given.
-JobOutcome ConvertJob(const Job& job, const CliRequest& request, Progress* progress = nullptr);
+JobOutcome ConvertJob(const Job& job, const CliRequest& request, const CharacterRom& rom,
+                      Progress* progress = nullptr);
 
 }  // namespace glyphmill

@@ -112,8 +112,10 @@ constexpr std::size_t kPlacedFrameBytes = kScreenPixels * sizeof(Pixel);
 // One conversion of a clip from its file.
 class ClipRun {
  public:
-  ClipRun(const ClipRequest& request, Progress* progress, FrameReader reader)
+  ClipRun(const ClipRequest& request, const CharacterRom& rom, Progress* progress,
+          FrameReader reader)
       : request_(request),
+        rom_(rom),
         options_(request.options),
         reader_(std::move(reader)),
         steps_(progress, request.reading) {}
@@ -127,7 +129,7 @@ class ClipRun {
     if (!choosing) {
       return ConvertFrames(*options_.background);
     }
-    ClipBackground chooser(options_);
+    ClipBackground chooser(options_, rom_);
     std::vector<std::pair<Picture, int>> kept;
     bool keeping = true;
     const Result<AnimationSummary> read = reader_.Read(
@@ -152,7 +154,7 @@ class ClipRun {
       waiting_ = 0;
       return ConvertFrames(chooser.Choice());
     }
-    ClipConverter converter(options_, chooser.Choice(), request_.coherence);
+    ClipConverter converter(options_, rom_, chooser.Choice(), request_.coherence);
     for (const auto& [placed, delayMs] : kept) {
       if (!steps_.Step()) {
         return Error(ErrorKind::Cancelled);
@@ -218,7 +220,7 @@ class ClipRun {
 
   // Reads the frames (again) and converts them over `background`.
   Result<ClipConversion> ConvertFrames(ColourIndex background) {
-    ClipConverter converter(options_, background, request_.coherence);
+    ClipConverter converter(options_, rom_, background, request_.coherence);
     const auto convert =
         Placing([&](const Picture& placed, int delayMs) { Add(converter, placed, delayMs); });
     const Result<AnimationSummary> read = reader_.Read(steps_.Reading(), [&](DecodedFrame frame) {
@@ -262,6 +264,7 @@ class ClipRun {
   }
 
   const ClipRequest& request_;
+  CharacterRom rom_;
   const ConversionOptions& options_;
   FrameReader reader_;
   Steps steps_;
@@ -274,12 +277,13 @@ class ClipRun {
 
 }  // namespace
 
-Result<ClipConversion> ConvertClipFile(const ClipRequest& request, Progress* progress) {
+Result<ClipConversion> ConvertClipFile(const ClipRequest& request, const CharacterRom& rom,
+                                       Progress* progress) {
   Result<FrameReader> reader = FrameReader::For(request);
   if (!reader) {
     return reader.Failure();
   }
-  return ClipRun(request, progress, std::move(*reader)).Convert();
+  return ClipRun(request, rom, progress, std::move(*reader)).Convert();
 }
 
 }  // namespace glyphmill

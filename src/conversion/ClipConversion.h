@@ -71,8 +71,10 @@ struct ClipConversion {
   }
 };
 
-// Errors: the file's (cannot open, damaged, ...), "cancelled" when
-// `progress` asked for it, and a file without frames.
-Result<ClipConversion> ConvertClipFile(const ClipRequest& request, Progress* progress = nullptr);
+// The frames matched with the glyphs of `rom`. Errors: the file's (cannot
+// open, damaged, ...), "cancelled" when `progress` asked for it, and a file
+// without frames.
+Result<ClipConversion> ConvertClipFile(const ClipRequest& request, const CharacterRom& rom,
+                                       Progress* progress = nullptr);
 
 }  // namespace glyphmill

@@ -2,17 +2,8 @@
 
 namespace glyphmill {
 
-C64PetsciiImage::C64PetsciiImage()
-    : upper_(
-          std::shared_ptr<const Charset>(&Charset::Of(CharacterSet::Upper), [](const Charset*) {})),
-      lower_(
-          std::shared_ptr<const Charset>(&Charset::Of(CharacterSet::Lower), [](const Charset*) {})),
-      glyphs_(upper_.get()) {}
-
-C64PetsciiImage::C64PetsciiImage(const CharsetRom& rom)
-    : upper_(std::make_shared<const Charset>(rom, CharacterSet::Upper)),
-      lower_(std::make_shared<const Charset>(rom, CharacterSet::Lower)),
-      glyphs_(upper_.get()) {}
+C64PetsciiImage::C64PetsciiImage(const CharacterRom& rom)
+    : rom_(rom), glyphs_(&rom_.Glyphs(CharacterSet::Upper)) {}
 
 void C64PetsciiImage::Clear() {
   colours_.fill(ColourIndex(0));
@@ -24,7 +15,7 @@ void C64PetsciiImage::SetBackground(ColourIndex colour) {
 }
 
 void C64PetsciiImage::SetCharset(CharacterSet set) {
-  glyphs_ = set == CharacterSet::Upper ? upper_.get() : lower_.get();
+  glyphs_ = &rom_.Glyphs(set);
 }
 
 void C64PetsciiImage::SetCell(ColourIndex colour, const CellBitmap& bitmap, int index) {

@@ -20,9 +20,8 @@ inline constexpr int kScreenCells = kScreenColumns * kScreenRows;
 
 class C64PetsciiImage {
  public:
-  // Uses the character ROM carried by the program, upper set.
-  C64PetsciiImage();
-  explicit C64PetsciiImage(const CharsetRom& rom);
+  // Shown with the glyphs of `rom`, the upper set first.
+  explicit C64PetsciiImage(const CharacterRom& rom);
 
   // Zeroes all colours and screen codes; background and character set stay.
   void Clear();
@@ -43,6 +42,7 @@ class C64PetsciiImage {
   ColourIndex Colour(int index) const { return colours_[static_cast<std::size_t>(index)]; }
   ScreenCode Code(int index) const { return screenCodes_[static_cast<std::size_t>(index)]; }
   CharacterSet Set() const { return glyphs_->Set(); }
+  const CharacterRom& Rom() const { return rom_; }
   // The glyphs of the selected set.
   const Charset& Glyphs() const { return *glyphs_; }
   const CellBitmap& Glyph(int code) const { return glyphs_->Glyph(code); }
@@ -58,9 +58,8 @@ class C64PetsciiImage {
   std::array<ScreenCode, kScreenCells> screenCodes_{};
   // Both sets of the ROM, shared and never changed, so that a screen is
   // cheap to copy.
-  std::shared_ptr<const Charset> upper_;
-  std::shared_ptr<const Charset> lower_;
-  const Charset* glyphs_ = nullptr;
+  CharacterRom rom_;
+  const Charset* glyphs_;
 };
 
 }  // namespace glyphmill

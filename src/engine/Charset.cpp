@@ -61,10 +61,12 @@ Charset Charset::Allowing(const GlyphMask& allowed) const {
   return chosen;
 }
 
-const Charset& Charset::Of(CharacterSet set) {
-  static const Charset upper(C64charset(), CharacterSet::Upper);
-  static const Charset lower(C64charset(), CharacterSet::Lower);
-  return set == CharacterSet::Upper ? upper : lower;
+CharacterRom::CharacterRom(const CharsetRom& bytes)
+    : upper_(std::make_shared<const Charset>(bytes, CharacterSet::Upper)),
+      lower_(std::make_shared<const Charset>(bytes, CharacterSet::Lower)) {}
+
+const Charset& CharacterRom::Glyphs(CharacterSet set) const {
+  return set == CharacterSet::Upper ? *upper_ : *lower_;
 }
 
 ScreenCode Charset::FindCharacter(const CellBitmap& bitmap) const {

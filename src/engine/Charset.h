@@ -56,9 +56,6 @@ class Charset {
   // Every glyph of the set allowed.
   Charset(const CharsetRom& rom, CharacterSet set);
 
-  // The set of the ROM the program carries, made once.
-  static const Charset& Of(CharacterSet set);
-
   // The same glyphs, of which a cell may take only those of `allowed` and
   // the space.
   Charset Allowing(const GlyphMask& allowed) const;

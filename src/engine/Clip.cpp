@@ -18,13 +18,14 @@ ColourCounts CountsOf(const C64PetsciiImage& screen) {
   return counts;
 }
 
-ClipBackground::ClipBackground(const ConversionOptions& options) : options_(options) {
+ClipBackground::ClipBackground(const ConversionOptions& options, const CharacterRom& rom)
+    : options_(options), glyphs_(rom) {
   glyphs_.SetCharset(options.charset);
 }
 
 void ClipBackground::Add(const Picture& placed) {
   if (options_.mode == ConversionMode::Classic) {
-    const ProcessResult processed = ProcessStep(placed, options_);
+    const ProcessResult processed = ProcessStep(placed, options_, glyphs_);
     for (int c = 0; c < kColourCount; ++c) {
       counts_[c] += processed.counts[c];
     }
@@ -47,18 +48,18 @@ ColourIndex ClipBackground::Choice() const {
   return ColourIndex(static_cast<int>(std::ranges::min_element(errors_) - errors_.begin()));
 }
 
-ClipConverter::ClipConverter(const ConversionOptions& options, ColourIndex background,
-                             double coherence)
-    : options_(options), coherence_(coherence) {
+ClipConverter::ClipConverter(const ConversionOptions& options, const CharacterRom& rom,
+                             ColourIndex background, double coherence)
+    : options_(options), rom_(rom), coherence_(coherence) {
   clip_.background = background;
 }
 
 void ClipConverter::Add(const Picture& placed) {
   const bool first = clip_.screens.empty();
-  C64PetsciiImage screen;
+  C64PetsciiImage screen(rom_);
   screen.SetCharset(options_.charset);
   if (options_.mode == ConversionMode::Classic) {
-    ProcessResult processed = ProcessStep(placed, options_);
+    ProcessResult processed = ProcessStep(placed, options_, screen);
     ConvertStep(processed.work, options_, clip_.background, screen);
     if (first) {
       clip_.firstWork = std::move(processed.work);
@@ -80,18 +81,18 @@ void ClipConverter::Add(const Picture& placed) {
 }
 
 ConvertedClip ConvertClip(const std::vector<Picture>& placed, const ConversionOptions& options,
-                          double coherence) {
+                          const CharacterRom& rom, double coherence) {
   ColourIndex background{};
   if (options.background) {
     background = *options.background;
   } else if (!placed.empty()) {
-    ClipBackground choosing(options);
+    ClipBackground choosing(options, rom);
     for (const Picture& frame : placed) {
       choosing.Add(frame);
     }
     background = choosing.Choice();
   }
-  ClipConverter converter(options, background, coherence);
+  ClipConverter converter(options, rom, background, coherence);
   for (const Picture& frame : placed) {
     converter.Add(frame);
   }

@@ -43,7 +43,7 @@ ColourCounts CountsOf(const C64PetsciiImage& screen);
 // (classic).
 class ClipBackground {
  public:
-  explicit ClipBackground(const ConversionOptions& options);
+  ClipBackground(const ConversionOptions& options, const CharacterRom& rom);
   void Add(const Picture& placed);
   ColourIndex Choice() const;
 
@@ -58,7 +58,7 @@ class ClipBackground {
 // `coherence` 0 makes every best-match frame the best screen of its own.
 class ClipConverter {
  public:
-  ClipConverter(const ConversionOptions& options, ColourIndex background,
+  ClipConverter(const ConversionOptions& options, const CharacterRom& rom, ColourIndex background,
                 double coherence = kDefaultCoherence);
   void Add(const Picture& placed);
   int Frames() const { return static_cast<int>(clip_.screens.size()); }
@@ -67,6 +67,7 @@ class ClipConverter {
 
  private:
   ConversionOptions options_;
+  CharacterRom rom_;
   double coherence_;
   ConvertedClip clip_;
 };
@@ -74,6 +75,6 @@ class ClipConverter {
 // The whole clip at once: `placed` are the frames placed at 320 x 200
 // (PlaceSource).
 ConvertedClip ConvertClip(const std::vector<Picture>& placed, const ConversionOptions& options,
-                          double coherence = kDefaultCoherence);
+                          const CharacterRom& rom, double coherence = kDefaultCoherence);
 
 }  // namespace glyphmill

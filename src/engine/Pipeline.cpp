@@ -26,12 +26,10 @@ BestMatchOptions BestMatchChoices(const ConversionOptions& options) {
 }
 
 ProcessResult ProcessStep(const Picture& input, const ConversionOptions& options,
-                          C64PetsciiImage* bestScreen) {
+                          C64PetsciiImage& screen) {
   if (options.mode == ConversionMode::Classic) {
     return Process(input, options.palette, options.brightness, options.dithering);
   }
-  C64PetsciiImage scratch;
-  C64PetsciiImage& screen = bestScreen != nullptr ? *bestScreen : scratch;
   screen.SetCharset(options.charset);
   const BestMatchResult matched =
       BestMatch(input, options.palette, BestMatchChoices(options), screen);
@@ -56,17 +54,18 @@ Picture ConvertStep(const Picture& work, const ConversionOptions& options, Colou
   return output;
 }
 
-PipelineResult RunPipeline(const SourcePicture& source, const ConversionOptions& options) {
-  PipelineResult result;
+PipelineResult RunPipeline(const SourcePicture& source, const ConversionOptions& options,
+                           const CharacterRom& rom) {
+  PipelineResult result(rom);
   result.input = PlaceSource(source, options);
   result.model.SetCharset(options.charset);
   if (options.mode == ConversionMode::Best) {
     // The search of Process already made the screen for its background.
-    result.processed = ProcessStep(result.input, options, &result.model);
+    result.processed = ProcessStep(result.input, options, result.model);
     result.background = result.processed.background;
     result.model.Render(result.output, options.palette);
   } else {
-    result.processed = ProcessStep(result.input, options);
+    result.processed = ProcessStep(result.input, options, result.model);
     result.background = options.background.value_or(result.processed.background);
     result.output = ConvertStep(result.processed.work, options, result.background, result.model);
   }

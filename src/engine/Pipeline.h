@@ -41,6 +41,8 @@ struct ConversionOptions {
 };
 
 struct PipelineResult {
+  explicit PipelineResult(const CharacterRom& rom) : model(rom) {}
+
   Picture input;
   // Classic: the work picture, its counts and the most frequent colour.
   // Best: the picture matched (the input), the counts of the colours the
@@ -62,9 +64,10 @@ Picture PlaceSource(const SourcePicture& source, const ConversionOptions& option
 // Process. Classic: the picture reduced to the palette, its counts and the
 // most frequent colour. Best: the picture itself, and the counts and the
 // background of the best screen (for options.background, or of least error);
-// `bestScreen`, when given, receives that screen.
+// `screen`, whose glyphs the best match uses, receives that screen (the
+// classic Process leaves it as it is).
 ProcessResult ProcessStep(const Picture& input, const ConversionOptions& options,
-                          C64PetsciiImage* bestScreen = nullptr);
+                          C64PetsciiImage& screen);
 
 // Convert over `background` into `model` and the rendered output picture.
 // Classic: characters for the work picture; best: the work picture matched
@@ -72,7 +75,8 @@ ProcessResult ProcessStep(const Picture& input, const ConversionOptions& options
 Picture ConvertStep(const Picture& work, const ConversionOptions& options, ColourIndex background,
                     C64PetsciiImage& model);
 
-// All of them, as the command line runs them.
-PipelineResult RunPipeline(const SourcePicture& source, const ConversionOptions& options);
+// All of them, as the command line runs them, with the glyphs of `rom`.
+PipelineResult RunPipeline(const SourcePicture& source, const ConversionOptions& options,
+                           const CharacterRom& rom);
 
 }  // namespace glyphmill

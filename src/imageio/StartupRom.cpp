@@ -2,22 +2,23 @@
 
 #include <algorithm>
 
-#include "engine/CharacterRom.h"
+#include "engine/Charset.h"
 #include "io/CharacterRomFile.h"
 
 namespace glyphmill {
 
-Result<void> LoadCharacterRomAtStart() {
+Result<CharacterRom> LoadCharacterRomAtStart() {
 #if defined(GLYPHMILL_ROM_AT_RUNTIME)
   const Result<std::vector<std::uint8_t>> found = FindCharacterRom();
   if (!found) {
     return found.Failure();
   }
-  CharsetRom rom{};
-  std::copy_n(found->begin(), rom.size(), rom.begin());
-  InstallCharacterRom(rom);
+  CharsetRom bytes{};
+  std::copy_n(found->begin(), bytes.size(), bytes.begin());
+  return CharacterRom(bytes);
+#else
+  return CharacterRom(C64charset());
 #endif
-  return {};
 }
 
 }  // namespace glyphmill

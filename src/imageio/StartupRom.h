@@ -1,12 +1,14 @@
 #pragma once
-// What the programs do first, in a build that reads the character ROM at
-// start: find it and install it for the engine. In a build that carries it,
-// nothing.
+// What the programs do first: take the character ROM, which they then hand
+// to everything that draws or matches characters. A build that carries it
+// has it at hand; a build that reads it at start finds it in the places
+// io/CharacterRomFile.h lists.
 
 #include "base/Error.h"
+#include "engine/CharacterRom.h"
 
 namespace glyphmill {
 
-Result<void> LoadCharacterRomAtStart();
+Result<CharacterRom> LoadCharacterRomAtStart();
 
 }  // namespace glyphmill

@@ -20,6 +20,7 @@
 #include "KnownScreen.h"
 #include "ModalDriver.h"
 #include "TestFiles.h"
+#include "TestRom.h"
 #include "app/AboutBox.h"
 #include "app/Dialogs.h"
 #include "app/LoadDialog.h"
@@ -100,9 +101,9 @@ class AppFixture : public ::testing::Test {
   void Start() {
     settings = std::make_unique<Settings>();
     dialogs = std::make_unique<QtDialogService>(settings.get());
-    mainWindow = std::make_unique<MainWindow>(*dialogs, work, settings.get());
-    about = new AboutBox(mainWindow.get());
-    loadDialog = new LoadDialog(*dialogs, work, mainWindow.get());
+    mainWindow = std::make_unique<MainWindow>(*dialogs, work, Rom(), settings.get());
+    about = new AboutBox(Rom(), mainWindow.get());
+    loadDialog = new LoadDialog(*dialogs, work, Rom(), mainWindow.get());
     paletteDialog = new PaletteDialog(*dialogs, work, mainWindow.get());
     mainWindow->SetWindows(about, loadDialog, paletteDialog);
     mainWindow->show();

@@ -116,7 +116,7 @@ TEST_F(TheMainWindow, StartsWithItsControlsCaptionsAndColourList) {
 // offers follows its state: the C files exactly when Export is available,
 // the whole clip's lines exactly when the picture is a frame of one.
 TEST(WindowModelTest, AnnouncesEachChangeAndSaveAsFollowsTheState) {
-  WindowModel model;
+  WindowModel model(testing::Rom());
   std::vector<unsigned> announced;
   QObject::connect(&model, &WindowModel::Changed,
                    [&announced](unsigned parts) { announced.push_back(parts); });

@@ -12,6 +12,7 @@
 
 #include "ScreenPrinter.h"
 #include "TestFiles.h"
+#include "TestRom.h"
 #include "conversion/ClipConversion.h"
 
 namespace glyphmill {
@@ -35,7 +36,7 @@ ConvertedClip AllAtOnce(const std::filesystem::path& file, const ConversionOptio
                             delays.push_back(frame.delayMs);
                           });
   EXPECT_TRUE(read.Ok());
-  return ConvertClip(placed, options);
+  return ConvertClip(placed, options, testing::Rom());
 }
 
 void ExpectSameClip(const ClipConversion& converted, const ConvertedClip& whole,
@@ -94,7 +95,7 @@ TEST(ClipConversion, FrameByFrameGivesTheScreensOfTheWholeClip) {
     request.options.background = c.background;
     request.keptFramesBytes = c.kept;
     Recorder progress;
-    const Result<ClipConversion> converted = ConvertClipFile(request, &progress);
+    const Result<ClipConversion> converted = ConvertClipFile(request, testing::Rom(), &progress);
     ASSERT_TRUE(converted.Ok()) << converted.Failure().Text();
     std::vector<int> delays;
     const ConvertedClip whole = AllAtOnce(request.file, request.options, delays);
@@ -124,7 +125,7 @@ TEST(ClipConversion, APipeIsReadOnceForBothReadings) {
   ClipRequest request;
   request.file = pipe;
   request.options.mode = ConversionMode::Best;
-  const Result<ClipConversion> converted = ConvertClipFile(request);
+  const Result<ClipConversion> converted = ConvertClipFile(request, testing::Rom());
   writer.join();
   ASSERT_TRUE(converted.Ok()) << converted.Failure().Text();
   std::vector<int> delays;
@@ -140,12 +141,12 @@ TEST(ClipConversion, OneFrameIsAStillPictureWhenAsked) {
   request.file = std::filesystem::path(GLYPHMILL_TEST_DATA) / "quadrants.png";
   request.options.mode = ConversionMode::Best;
   request.oneFrameAsStill = true;
-  const Result<ClipConversion> still = ConvertClipFile(request);
+  const Result<ClipConversion> still = ConvertClipFile(request, testing::Rom());
   ASSERT_TRUE(still.Ok()) << still.Failure().Text();
   ASSERT_TRUE(still->still.has_value());
   EXPECT_TRUE(still->clip.screens.empty());
   request.oneFrameAsStill = false;
-  const Result<ClipConversion> clip = ConvertClipFile(request);
+  const Result<ClipConversion> clip = ConvertClipFile(request, testing::Rom());
   ASSERT_TRUE(clip.Ok());
   EXPECT_FALSE(clip->still.has_value());
   EXPECT_EQ(clip->Frames(), 1);
@@ -159,7 +160,7 @@ TEST(ClipConversion, ACancelStopsTheWorkAndGivesNoClip) {
   request.file = folder / "clip.mp4";
   Recorder progress;
   progress.cancelAfter = 7;
-  const Result<ClipConversion> converted = ConvertClipFile(request, &progress);
+  const Result<ClipConversion> converted = ConvertClipFile(request, testing::Rom(), &progress);
   ASSERT_FALSE(converted.Ok());
   EXPECT_EQ(converted.Failure().Kind(), ErrorKind::Cancelled);
   EXPECT_EQ(progress.last, 7);  // no frame read after the cancel
@@ -182,7 +183,7 @@ TEST(ClipConversion, AClipTooLongForTheC64StopsEarlyAndSaysHowManyFit) {
   request.options.mode = ConversionMode::Classic;
   request.formats = {OutputFormatNamed("run-prg")};
   Recorder progress;
-  const Result<ClipConversion> converted = ConvertClipFile(request, &progress);
+  const Result<ClipConversion> converted = ConvertClipFile(request, testing::Rom(), &progress);
   ASSERT_TRUE(converted.Ok()) << converted.Failure().Text();
   ASSERT_TRUE(converted->tooLong.has_value());
   EXPECT_EQ(converted->tooLong->frames, 60);

@@ -11,6 +11,7 @@
 #include "BestMatchBruteForce.h"
 #include "KnownScreen.h"
 #include "ScreenPrinter.h"
+#include "TestRom.h"
 #include "engine/BestMatch.h"
 #include "engine/Presets.h"
 
@@ -40,7 +41,7 @@ TEST_P(BestMatchSearch, EqualsAddingUpEveryCombination) {
   const SearchCase& c = GetParam();
   const Picture picture = c.picture();
   const PixelError error(c.metric, kVicePreset);
-  C64PetsciiImage model;
+  C64PetsciiImage model(testing::Rom());
   model.SetCharset(c.upper ? CharacterSet::Upper : CharacterSet::Lower);
 
   // Every background fixed in turn: sampled cells equal the brute force, and
@@ -92,7 +93,7 @@ TEST(BestMatch, TheStructureMetricFindsTheLeastOfItsObjective) {
   for (const bool upper : {true, false}) {
     const Picture picture = upper ? PhotoLikePicture() : RandomPicture(4);
     const PixelError error(Metric::Structure, kVicePreset);
-    C64PetsciiImage model;
+    C64PetsciiImage model(testing::Rom());
     model.SetCharset(upper ? CharacterSet::Upper : CharacterSet::Lower);
     std::mt19937 random(5);
     for (const int b : {0, 6, 11, 15}) {
@@ -127,7 +128,7 @@ TEST(BestMatch, TheStructureMetricKeepsAnEdgeThePlainErrorFlattens) {
   }
   // The set pixels of the first cell's glyph in its left and right halves.
   const auto halves = [&](Metric metric) {
-    C64PetsciiImage model;
+    C64PetsciiImage model(testing::Rom());
     BestMatchOptions options;
     options.metric = metric;
     BestMatch(picture, kVicePreset, options, model);
@@ -153,7 +154,7 @@ TEST(BestMatch, ARenderedScreenComesBackWithNoError) {
       Picture picture;
       const auto drawn = screen.Draw(kPeptoPreset);
       std::copy(drawn.begin(), drawn.end(), picture.Pixels().begin());
-      C64PetsciiImage model;
+      C64PetsciiImage model(testing::Rom());
       model.SetCharset(upper ? CharacterSet::Upper : CharacterSet::Lower);
       BestMatchOptions options;
       options.metric = metric;
@@ -183,7 +184,7 @@ TEST(BestMatch, AScreenOfTheBackgroundsColourComesBackWithNoError) {
                                   static_cast<std::uint32_t>(Blue(c))));
       for (const std::optional<int> background :
            {std::optional<int>(colour), std::optional<int>()}) {
-        C64PetsciiImage model;
+        C64PetsciiImage model(testing::Rom());
         BestMatchOptions options;
         options.metric = metric;
         options.background = background;
@@ -202,7 +203,7 @@ TEST(BestMatch, TiesGoToTheLowerForegroundThenTheLowerCode) {
   // colour and the blank glyphs in any colour are exact. The lowest
   // foreground is 0, and its lowest exact code is the blank 32 (or code 0
   // where colour 0 is the background itself).
-  C64PetsciiImage model;
+  C64PetsciiImage model(testing::Rom());
   BestMatchOptions options;
   for (const Metric metric : {Metric::Oklab, Metric::Structure}) {
     SCOPED_TRACE(::testing::Message() << "metric " << static_cast<int>(metric));
@@ -256,7 +257,7 @@ TEST(BestMatch, DitheringSpreadsTheResidualAndStaysExactOnPetscii) {
   // A flat colour between two palette colours: plain best match gives one
   // flat screen, dithering a mixture whose average comes nearer.
   const Pixel between = 0x5A5A5A;  // between D.grey 96 and black 0
-  C64PetsciiImage model;
+  C64PetsciiImage model(testing::Rom());
   BestMatchOptions options;
   options.metric = Metric::Rgb;
   options.background = 0;
@@ -291,13 +292,13 @@ TEST(BestMatch, DitheringSpreadsTheResidualAndStaysExactOnPetscii) {
 // when the count does not divide evenly (7 threads, 200 rows, 1000 cells).
 TEST(BestMatch, OneThreadOrManyGiveTheSameScreen) {
   const Picture picture = PhotoLikePicture();
-  C64PetsciiImage one;
+  C64PetsciiImage one(testing::Rom());
   BestMatchOptions options;
   options.threads = 1;
   const auto a = BestMatch(picture, kVicePreset, options, one);
   for (const int threads : {2, 3, 5, 7, 16}) {
     SCOPED_TRACE(threads);
-    C64PetsciiImage many;
+    C64PetsciiImage many(testing::Rom());
     options.threads = threads;
     const auto b = BestMatch(picture, kVicePreset, options, many);
     EXPECT_EQ(a.background, b.background);
@@ -331,7 +332,7 @@ TEST(BestMatch, DitheringHandsOnTheResidualWithinThePalettesReach) {
   options.metric = Metric::Rgb;
   options.dither = true;
   options.background = 0;
-  C64PetsciiImage white, reach;
+  C64PetsciiImage white(testing::Rom()), reach(testing::Rom());
   BestMatch(halves(0xFFFFFF), narrow, options, white);
   BestMatch(halves(0xD2D2D2), narrow, options, reach);  // 210: the reach of every channel
   EXPECT_TRUE(white == reach);

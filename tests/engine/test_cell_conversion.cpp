@@ -7,6 +7,7 @@
 
 #include "KnownScreen.h"
 #include "ScreenPrinter.h"
+#include "TestRom.h"
 #include "engine/CellConversion.h"
 #include "engine/Presets.h"
 
@@ -139,7 +140,7 @@ TEST(ConvertCell, ForegroundAndBackgroundWithTheSameValueSetEveryBit) {
 
 // A hand-made screen: a white "A" in the top-left cell of a blue picture.
 TEST(ConvertScreen, LetterOnBlueGivesTheExpectedPrg) {
-  C64PetsciiImage model;
+  C64PetsciiImage model(testing::Rom());
   const CellBitmap letterA = model.Glyph(1);
   const Picture work = WithCell(
       kVicePreset, 6, [&](int x, int y) { return (letterA[y] >> (7 - x)) & 1 ? V(1) : V(6); });
@@ -177,7 +178,7 @@ TEST(ConvertScreen, EveryCellOfAKnownScreenComesBack) {
     Picture work;
     const auto drawn = screen.Draw(kVicePreset);
     std::copy(drawn.begin(), drawn.end(), work.Pixels().begin());
-    C64PetsciiImage model;
+    C64PetsciiImage model(testing::Rom());
     model.SetCharset(upper ? CharacterSet::Upper : CharacterSet::Lower);
     Convert(work, kVicePreset, ColourIndex(11), model);
     for (int i = 0; i < kScreenCells; ++i) {

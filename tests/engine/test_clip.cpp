@@ -5,6 +5,7 @@
 
 #include <random>
 
+#include "TestRom.h"
 #include "engine/Clip.h"
 
 namespace glyphmill {
@@ -49,7 +50,7 @@ int Changed(const C64PetsciiImage& a, const C64PetsciiImage& b) {
 
 TEST(Clip, OneBackgroundOfLeastErrorOverAllFramesAndEachFrameItsBestScreenOverIt) {
   const std::vector<Picture> clip = NoisyStill(3);
-  const ConvertedClip converted = ConvertClip(clip, Best(), 0.0);
+  const ConvertedClip converted = ConvertClip(clip, Best(), testing::Rom(), 0.0);
   ASSERT_EQ(converted.screens.size(), 3u);
   // The background: each frame's best screen over each background, summed.
   std::int64_t least = 0;
@@ -57,7 +58,7 @@ TEST(Clip, OneBackgroundOfLeastErrorOverAllFramesAndEachFrameItsBestScreenOverIt
   for (int b = 0; b < kColourCount; ++b) {
     std::int64_t total = 0;
     for (const Picture& frame : clip) {
-      C64PetsciiImage screen;
+      C64PetsciiImage screen(testing::Rom());
       BestMatchOptions options;
       options.background = b;
       total += BestMatch(frame, kVicePreset, options, screen).error;
@@ -69,7 +70,7 @@ TEST(Clip, OneBackgroundOfLeastErrorOverAllFramesAndEachFrameItsBestScreenOverIt
   }
   EXPECT_EQ(converted.background, background);
   for (std::size_t f = 0; f < clip.size(); ++f) {
-    C64PetsciiImage alone;
+    C64PetsciiImage alone(testing::Rom());
     BestMatchOptions options;
     options.background = background;
     BestMatch(clip[f], kVicePreset, options, alone);
@@ -80,8 +81,8 @@ TEST(Clip, OneBackgroundOfLeastErrorOverAllFramesAndEachFrameItsBestScreenOverIt
 
 TEST(Clip, CoherenceKeepsCellsWithinItsToleranceOfTheBest) {
   const std::vector<Picture> clip = NoisyStill(4);
-  const ConvertedClip each = ConvertClip(clip, Best(), 0.0);
-  const ConvertedClip kept = ConvertClip(clip, Best(), 0.1);
+  const ConvertedClip each = ConvertClip(clip, Best(), testing::Rom(), 0.0);
+  const ConvertedClip kept = ConvertClip(clip, Best(), testing::Rom(), 0.1);
   ASSERT_EQ(kept.background, each.background);
   int changedEach = 0, changedKept = 0;
   for (std::size_t f = 1; f < clip.size(); ++f) {
@@ -104,11 +105,11 @@ TEST(Clip, CoherenceKeepsCellsWithinItsToleranceOfTheBest) {
     }
     BestMatchOptions options;
     options.background = kept.background;
-    C64PetsciiImage best;
+    C64PetsciiImage best(testing::Rom());
     const std::int64_t leastError = BestMatch(clip[f], kVicePreset, options, best).error;
     options.previous = &kept.screens[f - 1];
     options.coherence = 0.1;
-    C64PetsciiImage again;
+    C64PetsciiImage again(testing::Rom());
     const std::int64_t keptError = BestMatch(clip[f], kVicePreset, options, again).error;
     EXPECT_EQ(Changed(again, kept.screens[f]), 0);
     EXPECT_LE(static_cast<double>(keptError), 1.1 * static_cast<double>(leastError));
@@ -131,7 +132,7 @@ TEST(Clip, TheClassicConversionTakesTheMostFrequentColourOfAllFrames) {
     }
   }
   ConversionOptions options;
-  const ConvertedClip converted = ConvertClip(clip, options);
+  const ConvertedClip converted = ConvertClip(clip, options, testing::Rom());
   EXPECT_EQ(converted.background, 2);
   EXPECT_EQ(converted.screens[0].Background(), 2);
 }

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "BestMatchBruteForce.h"
+#include "TestRom.h"
 #include "engine/BestMatch.h"
 #include "engine/GlyphChoice.h"
 #include "engine/Presets.h"
@@ -55,7 +56,7 @@ TEST_P(GlyphChoiceSearch, FindsTheBestOfTheAllowedGlyphs) {
   for (const bool upper : {true, false}) {
     const CharacterSet set = upper ? CharacterSet::Upper : CharacterSet::Lower;
     const Picture picture = upper ? PhotoLikePicture() : RandomPicture(9);
-    C64PetsciiImage model;
+    C64PetsciiImage model(testing::Rom());
     model.SetCharset(set);
     for (const Restriction& restriction : Restrictions(set)) {
       SCOPED_TRACE(::testing::Message() << (upper ? "upper " : "lower ") << restriction.name
@@ -105,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(Metrics, GlyphChoiceSearch,
 // screens' totals, and the automatic background of a still too.
 TEST(GlyphChoice, TheAutomaticBackgroundIsTheLeastOverTheAllowedGlyphs) {
   const Picture picture = PhotoLikePicture();
-  C64PetsciiImage model;
+  C64PetsciiImage model(testing::Rom());
   BestMatchOptions options;
   options.metric = Metric::Oklab;
   options.glyphs = GraphicsGlyphs(CharacterSet::Upper);

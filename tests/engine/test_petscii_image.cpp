@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ScreenPrinter.h"
+#include "TestRom.h"
 #include "engine/C64petsciiimage.h"
 #include "engine/Presets.h"
 
@@ -18,7 +19,7 @@ constexpr CellBitmap kBlank = {0, 0, 0, 0, 0, 0, 0, 0};
 constexpr CellBitmap kFull = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 
 TEST(CharacterSearch, BlankAndFullCellsTakeTheHigherOfTheTwoEqualGlyphs) {
-  C64PetsciiImage model;
+  C64PetsciiImage model(testing::Rom());
   for (const bool upper : {true, false}) {
     SCOPED_TRACE(upper ? "upper set" : "lower set");
     model.SetCharset(upper ? CharacterSet::Upper : CharacterSet::Lower);
@@ -28,7 +29,7 @@ TEST(CharacterSearch, BlankAndFullCellsTakeTheHigherOfTheTwoEqualGlyphs) {
 }
 
 TEST(CharacterSearch, AGlyphThatOccursOnceIsFoundAtDistanceZero) {
-  C64PetsciiImage model;
+  C64PetsciiImage model(testing::Rom());
   for (const bool upper : {true, false}) {
     model.SetCharset(upper ? CharacterSet::Upper : CharacterSet::Lower);
     std::map<CellBitmap, int> occurrences;
@@ -74,7 +75,7 @@ TEST_P(CharacterSearchTies, FollowTheIdenticalRowRule) {
   const TieCase& c = GetParam();
   std::copy(c.lower.begin(), c.lower.end(), rom.begin() + 8 * 10);
   std::copy(c.higher.begin(), c.higher.end(), rom.begin() + 8 * 20);
-  const C64PetsciiImage model(rom);
+  const C64PetsciiImage model{CharacterRom(rom)};
   EXPECT_EQ(model.Glyphs().FindCharacter(kBlank), c.expected);
 }
 
@@ -111,7 +112,7 @@ int ReferenceSearch(const C64PetsciiImage& model, const CellBitmap& cell) {
 }
 
 TEST(CharacterSearch, AgreesWithTheStepByStepSearch) {
-  C64PetsciiImage model;
+  C64PetsciiImage model(testing::Rom());
   std::mt19937 random(11);
   for (const bool upper : {true, false}) {
     model.SetCharset(upper ? CharacterSet::Upper : CharacterSet::Lower);
@@ -133,12 +134,12 @@ TEST(CharacterSearch, AgreesWithTheStepByStepSearch) {
 TEST(CharacterSearch, NothingCloserThanTheStartDistanceKeepsCode32) {
   CharsetRom rom;
   rom.fill(0xFF);
-  const C64PetsciiImage model(rom);
+  const C64PetsciiImage model{CharacterRom(rom)};
   EXPECT_EQ(model.Glyphs().FindCharacter(kBlank), 32);
 }
 
 TEST(ScreenModel, RenderDrawsStoredCodesInTheSelectedSetAndSetCharsetDoesNotRematch) {
-  C64PetsciiImage model;
+  C64PetsciiImage model(testing::Rom());
   model.SetBackground(ColourIndex(6));
   const CellBitmap letterA = model.Glyph(1);
   model.SetCell(ColourIndex(1), letterA, 0);  // top-left: white "A"
@@ -167,7 +168,7 @@ TEST(ScreenModel, RenderDrawsStoredCodesInTheSelectedSetAndSetCharsetDoesNotRema
 }
 
 TEST(ScreenModel, ClearKeepsBackgroundAndCharset) {
-  C64PetsciiImage model;
+  C64PetsciiImage model(testing::Rom());
   model.SetBackground(ColourIndex(9));
   model.SetCharset(CharacterSet::Lower);
   model.SetCell(ColourIndex(5), kFull, 500);

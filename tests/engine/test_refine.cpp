@@ -8,6 +8,7 @@
 #include <cmath>
 #include <random>
 
+#include "TestRom.h"
 #include "engine/BestMatch.h"
 #include "engine/Presets.h"
 #include "engine/Refine.h"
@@ -59,8 +60,8 @@ struct Setting {
 
   Setting(const Picture& p, int background)
       : picture(p),
-        setup(Metric::Structure, kVicePreset, Charset::Of(CharacterSet::Upper), AllGlyphs(),
-              kRefineWeights),
+        setup(Metric::Structure, kVicePreset, testing::Rom().Glyphs(CharacterSet::Upper),
+              AllGlyphs(), kRefineWeights),
         points(Points(picture, setup)),
         candidates(Candidates(points, setup, background)),
         objective(picture, kVicePreset, points, setup, background) {}
@@ -122,7 +123,7 @@ TEST(Refine, NeverRaisesTheObjectiveAndSettles) {
 
 TEST(Refine, OneThreadOrSeveralGiveTheSameScreen) {
   const Picture picture = Photo(11);
-  C64PetsciiImage one, two, three;
+  C64PetsciiImage one(testing::Rom()), two(testing::Rom()), three(testing::Rom());
   const BestMatchResult a = BestMatch(picture, kVicePreset, Refining(1), one);
   const BestMatchResult b = BestMatch(picture, kVicePreset, Refining(2), two);
   const BestMatchResult c = BestMatch(picture, kVicePreset, Refining(3), three);
@@ -131,7 +132,7 @@ TEST(Refine, OneThreadOrSeveralGiveTheSameScreen) {
   EXPECT_EQ(a.error, b.error);
   EXPECT_EQ(a.error, c.error);
   // And it is another screen than the cells' own.
-  C64PetsciiImage plain;
+  C64PetsciiImage plain(testing::Rom());
   BestMatch(picture, kVicePreset, BestMatchOptions{}, plain);
   EXPECT_FALSE(plain == one);
 }
@@ -141,22 +142,22 @@ TEST(Refine, OneThreadOrSeveralGiveTheSameScreen) {
 TEST(Refine, TheBackgroundIsTheTriedOneOfLeastObjective) {
   for (const unsigned seed : {3u, 5u}) {
     const Picture picture = Photo(seed);
-    const std::vector<int> tried =
-        BackgroundsRefineTries(picture, kVicePreset, Refining(2), Charset::Of(CharacterSet::Upper));
+    const std::vector<int> tried = BackgroundsRefineTries(
+        picture, kVicePreset, Refining(2), testing::Rom().Glyphs(CharacterSet::Upper));
     ASSERT_EQ(tried.size(), 3u);
     std::int64_t least = 0;
     int best = -1;
     for (const int background : tried) {
       BestMatchOptions forced = Refining(2);
       forced.background = background;
-      C64PetsciiImage screen;
+      C64PetsciiImage screen(testing::Rom());
       const std::int64_t objective = BestMatch(picture, kVicePreset, forced, screen).error;
       if (best < 0 || objective < least) {
         least = objective;
         best = background;
       }
     }
-    C64PetsciiImage chosen;
+    C64PetsciiImage chosen(testing::Rom());
     const BestMatchResult result = BestMatch(picture, kVicePreset, Refining(2), chosen);
     EXPECT_EQ(result.background, best) << seed;
     EXPECT_EQ(result.error, least) << seed;
@@ -184,7 +185,7 @@ TEST(Refine, AGreyPictureStaysGrey) {
     SCOPED_TRACE(refine ? "refined" : "cells alone");
     BestMatchOptions options = Refining(2);
     options.refine = refine;
-    C64PetsciiImage grey, colour;
+    C64PetsciiImage grey(testing::Rom()), colour(testing::Rom());
     BestMatch(Photo(13, true), kVicePreset, options, grey);
     EXPECT_TRUE(onlyGreys(grey));
     BestMatch(Photo(13), kVicePreset, options, colour);

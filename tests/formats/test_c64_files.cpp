@@ -18,6 +18,7 @@
 #include "C64Run.h"
 #include "ScreenPrinter.h"
 #include "TestFiles.h"
+#include "TestRom.h"
 #include "formats/AsmSource.h"
 #include "formats/PetmateFile.h"
 #include "formats/RunnablePrg.h"
@@ -31,7 +32,7 @@ using testing::ScratchFolder;
 
 // A screen with every screen code and colour somewhere, and an odd background.
 C64PetsciiImage AnyScreen(bool upper, unsigned seed = 1) {
-  C64PetsciiImage model;
+  C64PetsciiImage model(testing::Rom());
   model.SetCharset(upper ? CharacterSet::Upper : CharacterSet::Lower);
   model.SetBackground(ColourIndex(11));
   std::mt19937 random(seed);
@@ -218,7 +219,7 @@ TEST(SeqFile, PrintedOnAC64ItDrawsTheScreenWithoutScrolling) {
     }
   }
   // A plain screen costs little: one colour code, no reverse codes.
-  C64PetsciiImage plain;
+  C64PetsciiImage plain(testing::Rom());
   plain.SetBackground(ColourIndex(6));
   for (int i = 0; i < kScreenCells; ++i) {
     plain.PutCell(ColourIndex(1), ScreenCode(1), i);  // a white "A"
@@ -247,7 +248,7 @@ TEST(SeqFile, QuoteMarksDoNotTurnTheRestIntoSymbols) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     for (const bool upper : {true, false}) {
-      C64PetsciiImage model;
+      C64PetsciiImage model(testing::Rom());
       model.SetCharset(upper ? CharacterSet::Upper : CharacterSet::Lower);
       for (int i = 0; i < kScreenCells; ++i) {
         model.PutCell(ColourIndex(i % 3 == 0 ? 7 : 1), ScreenCode(c.fill), i);

@@ -19,6 +19,7 @@
 #include <QJsonObject>
 
 #include "C64Run.h"
+#include "TestRom.h"
 #include "engine/Presets.h"
 #include "formats/ClipPrg.h"
 #include "formats/GifFile.h"
@@ -31,7 +32,8 @@ namespace {
 // frame before with `change` applied.
 std::vector<C64PetsciiImage> Clip(
     int count, unsigned seed, const std::function<void(C64PetsciiImage&, std::mt19937&)>& change) {
-  std::vector<C64PetsciiImage> frames(static_cast<std::size_t>(count));
+  std::vector<C64PetsciiImage> frames(static_cast<std::size_t>(count),
+                                      C64PetsciiImage(testing::Rom()));
   std::mt19937 random(seed);
   frames[0].SetBackground(ColourIndex(6));
   frames[0].SetCharset(CharacterSet::Lower);
@@ -205,7 +207,7 @@ TEST(ClipPlayer, AClipReachingTheTopOfTheMemoryPlays) {
   std::vector<C64PetsciiImage> clip = Clip(40, 5, ChangeAll);
   const int fit = FramesThatFit(clip, std::vector<int>(clip.size(), 40));
   ASSERT_LT(fit, 40);
-  clip.resize(static_cast<std::size_t>(fit) + 1);
+  clip.erase(clip.begin() + fit + 1, clip.end());
   const std::vector<int> delays(clip.size(), 40);
   const auto lastWith = [&](int changes) {
     C64PetsciiImage last = clip[clip.size() - 2];
@@ -266,7 +268,7 @@ TEST(ClipPlayer, AClipTooLargeForTheC64SaysHowManyFramesFit) {
 // Three frames over background 6: the first fills every cell, the second
 // changes a run and scattered cells, the third changes only the last cell.
 std::vector<C64PetsciiImage> ThreeFrames() {
-  std::vector<C64PetsciiImage> frames(3);
+  std::vector<C64PetsciiImage> frames(3, C64PetsciiImage(testing::Rom()));
   std::mt19937 random(7);
   frames[0].SetBackground(ColourIndex(6));
   for (int i = 0; i < kScreenCells; ++i) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include "TestFiles.h"
+#include "TestRom.h"
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -38,7 +39,7 @@ using testing::ScratchFolder;
 
 // A screen whose every cell has its own colour and code, so misplaced bytes show.
 C64PetsciiImage PatternedScreen() {
-  C64PetsciiImage model;
+  C64PetsciiImage model(testing::Rom());
   model.SetBackground(ColourIndex(6));
   for (int i = 0; i < kScreenCells; ++i) {
     model.SetCell(ColourIndex(i % 16), model.Glyph(i % 128), i);

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "TestFiles.h"
+#include "TestRom.h"
 #include "formats/OutputFormat.h"
 #include "formats/PngFile.h"
 
@@ -71,7 +72,7 @@ TEST(PngFile, SavesWholeOrReportsWhy) {
   std::filesystem::create_directories(folder);
   const auto target = folder / "screen.png";
   const Picture pattern = Pattern();
-  const C64PetsciiImage screen;
+  const C64PetsciiImage screen(testing::Rom());
   const SavedScreen saved{screen, pattern, pattern, pattern};
   SaveSettings twice;
   twice.scale = 2;

@@ -18,6 +18,7 @@
 
 #include "Decoded.h"
 #include "ExifJpeg.h"
+#include "TestRom.h"
 #include "engine/Pipeline.h"
 #include "engine/Presets.h"
 #include "imageio/ImageDecoder.h"
@@ -625,7 +626,7 @@ TEST(PictureVariants, AGammaOfOneOverTwoPointTwoWithSrgbPrimariesIsSrgb) {
   ASSERT_TRUE(reference.picture) << reference.reason;
   ConversionOptions options;
   options.mode = ConversionMode::Best;
-  const PipelineResult referenceScreen = RunPipeline(*reference.picture, options);
+  const PipelineResult referenceScreen = RunPipeline(*reference.picture, options, testing::Rom());
   for (const Marks& marks : cases) {
     SCOPED_TRACE(marks.name);
     const testing::Decoded decoded = Decode(PalettePng(marks.chunks));
@@ -639,7 +640,7 @@ TEST(PictureVariants, AGammaOfOneOverTwoPointTwoWithSrgbPrimariesIsSrgb) {
     }
     EXPECT_EQ(same, marks.exact);
     if (marks.exact) {
-      const PipelineResult screen = RunPipeline(*decoded.picture, options);
+      const PipelineResult screen = RunPipeline(*decoded.picture, options, testing::Rom());
       EXPECT_EQ(screen.output, referenceScreen.output);
     }
   }
