@@ -333,10 +333,17 @@ Result<AnimationSummary> DecodeVideoFile(const std::filesystem::path& path,
           ended = true;
           break;
         }
-        if (next + 1e-9 < time) {
+        if ((time - next) * fps > 1e-6) {
           // Sample times before this frame (after a seek, or a gap in the
-          // stamps): passed at once, however far.
-          next += std::ceil((time - next) * fps - 1e-6) / fps;
+          // stamps): passed at once, however far; at least one, as the
+          // frame lies a step's millionth or more ahead. Stamps so large
+          // that a step no longer moves the clock end the reading.
+          const double passed = next + std::ceil((time - next) * fps - 1e-6) / fps;
+          if (!(passed > next)) {
+            ended = true;
+            break;
+          }
+          next = passed;
           continue;
         }
         if (summary.frames == reading.maxFrames) {
@@ -360,7 +367,9 @@ Result<AnimationSummary> DecodeVideoFile(const std::filesystem::path& path,
         }
         take(DecodedFrame{*picture, delayMs});
         ++summary.frames;
-        next += 1.0 / fps;
+        const double following = next + 1.0 / fps;
+        ended = !(following > next);  // a clock too far on to step
+        next = following;
       }
       av.frame_unref(frame.get());
     }

@@ -263,8 +263,10 @@ TEST(CliFiles, RefusedPicturesSayWhyOnTheCommandLine) {
 // Videos crafted to tie the program up, made here from small ffmpeg files:
 // a QuickTime Animation frame declaring 11000 x 11000 (850 MB to decode), an
 // MP4 whose tables claim 2^26 samples in 2.6 KB (gigabytes of index) and an
-// MKV whose first frame comes 10^9 seconds on. Each is refused before any
-// frame is decoded, or read as the video it is, in a few seconds at most.
+// MKV whose first frame comes 10^9 seconds on; and a 1.2 KB AVI the fuzzer
+// found (2^31 frames a second, one frame 1.4 ns after a sample time), whose
+// frame clock once stood still. Each is refused before any frame is decoded,
+// or read as the video it is, in a few seconds at most.
 TEST(CliFiles, CraftedVideosAreRefusedBeforeTheyCostMemoryOrTime) {
   ScratchFolder folder;
   const auto make = [&](const std::string& name, const std::string& options) {
@@ -311,6 +313,7 @@ TEST(CliFiles, CraftedVideosAreRefusedBeforeTheyCostMemoryOrTime) {
   put(many, find(many, "stts") + 12, 1u << 26, 4);
   write("many.mp4", many);
   make("late.mkv", "-c:v libx264 -output_ts_offset 1000000000");
+  std::filesystem::copy_file(kData + "/bad/frame-between-samples.avi", folder / "between.avi");
 
   struct Case {
     const char* input;
@@ -325,7 +328,8 @@ TEST(CliFiles, CraftedVideosAreRefusedBeforeTheyCostMemoryOrTime) {
              "more than the file has bytes"},
         // Its header claims 10^9 seconds; its ten frames are read when fewer are asked for.
         Case{"late.mkv", "", 2, "more than 1000 frames"},
-        Case{"late.mkv", "--max-frames 20", 0, "\"frames\": 10"}}) {
+        Case{"late.mkv", "--max-frames 20", 0, "\"frames\": 10"},
+        Case{"between.avi", "", 0, "\"status\": \"converted\""}}) {
     const ShellRun run = Shell(folder, "timeout 60 $CLI " + Q(folder / c.input) + " --gif " +
                                            Q(folder / "out.gif") + " --json " + c.options);
     EXPECT_EQ(run.status, c.status) << c.input << ": " << run.err;
