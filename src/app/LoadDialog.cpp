@@ -236,8 +236,7 @@ bool LoadDialog::Busy() const {
 }
 
 bool LoadDialog::Placing() const {
-  return loading_ || boxOpen_ || drawing_ || previewWanted_ || counting_ ||
-         frameWanted_.has_value();
+  return inHand_.Any() || boxOpen_;
 }
 
 std::optional<LoadedClip> LoadDialog::Clip() const {
@@ -255,12 +254,8 @@ void LoadDialog::LoadFile() {
   // (Reset settings redraws the preview), still has in hand belongs to it:
   // its results are dropped, so none of it may be waited for.
   const int showing = ++showing_;
-  loading_ = true;
-  drawing_ = false;
-  previewWanted_ = false;
-  counting_ = false;
-  frameWanted_.reset();
-  doneWhenDrawn_.reset();
+  inHand_ = {};
+  inHand_.loading = true;
   const std::string path = QFile::encodeName(fileName_).toStdString();
   const FormatHint hint = formatHint_;
   // The frames of this file, for the Frame box once it is shown; read on
@@ -293,7 +288,7 @@ QString LoadDialog::LoadErrorText(const Error& error) const {
 }
 
 void LoadDialog::Loaded(Result<DecodedPicture>& decoded) {
-  loading_ = false;
+  inHand_.loading = false;
   // The boxes say what went wrong or what is odd; "Done" waits for them.
   boxOpen_ = true;
   if (!decoded) {
@@ -336,7 +331,7 @@ void LoadDialog::CountFrames() {
   frames_ = 1;
   frame_ = 0;
   ShowFrameControls();
-  counting_ = true;
+  inHand_.counting = true;
   const int showing = showing_;
   // A count still going for another file, or when the dialog goes, stops.
   stopCounting_->store(true);
@@ -363,7 +358,7 @@ void LoadDialog::CountFrames() {
 }
 
 void LoadDialog::Counted(Result<AnimationSummary>& summary) {
-  counting_ = false;
+  inHand_.counting = false;
   // A clip whose later frames cannot be read is taken as its first frame.
   frames_ = summary ? std::max(1, summary->frames) : 1;
   ShowFrameControls();
@@ -390,18 +385,18 @@ void LoadDialog::ShowFrameControls() {
 }
 
 void LoadDialog::FrameChosen(int number) {
-  frameWanted_ = number - 1;
+  inHand_.frameWanted = number - 1;
   FetchWantedFrame();
 }
 
 // One frame is read at a time, the one wanted last; the placement stays.
 void LoadDialog::FetchWantedFrame() {
-  if (loading_ || !frameWanted_) {
+  if (inHand_.loading || !inHand_.frameWanted) {
     return;
   }
-  const int frame = *frameWanted_;
-  frameWanted_.reset();
-  loading_ = true;
+  const int frame = *inHand_.frameWanted;
+  inHand_.frameWanted.reset();
+  inHand_.loading = true;
   const int showing = showing_;
   worker_->Run<Result<DecodedPicture>>(
       [frames = clipFrames_, frame] { return frames->Frame(frame); },
@@ -413,12 +408,12 @@ void LoadDialog::FetchWantedFrame() {
 }
 
 void LoadDialog::Fetched(int frame, Result<DecodedPicture>& decoded) {
-  loading_ = false;
+  inHand_.loading = false;
   if (decoded) {
     decoded_ = std::make_shared<const SourcePicture>(std::move(decoded->picture));
     frame_ = frame;
-    previewWanted_ = true;
-  } else if (!frameWanted_) {
+    inHand_.previewWanted = true;
+  } else if (!inHand_.frameWanted) {
     // The frame shown stays, and the box says so again.
     boxOpen_ = true;
     dialogs_.ShowError(this, "Load error:", LoadErrorText(decoded.Failure()));
@@ -432,24 +427,19 @@ void LoadDialog::Fetched(int frame, Result<DecodedPicture>& decoded) {
 
 void LoadDialog::done(int result) {
   if (result == QDialog::Accepted && Placing()) {
-    doneWhenDrawn_ = result;
+    inHand_.doneWhenDrawn = result;
     return;
   }
   // What is still in hand belongs to this showing; its results are dropped.
   ++showing_;
-  loading_ = false;
-  drawing_ = false;
-  previewWanted_ = false;
-  counting_ = false;
-  frameWanted_.reset();
-  doneWhenDrawn_.reset();
+  inHand_ = {};
   livePreview_->Forget();
   QDialog::done(result);
 }
 
 void LoadDialog::FinishWhenDrawn() {
-  if (doneWhenDrawn_ && !Placing()) {
-    done(*doneWhenDrawn_);
+  if (inHand_.doneWhenDrawn && !Placing()) {
+    done(*inHand_.doneWhenDrawn);
   }
 }
 
@@ -467,7 +457,7 @@ Offsets LoadDialog::CurrentOffsets() const {
 
 void LoadDialog::RedrawPreview() {
   ShowPlacementControls();
-  previewWanted_ = true;
+  inHand_.previewWanted = true;
   DrawWantedPreview();
 }
 
@@ -484,11 +474,11 @@ void LoadDialog::ShowPlacementControls() {
 // One preview is drawn at a time, for the placement wanted last; one that
 // a newer placement has overtaken while it was drawn is dropped.
 void LoadDialog::DrawWantedPreview() {
-  if (loading_ || drawing_ || !previewWanted_) {
+  if (inHand_.loading || inHand_.drawing || !inHand_.previewWanted) {
     return;
   }
-  previewWanted_ = false;
-  drawing_ = true;
+  inHand_.previewWanted = false;
+  inHand_.drawing = true;
   const int showing = showing_;
   worker_->Run<Picture>(
       [source = decoded_, mode = Mode(), offsets = CurrentOffsets(),
@@ -500,8 +490,8 @@ void LoadDialog::DrawWantedPreview() {
         if (showing != showing_) {
           return;
         }
-        drawing_ = false;
-        if (!previewWanted_) {
+        inHand_.drawing = false;
+        if (!inHand_.previewWanted) {
           preview_->SetPicture(preview);
           WantLiveScreen();
         }

@@ -154,15 +154,24 @@ class LoadDialog : public QDialog {
   std::shared_ptr<std::atomic<bool>> stopCounting_ = std::make_shared<std::atomic<bool>>(false);
   // Each showing's work: results of an earlier one are dropped.
   int showing_ = 0;
-  bool loading_ = false;
+  // The work of this showing in hand or wanted, which "Done" waits for; a
+  // new file or the dialog's end drops all of it at once.
+  struct InHand {
+    bool loading = false;
+    bool drawing = false;
+    bool previewWanted = false;
+    bool counting = false;
+    std::optional<int> frameWanted;
+    std::optional<int> doneWhenDrawn;  // "Done" was pressed meanwhile
+
+    bool Any() const {
+      return loading || drawing || previewWanted || counting || frameWanted.has_value();
+    }
+  };
+  InHand inHand_;
   bool boxOpen_ = false;  // a box about the load is open
-  bool drawing_ = false;
-  bool previewWanted_ = false;
-  bool counting_ = false;
-  int frames_ = 1;  // counted
-  int frame_ = 0;   // shown
-  std::optional<int> frameWanted_;
-  std::optional<int> doneWhenDrawn_;
+  int frames_ = 1;        // counted
+  int frame_ = 0;         // shown
   QString fileName_;
   FormatHint formatHint_ = FormatHint::Any;
   // The file shown: a file that fails to load leaves the one before.
