@@ -10,17 +10,13 @@ LiveResult ConvertLive(const LiveJob& job) {
   result.best = job.convert.mode == ConversionMode::Best;
   result.work = job.work;
   if (job.process) {
-    const ProcessResult processed = ProcessStep(job.input, *job.process, result.screen);
+    ProcessedAndConverted steps =
+        ProcessAndConvert(job.input, *job.process, job.convert, job.background, result.screen);
     result.processed = true;
-    result.work = processed.work;
-    result.counts = processed.counts;
-    result.background = processed.background;
-  }
-  const bool matched = result.processed && result.best;
-  if (matched && job.background.value_or(result.background) == result.background) {
-    // The best match of Process is already the screen Convert would match
-    // again over the background it preselects.
-    result.screen.Render(result.output, job.convert.palette);
+    result.work = std::move(steps.processed.work);
+    result.counts = steps.processed.counts;
+    result.background = steps.background;
+    result.output = std::move(steps.output);
     return result;
   }
   result.background = job.background.value_or(result.background);

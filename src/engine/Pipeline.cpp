@@ -59,17 +59,28 @@ PipelineResult RunPipeline(const SourcePicture& source, const ConversionOptions&
   PipelineResult result(rom);
   result.input = PlaceSource(source, options);
   result.model.SetCharset(options.charset);
-  if (options.mode == ConversionMode::Best) {
-    // The search of Process already made the screen for its background.
-    result.processed = ProcessStep(result.input, options, result.model);
-    result.background = result.processed.background;
-    result.model.Render(result.output, options.palette);
-  } else {
-    result.processed = ProcessStep(result.input, options, result.model);
-    result.background = options.background.value_or(result.processed.background);
-    result.output = ConvertStep(result.processed.work, options, result.background, result.model);
-  }
+  ProcessedAndConverted steps =
+      ProcessAndConvert(result.input, options, options, options.background, result.model);
+  result.processed = std::move(steps.processed);
+  result.background = steps.background;
+  result.output = std::move(steps.output);
   return result;
+}
+
+ProcessedAndConverted ProcessAndConvert(const Picture& input, const ConversionOptions& process,
+                                        const ConversionOptions& convert,
+                                        std::optional<ColourIndex> background,
+                                        C64PetsciiImage& screen) {
+  ProcessedAndConverted steps;
+  steps.processed = ProcessStep(input, process, screen);
+  steps.background = background.value_or(steps.processed.background);
+  const bool matched = process.mode == ConversionMode::Best && convert.mode == ConversionMode::Best;
+  if (matched && steps.background == steps.processed.background) {
+    screen.Render(steps.output, convert.palette);
+  } else {
+    steps.output = ConvertStep(steps.processed.work, convert, steps.background, screen);
+  }
+  return steps;
 }
 
 }  // namespace glyphmill

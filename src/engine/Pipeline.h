@@ -75,6 +75,21 @@ ProcessResult ProcessStep(const Picture& input, const ConversionOptions& options
 Picture ConvertStep(const Picture& work, const ConversionOptions& options, ColourIndex background,
                     C64PetsciiImage& model);
 
+// Process with `process`, then Convert with `convert`, as the window's two
+// commands run one after the other (and Live runs them): Convert over
+// `background`, or over the one Process preselects. A best-match Process
+// has already made the screen Convert would make over its own background,
+// so Convert is then left out.
+struct ProcessedAndConverted {
+  ProcessResult processed;
+  ColourIndex background{};
+  Picture output;
+};
+ProcessedAndConverted ProcessAndConvert(const Picture& input, const ConversionOptions& process,
+                                        const ConversionOptions& convert,
+                                        std::optional<ColourIndex> background,
+                                        C64PetsciiImage& screen);
+
 // All of them, as the command line runs them, with the glyphs of `rom`.
 PipelineResult RunPipeline(const SourcePicture& source, const ConversionOptions& options,
                            const CharacterRom& rom);
