@@ -510,24 +510,24 @@ void MainWindow::ShowFirstTime() {
       [&palette](WindowState& state) { state.palette = palette; });
 }
 
-void MainWindow::FollowModel(unsigned parts) {
+void MainWindow::FollowModel(unsigned touched) {
   const WindowState& state = State();
-  if ((parts & WindowModel::kInput) != 0) {
+  if ((touched & WindowModel::kInput) != 0) {
     inputView_->SetPicture(state.input);
   }
-  if ((parts & WindowModel::kWork) != 0) {
+  if ((touched & WindowModel::kWork) != 0) {
     workView_->SetPicture(state.work);
   }
-  if ((parts & WindowModel::kOutput) != 0) {
+  if ((touched & WindowModel::kOutput) != 0) {
     outputView_->SetPicture(state.output);
   }
-  if ((parts & WindowModel::kCounts) != 0) {
+  if ((touched & WindowModel::kCounts) != 0) {
     ShowCounts();
   }
-  if ((parts & WindowModel::kOptions) != 0) {
+  if ((touched & WindowModel::kOptions) != 0) {
     ShowOptions();
   }
-  if ((parts & WindowModel::kPalette) != 0) {
+  if ((touched & WindowModel::kPalette) != 0) {
     RebuildSwatches();
   }
   ShowAvailability();

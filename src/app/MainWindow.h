@@ -138,7 +138,7 @@ class MainWindow : public QWidget {
   void ShowLive(LiveResult& result);
 
   // The widgets show the state: they follow each change of the model.
-  void FollowModel(unsigned parts);
+  void FollowModel(unsigned touched);
   void ShowAvailability();
   void ShowOptions();
   void ShowCounts();

@@ -1,7 +1,7 @@
 #pragma once
 // The main window's model: the state of the work flow (WindowState), the
 // clip the picture is a frame of and the picture's own name. Every change
-// goes through it and is announced with the parts it touched; the window's
+// goes through it and is announced with what it touched; the window's
 // pictures, lists and controls follow the announcement, so what they show
 // and which commands are available never fall behind the state.
 
@@ -24,7 +24,7 @@ class WindowModel : public QObject {
  public:
   // What a change touched, beyond how far the work flow has come (which
   // every change may move).
-  enum Part : unsigned {
+  enum Touched : unsigned {
     kFlow = 0,
     kInput = 1u << 0,
     kWork = 1u << 1,
@@ -51,16 +51,16 @@ class WindowModel : public QObject {
   }
 
   // `edit` changes the state; then the change is announced.
-  void Change(unsigned parts, const std::function<void(WindowState&)>& edit) {
+  void Change(unsigned touched, const std::function<void(WindowState&)>& edit) {
     edit(state_);
-    emit Changed(parts);
+    emit Changed(touched);
   }
 
   // A picture handed over by the load dialog, from the file `fileName`.
   void Load(Picture input, std::optional<LoadedClip> clip, const QString& fileName);
 
  signals:
-  void Changed(unsigned parts);
+  void Changed(unsigned touched);
 
  private:
   WindowState state_;

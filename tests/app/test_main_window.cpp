@@ -119,7 +119,7 @@ TEST(WindowModelTest, AnnouncesEachChangeAndSaveAsFollowsTheState) {
   WindowModel model(testing::Rom());
   std::vector<unsigned> announced;
   QObject::connect(&model, &WindowModel::Changed,
-                   [&announced](unsigned parts) { announced.push_back(parts); });
+                   [&announced](unsigned touched) { announced.push_back(touched); });
   const auto offers = [&model](const QString& suffix) {
     const auto entries = model.SaveAsChoices();
     return std::any_of(entries.begin(), entries.end(),
