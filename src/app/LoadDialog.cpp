@@ -13,9 +13,12 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTimer>
+#include <algorithm>
 
 #include "app/Dialogs.h"
 #include "app/FixedLayout.h"
@@ -34,6 +37,7 @@ LoadDialog::LoadDialog(DialogService& dialogs, WorkPool& work, const CharacterRo
       rom_(rom),
       worker_(new Worker(work, this)),
       counter_(new Worker(work, this)),
+      countShown_(new QTimer(this)),
       livePreview_(new LivePreview(work, this)) {
   setObjectName("Form2");
   setWindowTitle("Load input picture:");
@@ -94,6 +98,26 @@ void LoadDialog::BuildFrameControls() {
     widget->hide();
   }
   connect(frameBox_, &QSpinBox::valueChanged, this, &LoadDialog::FrameChosen);
+
+  // In the same place while a long animation's frames are counted ("Done"
+  // waits for the count): how far it has come, and a way to take the frames
+  // counted so far.
+  countBar_ = Place(new QProgressBar(this), 9, 295, 100, 22);
+  countBar_->setObjectName("CountBar");
+  countBar_->setAccessibleName("Frames counted");
+  countBar_->setRange(0, kMaxClipFrames);
+  countBar_->setFormat("%v frames");
+  stopCount_ = Place(new QPushButton("Stop", this), 113, 294, 50, 24);
+  stopCount_->setObjectName("StopCount");
+  stopCount_->setToolTip("Use the frames counted so far");
+  stopCount_->setAutoDefault(false);
+  for (QWidget* widget : {static_cast<QWidget*>(countBar_), static_cast<QWidget*>(stopCount_)}) {
+    widget->setFont(PixelFont(13));
+    widget->hide();
+  }
+  connect(stopCount_, &QPushButton::clicked, this, &LoadDialog::StopCounting);
+  countShown_->setInterval(100);
+  connect(countShown_, &QTimer::timeout, this, &LoadDialog::ShowCountProgress);
 }
 
 void LoadDialog::BuildButtons() {
@@ -255,6 +279,8 @@ void LoadDialog::LoadFile() {
   // its results are dropped, so none of it may be waited for.
   const int showing = ++showing_;
   inHand_ = {};
+  stopCounting_->store(true);
+  HideCountProgress();
   inHand_.loading = true;
   const std::string path = QFile::encodeName(fileName_).toStdString();
   const FormatHint hint = formatHint_;
@@ -325,6 +351,29 @@ LoadDialog::~LoadDialog() {
   stopCounting_->store(true);
 }
 
+void LoadDialog::ShowCountProgress() {
+  // A count that ends within a third of a second shows nothing.
+  if (++countTicks_ < 3) {
+    return;
+  }
+  countBar_->setValue(std::min(counted_->load(), kMaxClipFrames));
+  if (!countBar_->isVisible()) {
+    countBar_->show();
+    stopCount_->show();
+  }
+}
+
+void LoadDialog::HideCountProgress() {
+  countShown_->stop();
+  countBar_->hide();
+  stopCount_->hide();
+}
+
+void LoadDialog::StopCounting() {
+  // The reading stops at its next frame and hands over those it has.
+  stopCounting_->store(true);
+}
+
 void LoadDialog::CountFrames() {
   shownFile_ = fileName_;
   shownHint_ = formatHint_;
@@ -336,9 +385,12 @@ void LoadDialog::CountFrames() {
   // A count still going for another file, or when the dialog goes, stops.
   stopCounting_->store(true);
   stopCounting_ = std::make_shared<std::atomic<bool>>(false);
+  counted_ = std::make_shared<std::atomic<int>>(0);
+  countTicks_ = 0;
+  countShown_->start();
   counter_->Run<Result<AnimationSummary>>(
-      [path = QFile::encodeName(fileName_).toStdString(), hint = formatHint_,
-       stop = stopCounting_]() -> Result<AnimationSummary> {
+      [path = QFile::encodeName(fileName_).toStdString(), hint = formatHint_, stop = stopCounting_,
+       counted = counted_]() -> Result<AnimationSummary> {
         if (!MayBeAnimated(path)) {
           return AnimationSummary{1, false, {}};
         }
@@ -348,7 +400,9 @@ void LoadDialog::CountFrames() {
           return AnimationSummary{std::min(*ahead, kMaxClipFrames), *ahead > kMaxClipFrames, {}};
         }
         reading.stop = stop.get();
-        return DecodeAnimationFile(path, hint, {}, reading, [](const DecodedFrame&) {});
+        return DecodeAnimationFile(path, hint, {}, reading, [&counted](const DecodedFrame&) {
+          counted->fetch_add(1, std::memory_order_relaxed);
+        });
       },
       [this, showing](Result<AnimationSummary>& summary) {
         if (showing == showing_) {
@@ -359,6 +413,7 @@ void LoadDialog::CountFrames() {
 
 void LoadDialog::Counted(Result<AnimationSummary>& summary) {
   inHand_.counting = false;
+  HideCountProgress();
   // A clip whose later frames cannot be read is taken as its first frame.
   frames_ = summary ? std::max(1, summary->frames) : 1;
   ShowFrameControls();
@@ -430,9 +485,12 @@ void LoadDialog::done(int result) {
     inHand_.doneWhenDrawn = result;
     return;
   }
-  // What is still in hand belongs to this showing; its results are dropped.
+  // What is still in hand belongs to this showing; its results are dropped,
+  // and a count nobody will see is stopped.
   ++showing_;
   inHand_ = {};
+  stopCounting_->store(true);
+  HideCountProgress();
   livePreview_->Forget();
   QDialog::done(result);
 }

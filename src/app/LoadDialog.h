@@ -10,7 +10,9 @@
 // moves; the screen follows as fast as it is converted.
 // A file of several frames (an animated GIF or WebP, a video) shows its
 // first frame, and once its frames are counted, a "Frame n of N" box that
-// picks the frame placed and handed over; every frame is placed alike.
+// picks the frame placed and handed over; every frame is placed alike. A
+// count that takes a while shows the frames counted so far, with "Stop" to
+// take those.
 
 #include <QDialog>
 #include <atomic>
@@ -25,10 +27,12 @@
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
 class QRadioButton;
 class QGroupBox;
 class QSpinBox;
+class QTimer;
 
 namespace glyphmill {
 
@@ -128,6 +132,10 @@ class LoadDialog : public QDialog {
   void CountFrames();
   void Counted(Result<AnimationSummary>& summary);
   void ShowFrameControls();
+  // The frames counted so far, shown once the count has taken a while.
+  void ShowCountProgress();
+  void HideCountProgress();
+  void StopCounting();
   // Reads the frame wanted last, once the worker is free.
   void FetchWantedFrame();
   void Fetched(int frame, Result<DecodedPicture>& decoded);
@@ -152,6 +160,10 @@ class LoadDialog : public QDialog {
   Worker* counter_;
   // Set to stop the count in hand (shared with the work counting).
   std::shared_ptr<std::atomic<bool>> stopCounting_ = std::make_shared<std::atomic<bool>>(false);
+  // The frames the count in hand has passed (shared with it).
+  std::shared_ptr<std::atomic<int>> counted_ = std::make_shared<std::atomic<int>>(0);
+  QTimer* countShown_;
+  int countTicks_ = 0;  // of countShown_ since the count began
   // Each showing's work: results of an earlier one are dropped.
   int showing_ = 0;
   // The work of this showing in hand or wanted, which "Done" waits for; a
@@ -198,6 +210,8 @@ class LoadDialog : public QDialog {
   QLabel* frameLabel_;
   QSpinBox* frameBox_;
   QLabel* framesLabel_;
+  QProgressBar* countBar_;
+  QPushButton* stopCount_;
 };
 
 }  // namespace glyphmill

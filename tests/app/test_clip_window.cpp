@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QProgressBar>
 #include <QSpinBox>
 #include <cstdlib>
 
@@ -227,6 +228,42 @@ TEST_F(ClipWindow, AVideoShowsItsFramesAtItsRate) {
     EXPECT_NE(loadDialog->Preview(), first);
   });
   QFile::remove(QString::fromStdString(video));
+}
+
+// A video whose container does not say how long it is (a live recording)
+// is counted frame by frame: the count shows how far it has come, and Stop
+// takes the frames counted so far.
+TEST_F(ClipWindow, ALongCountShowsItsProgressAndStopTakesTheFramesSoFar) {
+  const QString video = TempPath("live.mkv");
+  ASSERT_EQ(std::system(("ffmpeg -v error -y -f lavfi -i color=c=gray:size=1920x1080:rate=25 "
+                         "-t 40 -c:v libx264 -preset ultrafast -pix_fmt yuv420p -live 1 "
+                         "-f matroska - > '" +
+                         video.toStdString() + "'")
+                            .c_str()),
+            0);
+  int counted = 0;
+  modals.ChooseFile(video, 3);
+  modals.When(loadDialog, [&] {
+    auto* bar = Find<QProgressBar>(loadDialog, "CountBar");
+    ASSERT_TRUE(QTest::qWaitFor([bar] { return bar->isVisible() && bar->value() > 0; }, 20000));
+    ClickOnly(loadDialog, "StopCount");
+    QElapsedTimer clock;
+    clock.start();
+    WaitForWork(loadDialog);
+    EXPECT_LT(clock.elapsed(), 3000) << "the count went on after Stop";
+    EXPECT_FALSE(bar->isVisible());
+    counted = FramesShown().mid(3).toInt();
+    EXPECT_GT(counted, 1);
+    EXPECT_LT(counted, 1000);
+    EXPECT_TRUE(FrameBox()->isVisible());
+    Click(loadDialog, "Button2");
+  });
+  Click(mainWindow.get(), "Button1");
+  ASSERT_TRUE(modals.Done());
+  const std::optional<LoadedClip> clip = loadDialog->Clip();
+  ASSERT_TRUE(clip.has_value());
+  EXPECT_EQ(clip->frames, counted);
+  QFile::remove(video);
 }
 
 // A long clip's save shows its progress: Escape (the dialog's Cancel) stops
