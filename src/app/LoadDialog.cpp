@@ -3,6 +3,7 @@
 #include "imageio/ClipFrames.h"
 
 #include "conversion/Messages.h"
+#include "conversion/PictureConversion.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -287,15 +288,26 @@ void LoadDialog::LoadFile() {
   // The frames of this file, for the Frame box once it is shown; read on
   // the worker only.
   auto frames = std::make_shared<ClipFrames>(path, hint);
-  worker_->Run<Result<DecodedPicture>>(
-      [path, hint, frames]() -> Result<DecodedPicture> {
+  worker_->Run<Outcome<DecodedPicture>>(
+      [path, hint, frames]() -> Outcome<DecodedPicture> {
         if (path.empty()) {
-          return Error(ErrorKind::CannotOpen, "no file was chosen");
+          return LoadFailed(path, Error(ErrorKind::CannotOpen, "no file was chosen"));
         }
-        // A video has no picture reader: its first frame stands for it.
-        return IsVideoFile(path) ? frames->Frame(0) : DecodePictureFile(path, hint);
+        if (!IsVideoFile(path)) {
+          PictureRequest request;
+          request.file = path;
+          request.hint = hint;
+          return LoadPicture(request);
+        }
+        // A video's first frame stands for it, read by the frames kept for
+        // the Frame box.
+        Result<DecodedPicture> first = frames->Frame(0);
+        if (!first) {
+          return LoadFailed(path, first.Failure());
+        }
+        return std::move(*first);
       },
-      [this, showing, frames](Result<DecodedPicture>& decoded) {
+      [this, showing, frames](Outcome<DecodedPicture>& decoded) {
         if (showing == showing_) {
           if (decoded) {
             clipFrames_ = frames;
@@ -305,15 +317,15 @@ void LoadDialog::LoadFile() {
       });
 }
 
-QString LoadDialog::LoadErrorText(const Error& error) const {
+QString LoadDialog::LoadErrorText(const Failure& failure) const {
   // The file's name, as the command line names it: a picture opened from a
   // file manager or a command line is not one the user just chose.
   const QString name = QFileInfo(fileName_).fileName();
-  return Text(kCantLoadPicture) + "\n" + (name.isEmpty() ? QString() : name + ": ") +
-         QString::fromStdString(error.Text());
+  return Text(failure.message) + "\n" + (name.isEmpty() ? QString() : name + ": ") +
+         QString::fromStdString(failure.error.Text());
 }
 
-void LoadDialog::Loaded(Result<DecodedPicture>& decoded) {
+void LoadDialog::Loaded(Outcome<DecodedPicture>& decoded) {
   inHand_.loading = false;
   // The boxes say what went wrong or what is odd; "Done" waits for them.
   boxOpen_ = true;
@@ -471,7 +483,8 @@ void LoadDialog::Fetched(int frame, Result<DecodedPicture>& decoded) {
   } else if (!inHand_.frameWanted) {
     // The frame shown stays, and the box says so again.
     boxOpen_ = true;
-    dialogs_.ShowError(this, "Load error:", LoadErrorText(decoded.Failure()));
+    dialogs_.ShowError(this, "Load error:",
+                       LoadErrorText(LoadFailed(shownFile_.toStdString(), decoded.Failure())));
     boxOpen_ = false;
     ShowFrameControls();
   }

@@ -20,6 +20,7 @@
 #include <optional>
 
 #include "app/LivePreview.h"
+#include "conversion/Messages.h"
 #include "engine/Pipeline.h"
 #include "engine/Placement.h"
 #include "imageio/AnimationDecoder.h"
@@ -124,8 +125,8 @@ class LoadDialog : public QDialog {
   // offset in use when the text is not a whole number.
   void ConfirmOffset(QLineEdit* edit, UpDown* upDown);
   // "Can't load selected picture!" with the file's name and the reason.
-  QString LoadErrorText(const Error& error) const;
-  void Loaded(Result<DecodedPicture>& decoded);
+  QString LoadErrorText(const Failure& failure) const;
+  void Loaded(Outcome<DecodedPicture>& decoded);
   void ShowLoaded(const DecodedPicture& decoded);
   // Counting the frames of a file that may have several, off the thread of
   // the placement work; the frame box shows once there are more than one.

@@ -18,7 +18,6 @@
 #include <variant>
 
 #include "app/AboutBox.h"
-#include "app/ClipSave.h"
 #include "app/Dialogs.h"
 #include "app/DroppedFile.h"
 #include "app/GlyphsDialog.h"
@@ -30,7 +29,9 @@
 #include "app/SaveFormats.h"
 #include "app/Settings.h"
 #include "app/WorkProgress.h"
+#include "conversion/ClipConversion.h"
 #include "conversion/Messages.h"
+#include "conversion/PictureConversion.h"
 
 namespace glyphmill {
 namespace {
@@ -62,9 +63,10 @@ const FileDialogSetup kExport{.title = "Export PETSCII image:",
 // The formats of the three classic save buttons, which the window's own
 // dialogs ask for.
 // "Can't save picture!" or "Can't export picture!" as the format is a
-// picture or a document, and why.
-QString SaveErrorText(const OutputFormat& format, const Error& error) {
-  return Text(SaveFailed(format)) + "\n" + QString::fromStdString(error.Text());
+// picture or a document (or "Can't load selected picture!" for a clip whose
+// file has gone), and why.
+QString FailureText(const Failure& failure) {
+  return Text(failure.message) + "\n" + QString::fromStdString(failure.error.Text());
 }
 
 const OutputFormat& ClassicFormat(std::string_view id) {
@@ -237,15 +239,15 @@ void MainWindow::SaveScreenIn(const OutputFormat& format, const QString& path,
       Pictures{State().screen, State().output, State().work, State().input});
   Submit([this, pictures, settings, chosen = &format,
           target = QFile::encodeName(path).toStdString()](const Finish& finish) {
-    worker_->Run<Result<void>>(
+    worker_->Run<Outcome<void>>(
         [pictures, settings, chosen, target] {
           const SavedScreen saved{pictures->screen, pictures->output, pictures->work,
                                   pictures->input};
-          return SaveScreen(*chosen, target, saved, settings);
+          return SaveScreenTo(*chosen, target, saved, settings);
         },
-        [this, finish, chosen](Result<void>& written) {
+        [this, finish](Outcome<void>& written) {
           if (!written) {
-            dialogs_.ShowError(this, "Save error:", SaveErrorText(*chosen, written.Failure()));
+            dialogs_.ShowError(this, "Save error:", FailureText(written.Failure()));
           }
           finish();
         });
@@ -257,32 +259,31 @@ void MainWindow::SaveClipIn(const OutputFormat& format, const QString& path,
   settings.name = QFileInfo(path).completeBaseName().toStdString();
   settings.pictureName = model_->PictureName();
   const LoadedClip& clip = *model_->Clip();
-  ClipSave save{.file = QFile::encodeName(clip.fileName).toStdString(),
-                .hint = clip.hint,
-                .options = ConversionFor(State(), State().processedBest ? ConversionMode::Best
-                                                                        : ConversionMode::Classic),
-                .format = &format,
-                .target = QFile::encodeName(path).toStdString(),
-                .settings = settings};
+  ClipRequest request;
+  request.file = QFile::encodeName(clip.fileName).toStdString();
+  request.hint = clip.hint;
+  request.options = ConversionFor(
+      State(), State().processedBest ? ConversionMode::Best : ConversionMode::Classic);
   // Every frame placed as the one shown, over the background the D021 group shows.
-  save.options.fit = clip.fit;
-  save.options.scaling = clip.scaling;
-  save.options.offsets = clip.offsets;
-  save.options.background = State().background;
-  Submit([this, save](const Finish& finish) {
+  request.options.fit = clip.fit;
+  request.options.scaling = clip.scaling;
+  request.options.offsets = clip.offsets;
+  request.options.background = State().background;
+  Submit([this, request, chosen = &format, target = QFile::encodeName(path).toStdString(),
+          settings](const Finish& finish) {
     auto progress = std::make_shared<WorkProgress>();
     workInHand_ = progress;
     auto* dialog = ShowProgress(progress, "Converting the clip's frames...");
-    worker_->Run<Result<void>>(
-        [save, progress, rom = State().screen.Rom()] {
-          return SaveWholeClip(save, rom, progress.get());
+    worker_->Run<Outcome<void>>(
+        [request, chosen, target, settings, progress, rom = State().screen.Rom()] {
+          return SaveClipFile(request, *chosen, target, settings, rom, progress.get());
         },
-        [this, finish, dialog, chosen = save.format](Result<void>& written) {
+        [this, finish, dialog](Outcome<void>& written) {
           workInHand_.reset();
           dialog->close();
           dialog->deleteLater();
-          if (!written && written.Failure().Kind() != ErrorKind::Cancelled) {
-            dialogs_.ShowError(this, "Save error:", SaveErrorText(*chosen, written.Failure()));
+          if (!written && written.Failure().error.Kind() != ErrorKind::Cancelled) {
+            dialogs_.ShowError(this, "Save error:", FailureText(written.Failure()));
           }
           finish();
         });

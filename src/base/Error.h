@@ -6,6 +6,7 @@
 // an Error out of every layer: the conversion, picture reading, file I/O,
 // the formats and the options given.
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <variant>
@@ -43,12 +44,13 @@ class Error {
   std::string detail_;  // one line: line ends and control characters become spaces
 };
 
-// A value, or the error that kept it from being made.
-template <typename T>
+// A value, or the error that kept it from being made (an Error, or what a
+// layer above tells its user of one).
+template <typename T, typename E = Error>
 class [[nodiscard]] Result {
  public:
-  Result(T value) : state_(std::move(value)) {}      // NOLINT: a value is a result
-  Result(Error error) : state_(std::move(error)) {}  // NOLINT: so is an error
+  Result(T value) : state_(std::move(value)) {}  // NOLINT: a value is a result
+  Result(E error) : state_(std::move(error)) {}  // NOLINT: so is an error
 
   bool Ok() const { return std::holds_alternative<T>(state_); }
   explicit operator bool() const { return Ok(); }
@@ -58,26 +60,25 @@ class [[nodiscard]] Result {
   const T* operator->() const { return &Value(); }
   T& operator*() { return Value(); }
   const T& operator*() const { return Value(); }
-  const Error& Failure() const { return std::get<Error>(state_); }
+  const E& Failure() const { return std::get<E>(state_); }
 
  private:
-  std::variant<T, Error> state_;
+  std::variant<T, E> state_;
 };
 
 // A result with no value: done, or the error.
-template <>
-class [[nodiscard]] Result<void> {
+template <typename E>
+class [[nodiscard]] Result<void, E> {
  public:
   Result() = default;
-  Result(Error error) : error_(std::move(error)), failed_(true) {}  // NOLINT
+  Result(E error) : error_(std::move(error)) {}  // NOLINT
 
-  bool Ok() const { return !failed_; }
+  bool Ok() const { return !error_.has_value(); }
   explicit operator bool() const { return Ok(); }
-  const Error& Failure() const { return error_; }
+  const E& Failure() const { return error_.value(); }
 
  private:
-  Error error_{ErrorKind::CannotWrite};
-  bool failed_ = false;
+  std::optional<E> error_;
 };
 
 }  // namespace glyphmill

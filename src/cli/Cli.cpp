@@ -104,9 +104,7 @@ void FlushOutputs(std::vector<JobOutcome>& outcomes, std::ostream& err) {
       });
       if (there && outcome.status == JobStatus::Converted) {
         outcome.status = JobStatus::Failed;
-        outcome.message = kCantSavePicture;
-        outcome.file = folder.string();
-        outcome.error = flushed.Failure();
+        outcome.failure = Failure{kCantSavePicture, folder.string(), flushed.Failure()};
       }
     }
   }
@@ -283,10 +281,10 @@ int RunCli(const std::vector<std::string>& arguments, std::ostream& out, std::os
           progress.Clear();
           err << jobs[index].input << ": " << ClipFigures(*outcome.playback) << "\n";
         }
-        if (outcome.status == JobStatus::Failed) {
+        if (outcome.status == JobStatus::Failed && outcome.failure) {
           progress.Clear();
-          Report(err, outcome.message, outcome.file,
-                 outcome.error ? outcome.error->Text() : std::string());
+          Report(err, outcome.failure->message, outcome.failure->file,
+                 outcome.failure->error.Text());
         }
         if (showProgress) {
           progress.Update(finished);

@@ -6,6 +6,7 @@
 
 #include "conversion/ClipConversion.h"
 #include "conversion/Messages.h"
+#include "conversion/PictureConversion.h"
 #include "engine/Clip.h"
 #include "formats/OutputFormat.h"
 #include "imageio/AnimationDecoder.h"
@@ -51,14 +52,13 @@ bool WriteFiles(const Job& job, const CliRequest& request, const SavedScreen& sa
   settings.pictureName = OwnName(job.input);
   for (const NamedOutput& output : job.outputs) {
     settings.name = OwnName(output.file);
-    Result<void> written = MakeFolderFor(output, request);
-    if (written) {
-      written = SaveScreen(*output.format, output.file, saved, settings, flush);
+    if (Result<void> folder = MakeFolderFor(output, request); !folder) {
+      outcome.failure = SaveFailed(*output.format, output.file, folder.Failure());
+      return false;
     }
-    if (!written) {
-      outcome.message = SaveFailed(*output.format);
-      outcome.file = output.file;
-      outcome.error = written.Failure();
+    if (Outcome<void> written = SaveScreenTo(*output.format, output.file, saved, settings, flush);
+        !written) {
+      outcome.failure = written.Failure();
       return false;
     }
     outcome.written.push_back(output.file);
@@ -70,14 +70,12 @@ bool WriteFiles(const Job& job, const CliRequest& request, const SavedScreen& sa
     }
   }
   for (const NamedOutput& batchFile : request.BatchFiles()) {
-    Result<Bytes> part = batchFile.format->batchEntry(saved, settings);
+    Outcome<BatchEntry> part = BatchEntryOf(*batchFile.format, batchFile.file, saved, settings);
     if (!part) {
-      outcome.message = SaveFailed(*batchFile.format);
-      outcome.file = batchFile.file;
-      outcome.error = part.Failure();
+      outcome.failure = part.Failure();
       return false;
     }
-    outcome.entries.push_back(BatchEntry{settings.pictureName, std::move(*part)});
+    outcome.entries.push_back(std::move(*part));
   }
   return true;
 }
@@ -137,9 +135,7 @@ JobOutcome ConvertJob(const Job& job, const CliRequest& request, const Character
     return outcome;
   };
   const auto cannotLoad = [&](Error error) -> JobOutcome& {
-    outcome.message = kCantLoadPicture;
-    outcome.file = job.input;
-    outcome.error = std::move(error);
+    outcome.failure = LoadFailed(job.input, std::move(error));
     return finish();
   };
   if (job.problem) {
@@ -190,10 +186,9 @@ JobOutcome ConvertJob(const Job& job, const CliRequest& request, const Character
     if (const auto& tooLong = converted->tooLong) {
       const Error fit = DoesNotFit(*tooLong);
       const std::string first = std::to_string(tooLong->fit);
-      outcome.message = SaveFailed(*tooLong->format);
-      outcome.file = job.input;
-      outcome.error = Error(
-          fit.Kind(), fit.Detail() + "; --max-frames " + first + " converts the first " + first);
+      outcome.failure = SaveFailed(*tooLong->format, job.input,
+                                   Error(fit.Kind(), fit.Detail() + "; --max-frames " + first +
+                                                         " converts the first " + first));
       return finish();
     }
     if (!converted->still) {
@@ -201,24 +196,17 @@ JobOutcome ConvertJob(const Job& job, const CliRequest& request, const Character
       return finish();
     }
     first = converted->still;
-  } else if (job.input != "-" && IsVideoFile(job.input)) {
-    // A video's first frame (at --start), for the files of one screen.
-    ClipReading reading = request.clipReading;
-    reading.maxFrames = 1;
-    const Result<AnimationSummary> summary =
-        DecodeAnimationFile(job.input, request.format, decoding, reading,
-                            [&](DecodedFrame frame) { first = std::move(frame.picture); });
-    if (!summary) {
-      return cannotLoad(summary.Failure());
-    }
-    outcome.warnings = summary->warnings;
   } else {
-    Result<DecodedPicture> decoded = DecodePictureFile(job.input, request.format, decoding);
-    if (!decoded) {
-      return cannotLoad(decoded.Failure());
+    Outcome<DecodedPicture> loaded = LoadPicture(PictureRequest{.file = job.input,
+                                                                .hint = request.format,
+                                                                .decoding = decoding,
+                                                                .reading = request.clipReading});
+    if (!loaded) {
+      outcome.failure = loaded.Failure();
+      return finish();
     }
-    outcome.warnings = decoded->warnings;
-    first = decoded->picture;
+    outcome.warnings = std::move(loaded->warnings);
+    first = std::move(loaded->picture);
   }
   if (!first) {
     return cannotLoad(Error(ErrorKind::NotAPicture, "the file holds no frame"));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/BatchPlan.h"
+#include "conversion/Messages.h"
 #include "engine/ColourReduction.h"
 #include "engine/Progress.h"
 #include "formats/OutputFormat.h"
@@ -17,11 +18,8 @@ enum class JobStatus { Converted, Failed, Skipped };
 
 struct JobOutcome {
   JobStatus status = JobStatus::Failed;
-  // When it failed: the program's message ("Can't load selected picture!",
-  // ...), the file concerned and why.
-  std::string message;
-  std::string file;
-  std::optional<Error> error;
+  // When it failed: what the user is told.
+  std::optional<Failure> failure;
   bool converted = false;  // the screen was made (the files may still have failed)
   int frames = 1;          // of an animation converted as a clip
   // How the clip plays on the C64, when a file of it is for the C64.

@@ -52,10 +52,10 @@ QJsonObject PictureEntry(const Job& job, const JobOutcome& outcome) {
   QJsonObject entry;
   PutName(entry, "input", job.input);
   entry["status"] = StatusName(outcome.status);
-  if (outcome.status == JobStatus::Failed) {
-    entry["message"] = Text(outcome.message);
-    PutName(entry, "file", outcome.file);
-    entry["reason"] = Text(outcome.error ? outcome.error->Text() : std::string());
+  if (outcome.failure) {
+    entry["message"] = Text(std::string(outcome.failure->message));
+    PutName(entry, "file", outcome.failure->file);
+    entry["reason"] = Text(outcome.failure->error.Text());
   }
   if (outcome.converted) {  // also when a file could not be written
     entry["background"] = outcome.background;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "conversion/Messages.h"
 #include "engine/Clip.h"
 #include "engine/Progress.h"
 #include "formats/OutputFormat.h"
@@ -76,5 +77,14 @@ struct ClipConversion {
 // without frames.
 Result<ClipConversion> ConvertClipFile(const ClipRequest& request, const CharacterRom& rom,
                                        Progress* progress = nullptr);
+
+// The clip converted and written as one file of `format` at `target`, its
+// first frame's pictures standing for the still ones: nothing is written
+// when its file cannot be read ("Can't load selected picture!"), when it is
+// longer than a file of `format` holds (with how many frames would fit), or
+// when `progress` cancels it (Failure::error "cancelled").
+Outcome<void> SaveClipFile(const ClipRequest& request, const OutputFormat& format,
+                           const std::filesystem::path& target, const SaveSettings& settings,
+                           const CharacterRom& rom, Progress* progress = nullptr);
 
 }  // namespace glyphmill

@@ -8,6 +8,14 @@ std::string_view SaveFailed(const OutputFormat& format) {
   return format.picture ? kCantSavePicture : kCantExportPicture;
 }
 
+Failure LoadFailed(std::string file, Error error) {
+  return Failure{kCantLoadPicture, std::move(file), std::move(error)};
+}
+
+Failure SaveFailed(const OutputFormat& format, std::string file, Error error) {
+  return Failure{SaveFailed(format), std::move(file), std::move(error)};
+}
+
 Error TooManyFrames() {
   return Error(ErrorKind::TooLarge, "more than " + std::to_string(kMaxClipFrames) +
                                         " frames: --max-frames N converts the first N");

@@ -13,6 +13,20 @@ namespace glyphmill {
 
 struct ClipTooLong;
 
+// A step of a conversion that failed, as its user is told: the command's
+// message ("Can't load selected picture!", "Can't save picture!", ...), the
+// file concerned, and why. The command line prints all three on a line; the
+// window shows the message over the reason.
+struct Failure {
+  std::string_view message;
+  std::string file;
+  Error error;
+};
+
+// The value of a step, or its failure.
+template <typename T>
+using Outcome = Result<T, Failure>;
+
 inline constexpr std::string_view kCantLoadPicture = "Can't load selected picture!";
 inline constexpr std::string_view kCantSavePicture = "Can't save picture!";
 inline constexpr std::string_view kCantExportPicture = "Can't export picture!";
@@ -27,6 +41,11 @@ inline constexpr std::string_view kWhereTheRomGoes =
 // The first line of a failed save of a file of `format`: a picture or a
 // program is saved, a source or a document exported.
 std::string_view SaveFailed(const OutputFormat& format);
+
+// A picture (or clip) that could not be read from `file`.
+Failure LoadFailed(std::string file, Error error);
+// A file of `format` that could not be written at `file`.
+Failure SaveFailed(const OutputFormat& format, std::string file, Error error);
 
 // A clip longer than the program converts (refused before its frames are
 // decoded).

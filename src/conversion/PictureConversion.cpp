@@ -1,0 +1,50 @@
+#include "conversion/PictureConversion.h"
+
+#include <optional>
+
+namespace glyphmill {
+
+Outcome<DecodedPicture> LoadPicture(const PictureRequest& request) {
+  const std::string name = request.file.string();
+  if (name == "-" || !IsVideoFile(request.file)) {
+    Result<DecodedPicture> decoded =
+        DecodePictureFile(request.file, request.hint, request.decoding);
+    if (!decoded) {
+      return LoadFailed(name, decoded.Failure());
+    }
+    return std::move(*decoded);
+  }
+  ClipReading reading = request.reading;
+  reading.maxFrames = 1;
+  std::optional<SourcePicture> frame;
+  const Result<AnimationSummary> summary =
+      DecodeAnimationFile(request.file, request.hint, request.decoding, reading,
+                          [&frame](DecodedFrame decoded) { frame = std::move(decoded.picture); });
+  if (!summary) {
+    return LoadFailed(name, summary.Failure());
+  }
+  if (!frame) {
+    return LoadFailed(name, Error(ErrorKind::NotAPicture, "the file holds no frame"));
+  }
+  return DecodedPicture{std::move(*frame), summary->warnings};
+}
+
+Outcome<void> SaveScreenTo(const OutputFormat& format, const std::filesystem::path& target,
+                           const SavedScreen& saved, const SaveSettings& settings, Flush flush) {
+  Result<void> written = SaveScreen(format, target, saved, settings, flush);
+  if (!written) {
+    return SaveFailed(format, target.string(), written.Failure());
+  }
+  return {};
+}
+
+Outcome<BatchEntry> BatchEntryOf(const OutputFormat& format, const std::filesystem::path& target,
+                                 const SavedScreen& saved, const SaveSettings& settings) {
+  Result<Bytes> part = format.batchEntry(saved, settings);
+  if (!part) {
+    return SaveFailed(format, target.string(), part.Failure());
+  }
+  return BatchEntry{settings.pictureName, std::move(*part)};
+}
+
+}  // namespace glyphmill

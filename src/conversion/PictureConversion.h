@@ -1,0 +1,37 @@
+#pragma once
+// One picture as both front ends take it: read from its file (a video's
+// frame standing for the video), and its converted screen written to the
+// files the user named. A step that fails says so in the user's words
+// (Messages.h), so the window and the command line report it alike.
+
+#include <filesystem>
+
+#include "conversion/Messages.h"
+#include "formats/OutputFormat.h"
+#include "imageio/AnimationDecoder.h"
+#include "imageio/ImageDecoder.h"
+
+namespace glyphmill {
+
+struct PictureRequest {
+  std::filesystem::path file;  // "-": standard input
+  FormatHint hint = FormatHint::Any;
+  DecodeOptions decoding;
+  // A video has no picture of its own: its frame at reading.start stands
+  // for it.
+  ClipReading reading = ClipReading::FirstFrames(1);
+};
+
+// The picture, with what the user should know about the file.
+Outcome<DecodedPicture> LoadPicture(const PictureRequest& request);
+
+// The format's bytes for the screen, written safely to `target`.
+Outcome<void> SaveScreenTo(const OutputFormat& format, const std::filesystem::path& target,
+                           const SavedScreen& saved, const SaveSettings& settings,
+                           Flush flush = Flush::Now);
+
+// The screen's part of a file that holds a whole batch, written at `target`.
+Outcome<BatchEntry> BatchEntryOf(const OutputFormat& format, const std::filesystem::path& target,
+                                 const SavedScreen& saved, const SaveSettings& settings);
+
+}  // namespace glyphmill
