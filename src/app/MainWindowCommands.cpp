@@ -29,9 +29,8 @@
 #include "app/SaveFormats.h"
 #include "app/Settings.h"
 #include "app/WorkProgress.h"
-#include "conversion/ClipConversion.h"
+#include "conversion/Conversion.h"
 #include "conversion/Messages.h"
-#include "conversion/PictureConversion.h"
 
 namespace glyphmill {
 namespace {
@@ -231,19 +230,17 @@ void MainWindow::SaveScreenIn(const OutputFormat& format, const QString& path,
   settings.pictureName = model_->PictureName();
   // Written off the window's thread (the disk may take its time to flush),
   // from a copy of the screen and pictures as they are now.
-  struct Pictures {
-    C64PetsciiImage screen;
-    Picture output, work, input;
-  };
-  auto pictures = std::make_shared<const Pictures>(
-      Pictures{State().screen, State().output, State().work, State().input});
-  Submit([this, pictures, settings, chosen = &format,
+  auto conversion = std::make_shared<Conversion>();
+  conversion->screens.push_back(State().screen);
+  conversion->palette = State().palette;
+  conversion->output = State().output;
+  conversion->work = State().work;
+  conversion->input = State().input;
+  Submit([this, conversion, settings, chosen = &format,
           target = QFile::encodeName(path).toStdString()](const Finish& finish) {
     worker_->Run<Outcome<void>>(
-        [pictures, settings, chosen, target] {
-          const SavedScreen saved{pictures->screen, pictures->output, pictures->work,
-                                  pictures->input};
-          return SaveScreenTo(*chosen, target, saved, settings);
+        [conversion, settings, chosen, target] {
+          return SaveConversion(*conversion, *chosen, target, settings);
         },
         [this, finish](Outcome<void>& written) {
           if (!written) {

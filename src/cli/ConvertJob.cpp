@@ -4,9 +4,8 @@
 #include <chrono>
 #include <filesystem>
 
-#include "conversion/ClipConversion.h"
+#include "conversion/Conversion.h"
 #include "conversion/Messages.h"
-#include "conversion/PictureConversion.h"
 #include "engine/Clip.h"
 #include "formats/OutputFormat.h"
 #include "imageio/AnimationDecoder.h"
@@ -43,7 +42,7 @@ std::string OwnName(const std::string& file) {
 
 // Writes the job's files; false (with the outcome telling why) at the first
 // that fails.
-bool WriteFiles(const Job& job, const CliRequest& request, const SavedScreen& saved,
+bool WriteFiles(const Job& job, const CliRequest& request, const Conversion& conversion,
                 JobOutcome& outcome) {
   SaveSettings settings = request.Settings();
   // A batch flushes its files to disk together once they are all written
@@ -56,7 +55,8 @@ bool WriteFiles(const Job& job, const CliRequest& request, const SavedScreen& sa
       outcome.failure = SaveFailed(*output.format, output.file, folder.Failure());
       return false;
     }
-    if (Outcome<void> written = SaveScreenTo(*output.format, output.file, saved, settings, flush);
+    if (Outcome<void> written =
+            SaveConversion(conversion, *output.format, output.file, settings, flush);
         !written) {
       outcome.failure = written.Failure();
       return false;
@@ -70,7 +70,8 @@ bool WriteFiles(const Job& job, const CliRequest& request, const SavedScreen& sa
     }
   }
   for (const NamedOutput& batchFile : request.BatchFiles()) {
-    Outcome<BatchEntry> part = BatchEntryOf(*batchFile.format, batchFile.file, saved, settings);
+    Outcome<BatchEntry> part =
+        BatchEntryOf(conversion, *batchFile.format, batchFile.file, settings);
     if (!part) {
       outcome.failure = part.Failure();
       return false;
@@ -93,33 +94,21 @@ std::vector<const OutputFormat*> ClipFormats(const Job& job, const CliRequest& r
   return formats;
 }
 
-// An animation's frames, converted as one clip, written: the files that
-// hold a clip get all frames, the others the first.
-void WriteClip(const Job& job, const CliRequest& request, const ClipConversion& converted,
-               JobOutcome& outcome) {
-  const ConvertedClip& clip = converted.clip;
-  outcome.converted = true;
-  outcome.frames = converted.Frames();
-  outcome.background = clip.background;
-  outcome.counts = CountsOf(clip.screens.front());
-  const SavedClip frames = converted.Saved(request.options.palette);
+// How a clip plays on the C64, when one of its files is for the C64, and
+// what the user should know of it.
+void TellPlayback(const Job& job, const CliRequest& request, const Conversion& clip,
+                  JobOutcome& outcome) {
   for (const OutputFormat* format : ClipFormats(job, request)) {
     if (format->playback) {
-      outcome.playback = format->playback(frames);
+      outcome.playback = format->playback(clip.Clip());
       if (outcome.playback->held > 0) {
         outcome.warnings.push_back(
-            std::to_string(outcome.playback->held) + " of " + std::to_string(outcome.frames) +
+            std::to_string(outcome.playback->held) + " of " + std::to_string(clip.Frames()) +
             " frames show longer on the C64 than their delay asks: their changes cannot be "
             "written in time");
       }
-      break;
+      return;
     }
-  }
-  Picture output;
-  clip.screens.front().Render(output, request.options.palette);
-  const SavedScreen saved{clip.screens.front(), output, clip.firstWork, clip.firstInput, &frames};
-  if (WriteFiles(job, request, saved, outcome)) {
-    outcome.status = JobStatus::Converted;
   }
 }
 
@@ -156,71 +145,43 @@ JobOutcome ConvertJob(const Job& job, const CliRequest& request, const Character
     decoding.atLeast = QSize(kScreenWidth, kScreenHeight);
   }
   // The name's bytes as they are: a name that is not valid UTF-8 still opens.
-  std::optional<SourcePicture> first;
-  if (request.WantsClip()) {
-    ClipRequest clip;
-    clip.file = job.input;
-    clip.hint = request.format;
-    clip.decoding = decoding;
-    clip.reading = request.clipReading;
-    clip.reading.maxFrames = request.maxFrames.value_or(kMaxClipFrames);
-    clip.refuseMore = !request.maxFrames;
-    clip.options = request.options;
-    clip.coherence = request.coherence;
-    clip.formats = ClipFormats(job, request);
-    clip.oneFrameAsStill = true;
+  ClipRequest conversion;
+  conversion.file = job.input;
+  conversion.hint = request.format;
+  conversion.decoding = decoding;
+  conversion.reading = request.clipReading;
+  conversion.options = request.options;
+  const bool asClip = request.WantsClip();
+  if (asClip) {
+    conversion.reading.maxFrames = request.maxFrames.value_or(kMaxClipFrames);
+    conversion.refuseMore = !request.maxFrames;
+    conversion.coherence = request.coherence;
+    conversion.formats = ClipFormats(job, request);
+    conversion.oneFrameAsStill = true;
+    conversion.fewerFramesOption = "--max-frames";
     // A clip too long is refused before its frames are decoded (and, where
     // the command line could tell, before any picture's).
-    if (clip.refuseMore && job.input != "-" &&
-        FramesAhead(job.input, clip.reading).value_or(0) > kMaxClipFrames) {
+    if (conversion.refuseMore && job.input != "-" &&
+        FramesAhead(job.input, conversion.reading).value_or(0) > kMaxClipFrames) {
       return cannotLoad(TooManyFrames());
     }
-    const Result<ClipConversion> converted = ConvertClipFile(clip, rom, progress);
-    if (!converted) {
-      return cannotLoad(converted.Failure());
-    }
-    outcome.warnings = converted->warnings;
-    if (converted->more && clip.refuseMore) {
-      return cannotLoad(TooManyFrames());
-    }
-    if (const auto& tooLong = converted->tooLong) {
-      const Error fit = DoesNotFit(*tooLong);
-      const std::string first = std::to_string(tooLong->fit);
-      outcome.failure = SaveFailed(*tooLong->format, job.input,
-                                   Error(fit.Kind(), fit.Detail() + "; --max-frames " + first +
-                                                         " converts the first " + first));
-      return finish();
-    }
-    if (!converted->still) {
-      WriteClip(job, request, *converted, outcome);
-      return finish();
-    }
-    first = converted->still;
-  } else {
-    Outcome<DecodedPicture> loaded = LoadPicture(PictureRequest{.file = job.input,
-                                                                .hint = request.format,
-                                                                .decoding = decoding,
-                                                                .reading = request.clipReading});
-    if (!loaded) {
-      outcome.failure = loaded.Failure();
-      return finish();
-    }
-    outcome.warnings = std::move(loaded->warnings);
-    first = std::move(loaded->picture);
   }
-  if (!first) {
-    return cannotLoad(Error(ErrorKind::NotAPicture, "the file holds no frame"));
-  }
-  const PipelineResult result = RunPipeline(*first, request.options, rom);
-  outcome.converted = true;
-  outcome.background = result.background;
-  outcome.counts = result.processed.counts;
-
-  const SavedScreen saved{result.model, result.output, result.processed.work, result.input};
-  if (!WriteFiles(job, request, saved, outcome)) {
+  Outcome<Conversion> converted = ConvertFile(conversion, asClip, rom, progress);
+  if (!converted) {
+    outcome.failure = converted.Failure();
     return finish();
   }
-  outcome.status = JobStatus::Converted;
+  outcome.warnings = std::move(converted->warnings);
+  outcome.converted = true;
+  outcome.frames = converted->Frames();
+  outcome.background = converted->background;
+  outcome.counts = converted->counts;
+  if (converted->IsClip()) {
+    TellPlayback(job, request, *converted, outcome);
+  }
+  if (WriteFiles(job, request, *converted, outcome)) {
+    outcome.status = JobStatus::Converted;
+  }
   return finish();
 }
 

@@ -286,31 +286,4 @@ Result<ClipConversion> ConvertClipFile(const ClipRequest& request, const Charact
   return ClipRun(request, rom, progress, std::move(*reader)).Convert();
 }
 
-Outcome<void> SaveClipFile(const ClipRequest& request, const OutputFormat& format,
-                           const std::filesystem::path& target, const SaveSettings& settings,
-                           const CharacterRom& rom, Progress* progress) {
-  ClipRequest forFormat = request;
-  forFormat.formats = {&format};
-  const Result<ClipConversion> converted = ConvertClipFile(forFormat, rom, progress);
-  if (!converted) {
-    return LoadFailed(request.file.string(), converted.Failure());
-  }
-  if (const auto& tooLong = converted->tooLong) {
-    return SaveFailed(format, target.string(), DoesNotFit(*tooLong));
-  }
-  const ConvertedClip& clip = converted->clip;
-  const SavedClip frames = converted->Saved(request.options.palette);
-  Picture output;
-  clip.screens.front().Render(output, request.options.palette);
-  const SavedScreen saved{clip.screens.front(), output, clip.firstWork, clip.firstInput, &frames};
-  if (progress != nullptr && progress->Cancelled()) {
-    return SaveFailed(format, target.string(), Error(ErrorKind::Cancelled));
-  }
-  const Result<void> written = SaveScreen(format, target, saved, settings);
-  if (!written) {
-    return SaveFailed(format, target.string(), written.Failure());
-  }
-  return {};
-}
-
 }  // namespace glyphmill

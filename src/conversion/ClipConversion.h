@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "conversion/Messages.h"
 #include "engine/Clip.h"
 #include "engine/Progress.h"
 #include "formats/OutputFormat.h"
@@ -42,6 +41,10 @@ struct ClipRequest {
   // A file of one frame is no clip: it is handed back as the still picture
   // it is (ClipConversion::still), to be converted as one.
   bool oneFrameAsStill = false;
+  // How the user asks for the first frames only (the command line's
+  // "--max-frames"), named with how many fit when a clip is too long; empty
+  // where there is none to name.
+  std::string fewerFramesOption;
   // The reading that chooses the background keeps the placed frames (256 KB
   // each) while they take no more than this, so that a short clip is decoded
   // once; a longer one is read again to be converted.
@@ -77,14 +80,5 @@ struct ClipConversion {
 // without frames.
 Result<ClipConversion> ConvertClipFile(const ClipRequest& request, const CharacterRom& rom,
                                        Progress* progress = nullptr);
-
-// The clip converted and written as one file of `format` at `target`, its
-// first frame's pictures standing for the still ones: nothing is written
-// when its file cannot be read ("Can't load selected picture!"), when it is
-// longer than a file of `format` holds (with how many frames would fit), or
-// when `progress` cancels it (Failure::error "cancelled").
-Outcome<void> SaveClipFile(const ClipRequest& request, const OutputFormat& format,
-                           const std::filesystem::path& target, const SaveSettings& settings,
-                           const CharacterRom& rom, Progress* progress = nullptr);
 
 }  // namespace glyphmill

@@ -21,11 +21,15 @@ Error TooManyFrames() {
                                         " frames: --max-frames N converts the first N");
 }
 
-Error DoesNotFit(const ClipTooLong& tooLong) {
-  return Error(ErrorKind::TooLarge,
-               "the clip does not fit into the C64's memory: " + std::to_string(tooLong.fit) +
-                   " of " + std::to_string(tooLong.frames) +
-                   " frames fit with the player between $0801 and $CFFF");
+Error DoesNotFit(const ClipTooLong& tooLong, std::string_view fewerFramesOption) {
+  const std::string fit = std::to_string(tooLong.fit);
+  std::string detail = "the clip does not fit into the C64's memory: " + fit + " of " +
+                       std::to_string(tooLong.frames) +
+                       " frames fit with the player between $0801 and $CFFF";
+  if (!fewerFramesOption.empty()) {
+    detail += "; " + std::string(fewerFramesOption) + " " + fit + " converts the first " + fit;
+  }
+  return Error(ErrorKind::TooLarge, detail);
 }
 
 }  // namespace glyphmill

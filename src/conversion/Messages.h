@@ -52,7 +52,7 @@ Failure SaveFailed(const OutputFormat& format, std::string file, Error error);
 Error TooManyFrames();
 
 // A clip longer than a file of its format holds: how many of its first
-// frames fit.
-Error DoesNotFit(const ClipTooLong& tooLong);
+// frames fit, and how to ask for them when `fewerFramesOption` names the way.
+Error DoesNotFit(const ClipTooLong& tooLong, std::string_view fewerFramesOption = {});
 
 }  // namespace glyphmill

@@ -38,13 +38,4 @@ Outcome<void> SaveScreenTo(const OutputFormat& format, const std::filesystem::pa
   return {};
 }
 
-Outcome<BatchEntry> BatchEntryOf(const OutputFormat& format, const std::filesystem::path& target,
-                                 const SavedScreen& saved, const SaveSettings& settings) {
-  Result<Bytes> part = format.batchEntry(saved, settings);
-  if (!part) {
-    return SaveFailed(format, target.string(), part.Failure());
-  }
-  return BatchEntry{settings.pictureName, std::move(*part)};
-}
-
 }  // namespace glyphmill

@@ -30,8 +30,4 @@ Outcome<void> SaveScreenTo(const OutputFormat& format, const std::filesystem::pa
                            const SavedScreen& saved, const SaveSettings& settings,
                            Flush flush = Flush::Now);
 
-// The screen's part of a file that holds a whole batch, written at `target`.
-Outcome<BatchEntry> BatchEntryOf(const OutputFormat& format, const std::filesystem::path& target,
-                                 const SavedScreen& saved, const SaveSettings& settings);
-
 }  // namespace glyphmill

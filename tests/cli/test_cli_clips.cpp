@@ -177,6 +177,10 @@ TEST(CliClips, AClipTooLongForTheC64SaysHowManyFramesFit) {
   ASSERT_NE(at, std::string::npos) << tooLong.err;
   const int fit = std::stoi(tooLong.err.substr(at + said.size()));
   EXPECT_NE(tooLong.err.find(std::to_string(fit) + " of 40 frames fit"), std::string::npos);
+  const std::string first = std::to_string(fit);
+  EXPECT_NE(tooLong.err.find("; --max-frames " + first + " converts the first " + first),
+            std::string::npos)
+      << tooLong.err;
   EXPECT_GT(fit, 10);  // about 2 KB a frame in 50 KB
   EXPECT_LT(fit, 40);
   EXPECT_FALSE(std::filesystem::exists(folder / "noise.prg"));

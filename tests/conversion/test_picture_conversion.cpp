@@ -8,9 +8,8 @@
 
 #include "ScreenPrinter.h"
 #include "TestRom.h"
-#include "conversion/ClipConversion.h"
+#include "conversion/Conversion.h"
 #include "conversion/PictureConversion.h"
-#include "engine/Pipeline.h"
 
 namespace glyphmill {
 namespace {
@@ -55,11 +54,9 @@ TEST(PictureConversion, AVideosFrameAtTheTimeAskedForStandsForIt) {
 
 TEST(PictureConversion, EachStepSaysWhatFailedInTheUsersWords) {
   ScratchFolder folder;
-  const PipelineResult converted =
-      RunPipeline(SourcePicture::FromPixels(8, 8, std::vector<std::uint32_t>(64, 0xFF808080u)),
-                  ConversionOptions{}, testing::Rom());
-  const SavedScreen saved{converted.model, converted.output, converted.processed.work,
-                          converted.input};
+  const Conversion converted =
+      ConvertPicture(SourcePicture::FromPixels(8, 8, std::vector<std::uint32_t>(64, 0xFF808080u)),
+                     ConversionOptions{}, testing::Rom());
   const std::filesystem::path nowhere = folder / "missing" / "screen";
 
   PictureRequest request;
@@ -82,7 +79,7 @@ TEST(PictureConversion, EachStepSaysWhatFailedInTheUsersWords) {
     const std::filesystem::path target = nowhere.string() + "." + c.suffix;
     const OutputFormat* format = OutputFormatNamed(c.format);
     ASSERT_NE(format, nullptr) << c.format;
-    const Outcome<void> written = SaveScreenTo(*format, target, saved, {});
+    const Outcome<void> written = SaveConversion(converted, *format, target, {});
     ASSERT_FALSE(written.Ok()) << c.format;
     EXPECT_EQ(written.Failure().message, c.message) << c.format;
     EXPECT_EQ(written.Failure().file, target.string()) << c.format;
