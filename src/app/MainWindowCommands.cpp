@@ -230,12 +230,7 @@ void MainWindow::SaveScreenIn(const OutputFormat& format, const QString& path,
   settings.pictureName = model_->PictureName();
   // Written off the window's thread (the disk may take its time to flush),
   // from a copy of the screen and pictures as they are now.
-  auto conversion = std::make_shared<Conversion>();
-  conversion->screens.push_back(State().screen);
-  conversion->palette = State().palette;
-  conversion->output = State().output;
-  conversion->work = State().work;
-  conversion->input = State().input;
+  auto conversion = std::make_shared<const Conversion>(model_->Screen());
   Submit([this, conversion, settings, chosen = &format,
           target = QFile::encodeName(path).toStdString()](const Finish& finish) {
     worker_->Run<Outcome<void>>(
@@ -255,17 +250,7 @@ void MainWindow::SaveClipIn(const OutputFormat& format, const QString& path,
                             SaveSettings settings) {
   settings.name = QFileInfo(path).completeBaseName().toStdString();
   settings.pictureName = model_->PictureName();
-  const LoadedClip& clip = *model_->Clip();
-  ClipRequest request;
-  request.file = QFile::encodeName(clip.fileName).toStdString();
-  request.hint = clip.hint;
-  request.options = ConversionFor(
-      State(), State().processedBest ? ConversionMode::Best : ConversionMode::Classic);
-  // Every frame placed as the one shown, over the background the D021 group shows.
-  request.options.fit = clip.fit;
-  request.options.scaling = clip.scaling;
-  request.options.offsets = clip.offsets;
-  request.options.background = State().background;
+  const ClipRequest request = model_->ClipToConvert();
   Submit([this, request, chosen = &format, target = QFile::encodeName(path).toStdString(),
           settings](const Finish& finish) {
     auto progress = std::make_shared<WorkProgress>();

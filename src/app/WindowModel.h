@@ -15,6 +15,7 @@
 #include "app/LoadDialog.h"
 #include "app/SaveFormats.h"
 #include "app/WindowState.h"
+#include "conversion/Conversion.h"
 
 namespace glyphmill {
 
@@ -49,6 +50,14 @@ class WindowModel : public QObject {
   std::vector<SaveAsEntry> SaveAsChoices() const {
     return SaveAsEntries(AvailabilityOf(state_).exportSource, clip_.has_value());
   }
+
+  // The screen the window shows as a conversion of one picture, for its
+  // files.
+  Conversion Screen() const;
+  // The whole clip the picture is a frame of, converted as the window
+  // converted the frame: placed alike, with the window's choices, over the
+  // background the D021 group shows. Only while there is a clip.
+  ClipRequest ClipToConvert() const;
 
   // `edit` changes the state; then the change is announced.
   void Change(unsigned touched, const std::function<void(WindowState&)>& edit) {
