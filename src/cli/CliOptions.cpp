@@ -90,6 +90,12 @@ Result<void> ParseFit(const std::string& value, CliRequest& request) {
 }
 
 Result<void> ParseOffset(const std::string& value, CliRequest& request) {
+  if (value == "auto") {
+    request.alignOffset = true;
+    request.offset.reset();
+    return {};
+  }
+  request.alignOffset = false;
   const auto comma = value.find(',');
   const auto x = ParseInteger(value.substr(0, comma));
   const auto y = comma == std::string::npos ? std::nullopt : ParseInteger(value.substr(comma + 1));
@@ -489,8 +495,9 @@ std::vector<ValueOption> ValueOptions() {
        "stretch and aspect: nearest pixel, or the average of the area each pixel covers (nearest "
        "in classic, smooth in best)",
        ParseScaling},
-      {"Picture", "--offset", "X,Y",
-       "with --fit original: the picture pixel at the top-left corner; brought into range (0,0)",
+      {"Picture", "--offset", "X,Y|auto",
+       "with --fit original: the picture pixel at the top-left corner; brought into range (0,0); "
+       "auto: of 0 to 7 pixels each way, the one whose screen comes closest to the picture",
        ParseOffset},
       {"Colours", "--palette", "vice|ccs|pepto|colodore|FILE.bin",
        "built-in palette (vice) or a 64-byte palette file", ParsePalette},
@@ -699,9 +706,15 @@ Result<void> CheckRequest(CliRequest& request) {
   if (request.diskName && !writesAny(kGathering)) {
     return Usage("--disk-name needs " + FormatOptions(kGathering) + ": it names that disk");
   }
-  if (request.offset && request.options.fit != FitMode::Original) {
+  if ((request.offset || request.alignOffset) && request.options.fit != FitMode::Original) {
     return Usage(std::string(
         "--offset needs --fit original: the other fits scale the whole picture into the screen"));
+  }
+  if (request.alignOffset && request.WantsClip() &&
+      std::ranges::find(request.inputs, "-") != request.inputs.end()) {
+    return Usage(
+        std::string("--offset auto looks at a clip's first frame before converting the "
+                    "clip: the clip cannot come from standard input"));
   }
   for (const OutputFormat* format : OutputFormats()) {
     if (format->upperSetOnly && request.Writes(*format) &&

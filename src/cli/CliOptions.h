@@ -27,6 +27,7 @@ struct CliRequest {
   ConversionOptions options;  // what the options settle; the choices given are below
   std::optional<Brightness> brightness;
   std::optional<Offsets> offset;
+  bool alignOffset = false;  // --offset auto: the offset of 0 to 7 that lines up best
   std::optional<Metric> metric;
   std::optional<Scaling> scaling;
   bool autoOrient = true;

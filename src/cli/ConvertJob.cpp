@@ -151,6 +151,7 @@ JobOutcome ConvertJob(const Job& job, const CliRequest& request, const Character
   conversion.decoding = decoding;
   conversion.reading = request.clipReading;
   conversion.options = request.options;
+  conversion.align = request.alignOffset;
   const bool asClip = request.WantsClip();
   if (asClip) {
     conversion.reading.maxFrames = request.maxFrames.value_or(kMaxClipFrames);

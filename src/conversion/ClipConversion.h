@@ -41,6 +41,10 @@ struct ClipRequest {
   // A file of one frame is no clip: it is handed back as the still picture
   // it is (ClipConversion::still), to be converted as one.
   bool oneFrameAsStill = false;
+  // Placed at the picture's own size, the offset of 0 to 7 pixels each way
+  // from options.offsets whose screen comes closest to the picture (a
+  // clip's first frame), for every frame.
+  bool align = false;
   // How the user asks for the first frames only (the command line's
   // "--max-frames"), named with how many fit when a clip is too long; empty
   // where there is none to name.

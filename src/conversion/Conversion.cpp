@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "conversion/PictureConversion.h"
+#include "engine/Alignment.h"
 #include "engine/Clip.h"
 
 namespace glyphmill {
@@ -46,23 +47,33 @@ Conversion ConvertPicture(const SourcePicture& picture, const ConversionOptions&
   return conversion;
 }
 
-Outcome<Conversion> ConvertFile(const ClipRequest& request, bool asClip, const CharacterRom& rom,
+Outcome<Conversion> ConvertFile(const ClipRequest& given, bool asClip, const CharacterRom& rom,
                                 Progress* progress) {
+  ClipRequest request = given;
   const std::string file = request.file.string();
-  if (!asClip) {
+  // A still picture, or the clip's first frame when the clip is to be
+  // aligned as it is.
+  std::optional<Outcome<DecodedPicture>> first;
+  if (!asClip || request.align) {
     PictureRequest picture;
     picture.file = request.file;
     picture.hint = request.hint;
     picture.decoding = request.decoding;
     picture.reading = request.reading;
-    Outcome<DecodedPicture> loaded = LoadPicture(picture);
-    if (!loaded) {
-      return loaded.Failure();
+    first = LoadPicture(picture);
+    if (!*first) {
+      return first->Failure();
     }
-    Conversion conversion = ConvertPicture(loaded->picture, request.options, rom);
-    conversion.warnings = std::move(loaded->warnings);
+    if (request.align) {
+      request.options.offsets = BestAlignment((*first)->picture, request.options, rom);
+    }
+  }
+  if (!asClip) {
+    Conversion conversion = ConvertPicture((*first)->picture, request.options, rom);
+    conversion.warnings = std::move((*first)->warnings);
     return conversion;
   }
+  first.reset();  // the clip's frames are read again, one at a time
   Result<ClipConversion> clip = ConvertClipFile(request, rom, progress);
   if (!clip) {
     return LoadFailed(file, clip.Failure());

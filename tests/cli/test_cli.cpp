@@ -95,6 +95,43 @@ TEST(Cli, AKnownScreenComesBackWithTheWindowsDefaults) {
   EXPECT_EQ(ReadAll(folder / "c.prg"), screen.Prg());
 }
 
+// A screen drawn 3 pixels right and 5 down in a larger picture: "--offset
+// auto" finds the placement whose cells are the screen's, in both modes; a
+// clip from standard input cannot be looked at twice, and the other fits
+// have no offset.
+TEST(Cli, OffsetAutoLinesTheCellsUpWithThePicture) {
+  ScratchFolder folder;
+  const testing::KnownScreen screen = testing::MakeKnownScreen(23, 6);
+  const auto drawn = screen.Draw(kVicePreset);
+  std::vector<std::uint32_t> shifted(340 * 220, drawn[0]);
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 320; ++x) {
+      shifted[static_cast<std::size_t>(y + 5) * 340 + x + 3] = drawn[y * 320 + x];
+    }
+  }
+  SavePng(folder / "shifted.png", 340, 220, shifted);
+  for (const std::string mode : {"classic", "best"}) {
+    const CliRun aligned = Cli({folder / "shifted.png", "--mode", mode, "--fit", "original",
+                                "--offset", "auto", "--prg", folder / "aligned.prg"});
+    ASSERT_EQ(aligned.status, 0) << aligned.err;
+    EXPECT_EQ(ReadAll(folder / "aligned.prg"), screen.Prg()) << mode;
+    // Without it, the cells fall across the glyphs.
+    ASSERT_EQ(Cli({folder / "shifted.png", "--mode", mode, "--fit", "original", "--prg",
+                   folder / "corner.prg"})
+                  .status,
+              0);
+    EXPECT_NE(ReadAll(folder / "corner.prg"), screen.Prg()) << mode;
+  }
+  const CliRun stretched =
+      Cli({folder / "shifted.png", "--offset", "auto", "--prg", folder / "s.prg"});
+  EXPECT_EQ(stretched.status, 2);
+  EXPECT_NE(stretched.err.find("--offset needs --fit original"), std::string::npos);
+  const CliRun piped = Cli(
+      {"-", "--fit", "original", "--offset", "auto", "--frames", "all", "--gif", folder / "p.gif"});
+  EXPECT_EQ(piped.status, 2);
+  EXPECT_NE(piped.err.find("the clip cannot come from standard input"), std::string::npos);
+}
+
 // The scene's formats, each checked against the known screen's own numbers:
 // the runnable PRG ends in border, background, $D018, codes and colours; the
 // PNG is the drawn screen enlarged; the Petmate workspace holds the cells.
