@@ -26,6 +26,7 @@
 #include "app/PictureView.h"
 #include "app/UpDown.h"
 #include "app/Worker.h"
+#include "engine/Alignment.h"
 #include "engine/Clip.h"
 #include "engine/Integer.h"
 #include "engine/SmoothScaling.h"
@@ -193,6 +194,14 @@ void LoadDialog::BuildSizeGroup() {
   stretch_ = Place(new QRadioButton("200 * 320", sizeGroup_), 10, 37, 150, 18);
   stretch_->setObjectName("RadioGroup5Item1");
   stretch_->setChecked(true);
+  // Beside "Original", which it places.
+  align_ = Place(new QPushButton("Align", sizeGroup_), 96, 15, 62, 22);
+  align_->setObjectName("AlignButton");
+  align_->setAccessibleName("Align to the cells");
+  align_->setToolTip("Move the picture by up to 7 pixels so that its lines meet the cells");
+  align_->setAutoDefault(false);
+  align_->setEnabled(false);
+  connect(align_, &QPushButton::clicked, this, &LoadDialog::AlignToCells);
   for (QRadioButton* item : {original_, stretch_}) {
     connect(item, &QRadioButton::toggled, this, [this](bool on) {
       if (on) {
@@ -226,6 +235,35 @@ void LoadDialog::SetLive(std::optional<LiveConversion> live) {
 
 const Picture& LoadDialog::LiveOutput() const {
   return liveView_->GetPicture();
+}
+
+void LoadDialog::SetConversion(const ConversionOptions& options) {
+  conversion_ = options;
+}
+
+void LoadDialog::AlignToCells() {
+  if (!decoded_ || inHand_.aligning) {
+    return;
+  }
+  inHand_.aligning = true;
+  ShowPlacementControls();
+  ConversionOptions options = conversion_;
+  options.offsets = CurrentOffsets();
+  // Each of the 64 trials is a whole conversion: Refine would make it a
+  // long wait for a few more pixels' worth.
+  options.refine = false;
+  const int showing = showing_;
+  worker_->Run<Offsets>(
+      [source = decoded_, options, rom = rom_] { return BestAlignment(*source, options, rom); },
+      [this, showing](Offsets& offsets) {
+        if (showing != showing_) {
+          return;
+        }
+        inHand_.aligning = false;
+        xStep_->SetPosition(offsets.x);
+        yStep_->SetPosition(offsets.y);
+        RedrawPreview();
+      });
 }
 
 void LoadDialog::SetFile(const QString& fileName, FormatHint hint) {
@@ -536,6 +574,7 @@ void LoadDialog::ShowPlacementControls() {
   const bool original = original_->isChecked();
   keepAspect_->setEnabled(!original);
   smooth_->setEnabled(!original);
+  align_->setEnabled(original && !inHand_.aligning);
   for (QWidget* offsetControl : {static_cast<QWidget*>(xOffset_), static_cast<QWidget*>(yOffset_),
                                  static_cast<QWidget*>(xStep_), static_cast<QWidget*>(yStep_)}) {
     offsetControl->setEnabled(original);

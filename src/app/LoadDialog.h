@@ -82,6 +82,9 @@ class LoadDialog : public QDialog {
   // Set by the main window before each showing: the options of its Live
   // conversion, or nothing when Live is off.
   void SetLive(std::optional<LiveConversion> live);
+  // Set by the main window before each showing: the conversion its Convert
+  // will make, which "Align" lines the picture up for.
+  void SetConversion(const ConversionOptions& options);
   // The PETSCII screen of the placement, while Live.
   const Picture& LiveOutput() const;
 
@@ -101,6 +104,9 @@ class LoadDialog : public QDialog {
   void YOffsetStepped();
   void PreviewDragged(Qt::MouseButtons buttons, int x, int y);
   void FrameChosen(int number);
+  // "Align": in "Original", the offset of 0 to 7 pixels each way from the
+  // one shown whose screen comes closest to the picture.
+  void AlignToCells();
 
  public slots:
   // "Done" takes the preview once the one in hand is drawn; a close drops
@@ -174,11 +180,12 @@ class LoadDialog : public QDialog {
     bool drawing = false;
     bool previewWanted = false;
     bool counting = false;
+    bool aligning = false;
     std::optional<int> frameWanted;
     std::optional<int> doneWhenDrawn;  // "Done" was pressed meanwhile
 
     bool Any() const {
-      return loading || drawing || previewWanted || counting || frameWanted.has_value();
+      return loading || drawing || previewWanted || counting || aligning || frameWanted.has_value();
     }
   };
   InHand inHand_;
@@ -192,6 +199,7 @@ class LoadDialog : public QDialog {
   FormatHint shownHint_ = FormatHint::Any;
 
   std::optional<LiveConversion> live_;
+  ConversionOptions conversion_;
   LivePreview* livePreview_;
 
   PictureView* preview_;
@@ -206,6 +214,7 @@ class LoadDialog : public QDialog {
   QGroupBox* sizeGroup_;
   QRadioButton* original_;
   QRadioButton* stretch_;
+  QPushButton* align_;
   QCheckBox* keepAspect_;
   QCheckBox* smooth_;
   QLabel* frameLabel_;

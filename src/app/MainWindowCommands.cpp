@@ -121,6 +121,8 @@ void MainWindow::LoadPictureNamed(const QString& path) {
 
 void MainWindow::OpenInLoadDialog(const QString& path, FormatHint hint) {
   loadDialog_->SetFile(path, hint);
+  loadDialog_->SetConversion(ConversionFor(
+      State(), State().options.bestMatch ? ConversionMode::Best : ConversionMode::Classic));
   if (State().live) {
     loadDialog_->SetLive(LiveConversion{
         ProcessOptionsFor(State()),

@@ -316,6 +316,39 @@ TEST_F(LoadDialog, DoneDoesNotWaitForAPreviewDrawnWhileHidden) {
   EXPECT_FALSE(loadDialog->Busy());
 }
 
+// A screen drawn 3 pixels right and 5 down in a larger picture: "Align"
+// (only in "Original") finds the offsets that put its glyphs back into the
+// cells, for the conversion the main window will make, and the main window
+// receives the screen as it was drawn.
+TEST_F(LoadDialog, AlignPutsThePicturesLinesOntoTheCells) {
+  const testing::KnownScreen screen = testing::MakeKnownScreen(29, 6);
+  const std::vector<std::uint32_t> drawn = screen.Draw(kVicePreset);
+  QImage shifted(340, 220, QImage::Format_RGB32);
+  shifted.fill(0xFF000000u | drawn[0]);
+  Picture expected(0);
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 320; ++x) {
+      shifted.setPixel(x + 3, y + 5, 0xFF000000u | drawn[static_cast<std::size_t>(y * 320 + x)]);
+      expected.Set(x, y, drawn[static_cast<std::size_t>(y * 320 + x)]);
+    }
+  }
+  ASSERT_TRUE(shifted.save(TempPath("shifted.png"), "PNG"));
+  for (const bool best : {false, true}) {
+    Find<QGroupBox>(mainWindow.get(), "BestMatchGroup")->setChecked(best);
+    LoadPicture(TempPath("shifted.png"), 3, [this] {
+      auto* align = Find<QPushButton>(loadDialog, "AlignButton");
+      EXPECT_FALSE(align->isEnabled());  // the other sizes scale the whole picture
+      ClickItem(Original());
+      ASSERT_TRUE(align->isEnabled());
+      Click(loadDialog, "AlignButton");
+      EXPECT_EQ(Edit("Edit1")->text(), "3");
+      EXPECT_EQ(Edit("Edit2")->text(), "5");
+    });
+    EXPECT_EQ(mainWindow->State().input, expected) << "best " << best;
+  }
+  QFile::remove(TempPath("shifted.png"));
+}
+
 }  // namespace
 }  // namespace glyphmill
 
