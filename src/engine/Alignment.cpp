@@ -53,6 +53,9 @@ Offsets BestAlignment(const SourcePicture& source, const ConversionOptions& opti
         least = difference;
         best = trial.offsets;
       }
+      if (least == 0) {
+        return best;  // the picture is the screen: no later placement can win
+      }
     }
   }
   return best;

@@ -318,8 +318,7 @@ TEST_F(LoadDialog, DoneDoesNotWaitForAPreviewDrawnWhileHidden) {
 
 // A screen drawn 3 pixels right and 5 down in a larger picture: "Align"
 // (only in "Original") finds the offsets that put its glyphs back into the
-// cells, for the conversion the main window will make, and the main window
-// receives the screen as it was drawn.
+// cells, and the main window receives the screen as it was drawn.
 TEST_F(LoadDialog, AlignPutsThePicturesLinesOntoTheCells) {
   const testing::KnownScreen screen = testing::MakeKnownScreen(29, 6);
   const std::vector<std::uint32_t> drawn = screen.Draw(kVicePreset);
@@ -333,19 +332,18 @@ TEST_F(LoadDialog, AlignPutsThePicturesLinesOntoTheCells) {
     }
   }
   ASSERT_TRUE(shifted.save(TempPath("shifted.png"), "PNG"));
-  for (const bool best : {false, true}) {
-    Find<QGroupBox>(mainWindow.get(), "BestMatchGroup")->setChecked(best);
-    LoadPicture(TempPath("shifted.png"), 3, [this] {
-      auto* align = Find<QPushButton>(loadDialog, "AlignButton");
-      EXPECT_FALSE(align->isEnabled());  // the other sizes scale the whole picture
-      ClickItem(Original());
-      ASSERT_TRUE(align->isEnabled());
-      Click(loadDialog, "AlignButton");
-      EXPECT_EQ(Edit("Edit1")->text(), "3");
-      EXPECT_EQ(Edit("Edit2")->text(), "5");
-    });
-    EXPECT_EQ(mainWindow->State().input, expected) << "best " << best;
-  }
+  // Best match (64 whole conversions) is shown through the command line;
+  // the dialog runs the same search for whichever conversion it is given.
+  LoadPicture(TempPath("shifted.png"), 3, [this] {
+    auto* align = Find<QPushButton>(loadDialog, "AlignButton");
+    EXPECT_FALSE(align->isEnabled());  // the other sizes scale the whole picture
+    ClickItem(Original());
+    ASSERT_TRUE(align->isEnabled());
+    Click(loadDialog, "AlignButton");
+    EXPECT_EQ(Edit("Edit1")->text(), "3");
+    EXPECT_EQ(Edit("Edit2")->text(), "5");
+  });
+  EXPECT_EQ(mainWindow->State().input, expected);
   QFile::remove(TempPath("shifted.png"));
 }
 
