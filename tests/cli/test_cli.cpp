@@ -95,7 +95,7 @@ TEST(Cli, AKnownScreenComesBackWithTheWindowsDefaults) {
   EXPECT_EQ(ReadAll(folder / "c.prg"), screen.Prg());
 }
 
-// A screen drawn 3 pixels right and 5 down in a larger picture: "--offset
+// A screen drawn 5 pixels right and 1 down in a larger picture: "--offset
 // auto" finds the placement whose cells are the screen's, in both modes; a
 // clip from standard input cannot be looked at twice, and the other fits
 // have no offset.
@@ -106,7 +106,7 @@ TEST(Cli, OffsetAutoLinesTheCellsUpWithThePicture) {
   std::vector<std::uint32_t> shifted(340 * 220, drawn[0]);
   for (int y = 0; y < 200; ++y) {
     for (int x = 0; x < 320; ++x) {
-      shifted[static_cast<std::size_t>(y + 5) * 340 + x + 3] = drawn[y * 320 + x];
+      shifted[static_cast<std::size_t>(y + 1) * 340 + x + 5] = drawn[y * 320 + x];
     }
   }
   SavePng(folder / "shifted.png", 340, 220, shifted);
