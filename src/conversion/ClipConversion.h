@@ -74,9 +74,6 @@ struct ClipConversion {
   std::optional<SourcePicture> still;
 
   int Frames() const { return static_cast<int>(clip.screens.size()); }
-  SavedClip Saved(const Palette& palette) const {
-    return SavedClip{clip.screens, palette, delaysMs};
-  }
 };
 
 // The frames matched with the glyphs of `rom`. Errors: the file's (cannot

@@ -31,6 +31,16 @@ SavedScreen ScreenOf(const Conversion& conversion, const SavedClip& frames) {
                      conversion.input, conversion.IsClip() ? &frames : nullptr};
 }
 
+// The format's bytes for the screen, written safely to `target`.
+Outcome<void> SaveScreenTo(const OutputFormat& format, const std::filesystem::path& target,
+                           const SavedScreen& saved, const SaveSettings& settings, Flush flush) {
+  Result<void> written = SaveScreen(format, target, saved, settings, flush);
+  if (!written) {
+    return SaveFailed(format, target.string(), written.Failure());
+  }
+  return {};
+}
+
 }  // namespace
 
 Conversion ConvertPicture(const SourcePicture& picture, const ConversionOptions& options,

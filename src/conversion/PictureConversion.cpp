@@ -29,13 +29,4 @@ Outcome<DecodedPicture> LoadPicture(const PictureRequest& request) {
   return DecodedPicture{std::move(*frame), summary->warnings};
 }
 
-Outcome<void> SaveScreenTo(const OutputFormat& format, const std::filesystem::path& target,
-                           const SavedScreen& saved, const SaveSettings& settings, Flush flush) {
-  Result<void> written = SaveScreen(format, target, saved, settings, flush);
-  if (!written) {
-    return SaveFailed(format, target.string(), written.Failure());
-  }
-  return {};
-}
-
 }  // namespace glyphmill

@@ -1,13 +1,11 @@
 #pragma once
-// One picture as both front ends take it: read from its file (a video's
-// frame standing for the video), and its converted screen written to the
-// files the user named. A step that fails says so in the user's words
-// (Messages.h), so the window and the command line report it alike.
+// One picture as both front ends read it from its file, a video's frame
+// standing for the video. A file that cannot be read says so in the user's
+// words (Messages.h), so the window and the command line report it alike.
 
 #include <filesystem>
 
 #include "conversion/Messages.h"
-#include "formats/OutputFormat.h"
 #include "imageio/AnimationDecoder.h"
 #include "imageio/ImageDecoder.h"
 
@@ -24,10 +22,5 @@ struct PictureRequest {
 
 // The picture, with what the user should know about the file.
 Outcome<DecodedPicture> LoadPicture(const PictureRequest& request);
-
-// The format's bytes for the screen, written safely to `target`.
-Outcome<void> SaveScreenTo(const OutputFormat& format, const std::filesystem::path& target,
-                           const SavedScreen& saved, const SaveSettings& settings,
-                           Flush flush = Flush::Now);
 
 }  // namespace glyphmill
