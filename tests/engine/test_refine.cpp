@@ -22,7 +22,7 @@ using best_match::SearchSetup;
 
 // A picture of the kind Refine is for: soft colour gradients with a few
 // hard edges (a face's shading, a stroke) and some noise.
-Picture ShadedPicture(unsigned seed, bool grey = false) {
+Picture SoftGradients(unsigned seed, bool grey = false) {
   std::mt19937 random(seed);
   std::normal_distribution<double> noise(0.0, 6.0);
   Picture picture;
@@ -91,7 +91,7 @@ struct Setting {
 };
 
 TEST(Refine, NeverRaisesTheObjectiveAndSettles) {
-  Setting setting(ShadedPicture(7), 0);
+  Setting setting(SoftGradients(7), 0);
   for (const auto& cell : setting.candidates) {
     ASSERT_EQ(cell.size(), 16u);
     for (std::size_t k = 1; k < cell.size(); ++k) {
@@ -122,7 +122,7 @@ TEST(Refine, NeverRaisesTheObjectiveAndSettles) {
 }
 
 TEST(Refine, OneThreadOrSeveralGiveTheSameScreen) {
-  const Picture picture = ShadedPicture(11);
+  const Picture picture = SoftGradients(11);
   C64PetsciiImage one(testing::Rom()), two(testing::Rom()), three(testing::Rom());
   const BestMatchResult a = BestMatch(picture, kVicePreset, Refining(1), one);
   const BestMatchResult b = BestMatch(picture, kVicePreset, Refining(2), two);
@@ -141,7 +141,7 @@ TEST(Refine, OneThreadOrSeveralGiveTheSameScreen) {
 // one of least objective among them.
 TEST(Refine, TheBackgroundIsTheTriedOneOfLeastObjective) {
   for (const unsigned seed : {3u, 5u}) {
-    const Picture picture = ShadedPicture(seed);
+    const Picture picture = SoftGradients(seed);
     const std::vector<int> tried = BackgroundsRefineTries(
         picture, kVicePreset, Refining(2), testing::Rom().Glyphs(CharacterSet::Upper));
     ASSERT_EQ(tried.size(), 3u);
@@ -186,9 +186,9 @@ TEST(Refine, AGreyPictureStaysGrey) {
     BestMatchOptions options = Refining(2);
     options.refine = refine;
     C64PetsciiImage grey(testing::Rom()), colour(testing::Rom());
-    BestMatch(ShadedPicture(13, true), kVicePreset, options, grey);
+    BestMatch(SoftGradients(13, true), kVicePreset, options, grey);
     EXPECT_TRUE(onlyGreys(grey));
-    BestMatch(ShadedPicture(13), kVicePreset, options, colour);
+    BestMatch(SoftGradients(13), kVicePreset, options, colour);
     EXPECT_FALSE(onlyGreys(colour));
   }
 }
