@@ -18,7 +18,8 @@ PACKAGES := cmake ninja-build g++ pkg-config libgtest-dev libbenchmark-dev \
             imagemagick xvfb xauth openbox x11-utils xdotool libheif-dev libstb-dev \
             clang-14 libclang-rt-14-dev acme cc65 64tass \
             libcli11-dev help2man desktop-file-utils libgif-dev \
-            libavformat-dev libavcodec-dev libswscale-dev libavutil-dev ffmpeg cc1541 appstream
+            libavformat-dev libavcodec-dev libswscale-dev libavutil-dev ffmpeg cc1541 appstream \
+            libpng-dev libjpeg-dev
 # What `make deb` needs beyond them: the package's tools and its checker.
 DEB_PACKAGES := dpkg-dev file fakeroot lintian
 

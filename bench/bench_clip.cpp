@@ -27,7 +27,7 @@ std::vector<Picture> BenchClip() {
   std::vector<Picture> placed;
   if (const char* path = std::getenv("GLYPHMILL_BENCH_CLIP")) {
     DecodeOptions decoding;
-    decoding.atLeast = QSize(kScreenWidth, kScreenHeight);
+    decoding.atLeast = PictureSize(kScreenWidth, kScreenHeight);
     const auto decoded = DecodeAnimationFile(
         path, FormatHint::Any, decoding, ClipReading::FirstFrames(25),
         [&](DecodedFrame frame) { placed.push_back(PlaceSource(frame.picture, BestOptions())); });

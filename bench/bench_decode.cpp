@@ -67,7 +67,7 @@ void BM_Decode(benchmark::State& state, const char* name, bool reduced) {
   const std::string path = TheFiles().Path(name);
   DecodeOptions options;
   if (reduced) {
-    options.atLeast = QSize(320, 200);
+    options.atLeast = PictureSize(320, 200);
   }
   for (auto _ : state) {
     const auto decoded = DecodePictureFile(path, FormatHint::Any, options);

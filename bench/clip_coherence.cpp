@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
   for (int a = 1; a < argc; ++a) {
     std::vector<Picture> placed;
     DecodeOptions decoding;
-    decoding.atLeast = QSize(kScreenWidth, kScreenHeight);
+    decoding.atLeast = PictureSize(kScreenWidth, kScreenHeight);
     const auto decoded = DecodeAnimationFile(
         argv[a], FormatHint::Any, decoding, ClipReading::FirstFrames(kMaxClipFrames),
         [&](DecodedFrame frame) { placed.push_back(PlaceSource(frame.picture, options)); });

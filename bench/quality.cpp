@@ -175,7 +175,7 @@ int main(int argc, char** argv) {
     // The same file as glyphmill-cli decodes it for a smooth placement: a
     // large JPEG at a fraction of its size.
     DecodeOptions reduction;
-    reduction.atLeast = QSize(kScreenWidth, kScreenHeight);
+    reduction.atLeast = PictureSize(kScreenWidth, kScreenHeight);
     auto decodedReduced = DecodePictureFile(file, FormatHint::Any, reduction);
     SourcePicture source = decoded->picture;
     SourcePicture reduced = decodedReduced ? decodedReduced->picture : source;

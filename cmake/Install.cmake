@@ -1,9 +1,13 @@
-# What `cmake --install` (and `make install`) puts in place: both programs,
+# What `cmake --install` (and `make install`) puts in place: both programs
+# and their picture readers,
 # the desktop entry, icon and AppStream metadata of the window program, and
 # both manual pages. A Debian package's build (GLYPHMILL_DEB) compresses the
 # manual pages and adds the package's documents.
 include(GNUInstallDirs)
 install(TARGETS glyphmill glyphmill-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# QtGui's picture readers, which both programs open when a picture needs
+# them, in a folder of the program's own.
+install(TARGETS glyphmill-qt-readers LIBRARY DESTINATION ${GLYPHMILL_QT_READERS_INSTALL_DIR})
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/glyphmill.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/io.github.glyphmill.glyphmill.metainfo.xml

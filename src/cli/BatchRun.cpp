@@ -1,11 +1,11 @@
 #include "cli/BatchRun.h"
 
-#include <QThreadPool>
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <mutex>
 #include <numeric>
+#include <thread>
 
 namespace glyphmill {
 
@@ -28,15 +28,11 @@ std::vector<JobOutcome> RunJobs(const std::vector<Job>& jobs, int workers, const
     work();
     return outcomes;
   }
-  // The workers are threads of Qt's global pool: QImage then converts and
-  // scales inside them instead of splitting that work over the pool again,
-  // which on a machine busy with pictures only adds waiting.
-  QThreadPool* pool = QThreadPool::globalInstance();
-  pool->setMaxThreadCount(std::max(pool->maxThreadCount(), static_cast<int>(count)));
+  std::vector<std::jthread> threads;
   for (std::size_t t = 0; t < count; ++t) {
-    pool->start(work);
+    threads.emplace_back(work);
   }
-  pool->waitForDone();
+  threads.clear();  // each joins
   return outcomes;
 }
 

@@ -142,7 +142,7 @@ JobOutcome ConvertJob(const Job& job, const CliRequest& request, const Character
   DecodeOptions decoding;
   decoding.autoOrient = request.autoOrient;
   if (averaged) {
-    decoding.atLeast = QSize(kScreenWidth, kScreenHeight);
+    decoding.atLeast = PictureSize{kScreenWidth, kScreenHeight};
   }
   // The name's bytes as they are: a name that is not valid UTF-8 still opens.
   ClipRequest conversion;

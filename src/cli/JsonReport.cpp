@@ -1,33 +1,31 @@
 #include "cli/JsonReport.h"
 
+#include "cli/Json.h"
 #include "conversion/Messages.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <cmath>
 
 namespace glyphmill {
 namespace {
 
-QString Text(const std::string& text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-bool IsUtf8(const std::string& name) {
-  const QByteArray bytes(name.data(), static_cast<qsizetype>(name.size()));
-  return Text(name).toUtf8() == bytes;
+std::string Hex(const std::string& bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string hex;
+  for (const char c : bytes) {
+    hex += kDigits[static_cast<unsigned char>(c) >> 4];
+    hex += kDigits[static_cast<unsigned char>(c) & 0xF];
+  }
+  return hex;
 }
 
 // A name that is not valid UTF-8 cannot be written in JSON as it is: only
 // its bytes in hex are given, so that no script takes a name with U+FFFD in
 // it for the file's.
-void PutName(QJsonObject& entry, const char* key, const std::string& name) {
+void PutName(JsonObject& entry, const std::string& key, const std::string& name) {
   if (IsUtf8(name)) {
-    entry[key] = Text(name);
+    entry.Set(key, name);
   } else {
-    const QByteArray bytes(name.data(), static_cast<qsizetype>(name.size()));
-    entry[QString(key) + "_hex"] = QString::fromLatin1(bytes.toHex());
+    entry.Set(key + "_hex", Hex(name));
   }
 }
 
@@ -48,59 +46,58 @@ const char* StatusName(JobStatus status) {
   return "";
 }
 
-QJsonObject PictureEntry(const Job& job, const JobOutcome& outcome) {
-  QJsonObject entry;
+JsonObject PictureEntry(const Job& job, const JobOutcome& outcome) {
+  JsonObject entry;
   PutName(entry, "input", job.input);
-  entry["status"] = StatusName(outcome.status);
+  entry.Set("status", StatusName(outcome.status));
   if (outcome.failure) {
-    entry["message"] = Text(std::string(outcome.failure->message));
+    entry.Set("message", std::string(outcome.failure->message));
     PutName(entry, "file", outcome.failure->file);
-    entry["reason"] = Text(outcome.failure->error.Text());
+    entry.Set("reason", outcome.failure->error.Text());
   }
   if (outcome.converted) {  // also when a file could not be written
-    entry["background"] = outcome.background;
-    QJsonArray colours;
+    entry.Set("background", outcome.background);
+    JsonArray colours;
     for (const int count : outcome.counts) {
-      colours.append(count);
+      colours.Append(count);
     }
-    entry["colours"] = colours;
+    entry.Set("colours", std::move(colours));
     if (outcome.frames > 1) {
-      entry["frames"] = outcome.frames;
+      entry.Set("frames", outcome.frames);
     }
     if (outcome.playback) {
-      QJsonObject c64;
-      QJsonArray shown;
+      JsonObject c64;
+      JsonArray shown;
       for (const int palFrames : outcome.playback->palFrames) {
-        shown.append(palFrames);
+        shown.Append(palFrames);
       }
-      c64["pal_frames"] = shown;
-      c64["held"] = outcome.playback->held;
-      c64["bytes"] = static_cast<qint64>(outcome.playback->bytes);
-      c64["bytes_available"] = static_cast<qint64>(outcome.playback->bytesAvailable);
-      entry["c64"] = c64;
+      c64.Set("pal_frames", std::move(shown));
+      c64.Set("held", outcome.playback->held);
+      c64.Set("bytes", static_cast<std::int64_t>(outcome.playback->bytes));
+      c64.Set("bytes_available", static_cast<std::int64_t>(outcome.playback->bytesAvailable));
+      entry.Set("c64", std::move(c64));
     }
   }
-  QJsonArray files;
-  QJsonArray filesHex;
+  JsonArray files;
+  JsonArray filesHex;
   bool odd = false;
   for (const std::string& file : outcome.written) {
-    files.append(IsUtf8(file) ? QJsonValue(Text(file)) : QJsonValue());
-    const QByteArray bytes(file.data(), static_cast<qsizetype>(file.size()));
-    filesHex.append(QString::fromLatin1(bytes.toHex()));
+    files.Append(IsUtf8(file) ? Json(file) : Json());
+    filesHex.Append(Hex(file));
     odd = odd || !IsUtf8(file);
   }
-  entry["files"] = files;
+  entry.Set("files", std::move(files));
   if (odd) {
-    entry["files_hex"] = filesHex;
+    entry.Set("files_hex", std::move(filesHex));
   }
   if (!outcome.warnings.empty()) {
-    QJsonArray warnings;
+    JsonArray warnings;
     for (const std::string& warning : outcome.warnings) {
-      warnings.append(Text(warning));
+      warnings.Append(warning);
     }
-    entry["warnings"] = warnings;
+    entry.Set("warnings", std::move(warnings));
   }
-  entry["seconds"] = Rounded(outcome.seconds);
+  entry.Set("seconds", Rounded(outcome.seconds));
   return entry;
 }
 
@@ -108,36 +105,35 @@ QJsonObject PictureEntry(const Job& job, const JobOutcome& outcome) {
 
 std::string JsonReport(const std::vector<Job>& jobs, const std::vector<JobOutcome>& outcomes,
                        const std::vector<BatchFileOutcome>& batchFiles, double seconds) {
-  QJsonArray pictures;
+  JsonArray pictures;
   int counts[3] = {0, 0, 0};
   for (std::size_t i = 0; i < jobs.size(); ++i) {
-    pictures.append(PictureEntry(jobs[i], outcomes[i]));
+    pictures.Append(PictureEntry(jobs[i], outcomes[i]));
     ++counts[static_cast<int>(outcomes[i].status)];
   }
-  QJsonObject report;
-  report["program"] = "glyphmill-cli";
-  report["version"] = GLYPHMILL_VERSION;
-  report["converted"] = counts[static_cast<int>(JobStatus::Converted)];
-  report["failed"] = counts[static_cast<int>(JobStatus::Failed)];
-  report["skipped"] = counts[static_cast<int>(JobStatus::Skipped)];
-  report["seconds"] = Rounded(seconds);
-  report["pictures"] = pictures;
+  JsonObject report;
+  report.Set("program", "glyphmill-cli");
+  report.Set("version", GLYPHMILL_VERSION);
+  report.Set("converted", counts[static_cast<int>(JobStatus::Converted)]);
+  report.Set("failed", counts[static_cast<int>(JobStatus::Failed)]);
+  report.Set("skipped", counts[static_cast<int>(JobStatus::Skipped)]);
+  report.Set("seconds", Rounded(seconds));
+  report.Set("pictures", std::move(pictures));
   if (!batchFiles.empty()) {
-    QJsonArray outputs;
+    JsonArray outputs;
     for (const BatchFileOutcome& output : batchFiles) {
-      QJsonObject entry;
+      JsonObject entry;
       PutName(entry, "file", output.file);
-      entry["status"] = output.failure ? "failed" : "written";
+      entry.Set("status", output.failure ? "failed" : "written");
       if (output.failure) {
-        entry["message"] = QString::fromUtf8(kCantSavePicture.data(),
-                                             static_cast<qsizetype>(kCantSavePicture.size()));
-        entry["reason"] = Text(*output.failure);
+        entry.Set("message", std::string(kCantSavePicture));
+        entry.Set("reason", *output.failure);
       }
-      outputs.append(entry);
+      outputs.Append(std::move(entry));
     }
-    report["outputs"] = outputs;
+    report.Set("outputs", std::move(outputs));
   }
-  return QJsonDocument(report).toJson(QJsonDocument::Indented).toStdString();
+  return ToJson(report);
 }
 
 }  // namespace glyphmill

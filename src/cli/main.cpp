@@ -5,28 +5,14 @@
 #include <malloc.h>
 #endif
 
-#include <QCoreApplication>
 #include <algorithm>
-#include <cstring>
 #include <iostream>
 #include <sstream>
 
 #include "cli/Cli.h"
-#include "imageio/ImagePlugins.h"
 #include "io/SafeFile.h"
 
 namespace {
-
-// The image readers' own remarks (a libpng warning about a colour profile,
-// ...) would break into the progress line and the messages; a picture that
-// cannot be read is reported with its reason anyway.
-void QuietImageReaders(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-  if (type != QtFatalMsg && context.category != nullptr &&
-      std::strncmp(context.category, "qt.gui.imageio", 14) == 0) {
-    return;
-  }
-  std::cerr << text.toLocal8Bit().constData() << "\n";
-}
 
 // Every picture of a batch allocates and frees the same large buffers (the
 // file's bytes, the decoded picture, its conversions). glibc hands blocks
@@ -47,11 +33,6 @@ void KeepPictureBuffersForReuse() {
 
 int main(int argc, char* argv[]) {
   KeepPictureBuffersForReuse();
-  qInstallMessageHandler(QuietImageReaders);
-  // The image plugins are found through the application object; no window
-  // system is needed.
-  QCoreApplication application(argc, argv);
-  glyphmill::DeferImagePlugins();
   glyphmill::RemoveTemporaryFilesOnInterrupt();
   std::vector<std::string> arguments(argv + 1, argv + argc);
   glyphmill::CliTerminal terminal;

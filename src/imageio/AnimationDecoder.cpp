@@ -1,7 +1,5 @@
 #include "imageio/AnimationDecoder.h"
 
-#include <QBuffer>
-#include <QImageReader>
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -12,9 +10,8 @@
 #include <optional>
 #include <string_view>
 
-#include "imageio/ImagePlugins.h"
-#include "imageio/ReadersBeyondQt.h"
 #include "imageio/PictureStructure.h"
+#include "imageio/QtReaders.h"
 #include "imageio/VideoDecoder.h"
 #include "io/ReadFile.h"
 
@@ -24,21 +21,25 @@ namespace {
 // The most frames of an animation read to take a part of it at other times.
 constexpr int kMaxTimedFrames = 100000;
 
-// The reader of an animated format, or nothing for a still picture.
-QByteArray AnimatedFormat(const QByteArray& bytes) {
-  if (bytes.startsWith("GIF87a") || bytes.startsWith("GIF89a")) {
+// The reader of an animated format, or nullptr for a still picture.
+const char* AnimatedFormat(std::span<const std::uint8_t> bytes) {
+  const auto at = [&bytes](std::size_t pos, std::string_view text) {
+    return bytes.size() >= pos + text.size() &&
+           std::memcmp(bytes.data() + pos, text.data(), text.size()) == 0;
+  };
+  if (at(0, "GIF87a") || at(0, "GIF89a")) {
     return "gif";
   }
-  if (bytes.size() >= 12 && bytes.startsWith("RIFF") && bytes.mid(8, 4) == "WEBP") {
+  if (at(0, "RIFF") && at(8, "WEBP")) {
     return "webp";
   }
-  return {};
+  return nullptr;
 }
 
 // The canvas an animation's frames are laid on, from its header: a GIF's
 // logical screen, an extended WebP's canvas (0 x 0 when the header has
 // none).
-QSize CanvasOf(std::span<const std::uint8_t> file) {
+PictureSize CanvasOf(std::span<const std::uint8_t> file) {
   const auto little = [&](std::size_t at, int bytes) {
     int value = 0;
     for (int i = bytes - 1; i >= 0; --i) {
@@ -237,62 +238,23 @@ Result<AnimationSummary> DecodeAnimationBytes(std::span<const std::uint8_t> file
                                               const std::string& name) {
   const int maxFrames = reading.maxFrames;
   try {
-    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(file.data()),
-                                                     static_cast<qsizetype>(file.size()));
-    const QByteArray format = AnimatedFormat(bytes);
-    if (!format.isEmpty()) {
-      QBuffer buffer;
-      buffer.setData(bytes);
-      buffer.open(QIODevice::ReadOnly);
-      NeedImagePlugins();
-      QImageReader reader(&buffer, format);
-      reader.setAllocationLimit(kDecodeAllocationLimitMb);
+    if (const char* format = AnimatedFormat(file)) {
       // The canvas every frame is laid on is checked as a still picture's
       // size is, before a frame is decoded.
-      // The canvas every frame is laid on is checked as a still picture's
-      // size is, before a frame is decoded.
-      if (const QSize canvas = CanvasOf(file);
-          canvas.width() > kMaxPictureWidth || canvas.height() > kMaxPictureHeight ||
-          std::int64_t{canvas.width()} * canvas.height() > kMaxPixels) {
-        return Error(ErrorKind::TooLarge, std::to_string(canvas.width()) + " x " +
-                                              std::to_string(canvas.height()) + " pixels");
+      if (const PictureSize canvas = CanvasOf(file); TooLarge(canvas)) {
+        return TooLargeError(SizeText(canvas));
       }
-      if (reader.supportsAnimation() && reader.imageCount() != 1) {
-        const StructureVerdict structure = CheckStructure(file);
-        if (!structure.Fine()) {
-          return *structure.refusal;
-        }
-        AnimationSummary summary;
-        if (!structure.warning.empty()) {
-          summary.warnings.push_back(structure.warning);
-        }
-        QImage image;
-        while (reader.canRead() && !reading.Stopped()) {
-          if (summary.frames == maxFrames) {
-            summary.more = true;
-            break;
-          }
-          if (!reader.read(&image)) {
-            if (summary.frames > 0 && reader.error() != QImageReader::InvalidDataError) {
-              break;  // past the last frame
-            }
-            return Error(
-                summary.frames == 0 ? ErrorKind::NotAPicture : ErrorKind::DamagedOrTruncated,
-                reader.errorString().toStdString());
-          }
-          // As browsers show them: a frame of 10 ms or less (0 often means
-          // "as fast as you can") stays 100 ms, in GIF and WebP alike.
-          const int delay = reader.nextImageDelay() <= 10 ? 100 : reader.nextImageDelay();
-          Result<SourcePicture> picture = SourceOfImage(image, image.size(), bytes);
-          if (!picture) {
-            return picture.Failure();
-          }
-          take(DecodedFrame{*picture, delay});
-          ++summary.frames;
-        }
-        if (summary.frames > 0) {
-          return summary;
-        }
+      const Result<const QtReaders*> readers = LoadQtReaders();
+      if (!readers) {
+        return readers.Failure();
+      }
+      Result<std::optional<AnimationSummary>> animated =
+          (*readers)->readAnimation(file, format, reading, take);
+      if (!animated) {
+        return animated.Failure();
+      }
+      if (*animated) {
+        return std::move(**animated);
       }
     }
     // A still picture: one frame.
@@ -334,16 +296,14 @@ std::optional<int> FramesAhead(const std::filesystem::path& path, const ClipRead
   if (!start) {
     return std::nullopt;
   }
-  const QByteArray format = AnimatedFormat(QByteArray(reinterpret_cast<const char*>(start->data()),
-                                                      static_cast<qsizetype>(start->size())));
+  const char* format = AnimatedFormat(*start);
   // Taken at other times, an animation gives another count than its own.
-  if (format.isEmpty() || reading.fps || reading.start > 0 || reading.duration) {
+  if (format == nullptr || reading.fps || reading.start > 0 || reading.duration) {
     return std::nullopt;
   }
   // The reader counts the frames from their headers, without decoding them.
-  NeedImagePlugins();
-  QImageReader reader(QString::fromStdString(path.string()), format);
-  const int count = reader.imageCount();
+  const Result<const QtReaders*> readers = LoadQtReaders();
+  const int count = readers ? (*readers)->countFrames(path, format) : 0;
   return count > 0 ? std::optional<int>(count) : std::nullopt;
 }
 
@@ -356,9 +316,7 @@ bool MayBeAnimated(const std::filesystem::path& path) {
   if (!start) {
     return false;
   }
-  const QByteArray bytes(reinterpret_cast<const char*>(start->data()),
-                         static_cast<qsizetype>(start->size()));
-  return LooksLikeVideo(*start) || !AnimatedFormat(bytes).isEmpty();
+  return LooksLikeVideo(*start) || AnimatedFormat(*start) != nullptr;
 }
 
 namespace {

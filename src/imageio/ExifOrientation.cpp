@@ -1,5 +1,6 @@
 #include "imageio/ExifOrientation.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace glyphmill {
@@ -74,7 +75,95 @@ std::optional<int> OrientationInIfd0(std::span<const std::uint8_t> segment) {
   return std::nullopt;
 }
 
+// The data read as QtGui's data stream reads it: values in the byte order
+// set, a value the data does not hold all of read as 0, and from then on
+// the stream is past its end.
+class QtStream {
+ public:
+  explicit QtStream(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+
+  void SetLittleEndian() { little_ = true; }
+  bool Ok() const { return ok_; }
+  std::size_t Position() const { return pos_; }
+  void Seek(std::size_t pos) { pos_ = pos; }
+
+  std::uint32_t Read(int size) {
+    const std::size_t want = static_cast<std::size_t>(size);
+    const std::size_t got = std::min(want, bytes_.size() - std::min(pos_, bytes_.size()));
+    const std::span<const std::uint8_t> value = bytes_.subspan(std::min(pos_, bytes_.size()), got);
+    pos_ += got;
+    if (got != want) {
+      ok_ = false;
+      return 0;
+    }
+    std::uint32_t result = 0;
+    for (std::size_t i = 0; i < want; ++i) {
+      const std::uint8_t byte = little_ ? value[want - 1 - i] : value[i];
+      result = (result << 8) | byte;
+    }
+    return result;
+  }
+
+ private:
+  std::span<const std::uint8_t> bytes_;
+  std::size_t pos_ = 0;
+  bool little_ = false;
+  bool ok_ = true;
+};
+
 }  // namespace
+
+int QtExifOrientation(std::span<const std::uint8_t> exif) {
+  constexpr int kMostIfds = 10;
+  constexpr std::int64_t kHeader = 6;  // "Exif\0\0"
+  if (exif.size() < 6 || std::memcmp(exif.data(), "Exif\0\0", 6) != 0) {
+    return -1;
+  }
+  QtStream stream(exif);
+  stream.Seek(6);
+  const std::uint32_t order = stream.Read(2);
+  if (order == 0x4949) {
+    stream.SetLittleEndian();
+  } else if (order != 0x4D4D) {
+    return -1;
+  }
+  if (stream.Read(2) != 0x2A) {
+    return -1;
+  }
+  std::uint32_t offset = stream.Read(4);
+  const auto size = static_cast<std::int64_t>(exif.size());
+  for (int n = 0; n < kMostIfds; ++n) {
+    const std::int64_t skip =
+        std::int64_t{offset} - (static_cast<std::int64_t>(stream.Position()) - kHeader);
+    if (skip < 0 || std::int64_t{offset} + kHeader >= size) {
+      return -1;  // backwards, or beyond the data
+    }
+    if (skip != 0) {
+      stream.Seek(static_cast<std::size_t>(offset + kHeader));
+    }
+    for (std::uint32_t entries = stream.Read(2); entries > 0 && stream.Ok(); --entries) {
+      const std::uint32_t tag = stream.Read(2);
+      const std::uint32_t type = stream.Read(2);
+      const std::uint32_t components = stream.Read(4);
+      const std::uint32_t value = stream.Read(2);
+      stream.Read(2);
+      if (tag == kOrientationTag) {
+        if (components != 1 || type != kShort || value < 1 || value > 8) {
+          return -1;
+        }
+        return static_cast<int>(value);
+      }
+    }
+    offset = stream.Read(4);
+    if (!stream.Ok()) {
+      return -1;
+    }
+    if (offset == 0) {
+      return 0;
+    }
+  }
+  return -1;
+}
 
 std::optional<int> JpegExifOrientation(std::span<const std::uint8_t> jpeg) {
   if (jpeg.size() < 4 || jpeg[0] != 0xFF || jpeg[1] != 0xD8) {

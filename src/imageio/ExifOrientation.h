@@ -16,4 +16,11 @@ namespace glyphmill {
 // none or an unusable one.
 std::optional<int> JpegExifOrientation(std::span<const std::uint8_t> jpeg);
 
+// The orientation QtGui's JPEG reader finds in the data of a JPEG's APP1
+// segments, one after the other as it gathers them: 1-8, 0 when the first
+// IFDs hold none, -1 when the data is not what it expects (its stream reads
+// past the end as zeros). The program's own JPEG reader turns its photos by
+// this first, as QtGui's does, so that both give the same pictures.
+int QtExifOrientation(std::span<const std::uint8_t> exif);
+
 }  // namespace glyphmill

@@ -1,402 +1,94 @@
 #include "imageio/ImageDecoder.h"
 
-#include <QBuffer>
-#include <QColorSpace>
-#include <QImage>
-#include <QImageReader>
-#include <QTransform>
 #include <algorithm>
+#include <cctype>
 #include <cmath>
-#include <memory>
+#include <cstring>
 #include <new>
+#include <string_view>
 
-#include "imageio/ExifOrientation.h"
-#include "imageio/FileColours.h"
-#include "imageio/ImagePlugins.h"
-#include "imageio/LargeImage.h"
-#include "imageio/ReadersBeyondQt.h"
+#include "imageio/BmpV3Header.h"
+#include "imageio/OptionalLibraries.h"
+#include "imageio/OwnReaders.h"
 #include "imageio/PictureStructure.h"
-#include "imageio/ReaderMessages.h"
+#include "imageio/QtReaders.h"
 #include "io/ReadFile.h"
 
 namespace glyphmill {
 namespace {
 
-QByteArray FormatName(FormatHint hint) {
-  switch (hint) {
-    case FormatHint::Bmp:
-      return "bmp";
-    case FormatHint::Jpeg:
-      return "jpeg";
-    case FormatHint::Gif:
-      return "gif";
-    case FormatHint::Any:
-      break;
-  }
-  return {};
+bool StartsWith(std::span<const std::uint8_t> bytes, std::string_view start) {
+  return bytes.size() >= start.size() && std::memcmp(bytes.data(), start.data(), start.size()) == 0;
 }
 
-std::string SizeText(QSize size) {
-  return std::to_string(size.width()) + " x " + std::to_string(size.height()) + " pixels";
-}
-
-bool TooLarge(QSize size) {
-  return size.width() > kMaxPictureWidth || size.height() > kMaxPictureHeight ||
-         std::int64_t{size.width()} * size.height() > kMaxPixels;
-}
-
-// The EXIF orientations as QtGui names the turns: mirror (left-right) and
-// flip (top-bottom) first, then a quarter turn clockwise.
-QImageIOHandler::Transformations TransformationOf(std::optional<int> orientation) {
-  switch (orientation.value_or(1)) {
-    case 2:
-      return QImageIOHandler::TransformationMirror;
-    case 3:
-      return QImageIOHandler::TransformationRotate180;
-    case 4:
-      return QImageIOHandler::TransformationFlip;
-    case 5:
-      return QImageIOHandler::TransformationFlipAndRotate90;
-    case 6:
-      return QImageIOHandler::TransformationRotate90;
-    case 7:
-      return QImageIOHandler::TransformationMirrorAndRotate90;
-    case 8:
-      return QImageIOHandler::TransformationRotate270;
-    default:
-      return QImageIOHandler::TransformationNone;
-  }
-}
-
-QImage Transformed(QImage image, QImageIOHandler::Transformations turn) {
-  image = std::move(image).mirrored(turn & QImageIOHandler::TransformationMirror,
-                                    turn & QImageIOHandler::TransformationFlip);
-  if (turn & QImageIOHandler::TransformationRotate90) {
-    image = image.transformed(QTransform().rotate(90));
-  }
-  return image;
-}
-
-// Whether the memory a picture needs can be had now (a failed read of a
-// large picture is most often memory that ran out).
-bool MemoryFor(std::int64_t bytes) {
-  const std::unique_ptr<char[]> probe(new (std::nothrow) char[static_cast<std::size_t>(bytes)]);
-  return probe != nullptr;
-}
-
-struct Attempt {
-  QImage image;
-  QSize fullSize;  // as shown, after turning
-};
-
-Error TooLargeError(std::string detail) {
-  return Error(ErrorKind::TooLarge, std::move(detail));
-}
-
-// One attempt with QtGui's reader: the named format only, or (with an empty
-// name) whatever the content turns out to be.
-Result<Attempt> ReadWithQt(const QByteArray& bytes, const QByteArray& format,
-                           const DecodeOptions& options) {
-  if (NeedsImagePlugin(format)) {
-    NeedImagePlugins();
-  }
-  QBuffer buffer;
-  buffer.setData(bytes);
-  buffer.open(QIODevice::ReadOnly);
-  QImageReader reader(&buffer, format);
-  reader.setDecideFormatFromContent(format.isEmpty());
-  // A named format goes to its own handler only; asking every image plugin
-  // whether it reads that format would load them all.
-  reader.setAutoDetectImageFormat(format.isEmpty());
-  reader.setAllocationLimit(kDecodeAllocationLimitMb);
-  reader.setAutoTransform(options.autoOrient);
-  const QSize stored = reader.size();
-  if (stored.isValid() && TooLarge(stored)) {
-    return TooLargeError(SizeText(stored));
-  }
-  // The turn the file asks for: QtGui's reader applies what it finds itself;
-  // an orientation it does not read (a LONG or SLONG EXIF tag) is applied
-  // here after reading.
-  QImageIOHandler::Transformations turn = QImageIOHandler::TransformationNone;
-  QImageIOHandler::Transformations ownTurn = QImageIOHandler::TransformationNone;
-  if (options.autoOrient) {
-    turn = reader.transformation();
-    if (turn == QImageIOHandler::TransformationNone && reader.format() == "jpeg") {
-      ownTurn = TransformationOf(
-          JpegExifOrientation({reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                               static_cast<std::size_t>(bytes.size())}));
-      turn = ownTurn;
-    }
-  }
-  const bool turned = turn & QImageIOHandler::TransformationRotate90;
-  if (options.atLeast && stored.isValid() && reader.format() == "jpeg") {
-    // The reduction is asked for in the file's own orientation.
-    const QSize target = turned ? options.atLeast->transposed() : *options.atLeast;
-    if (const auto reduced = ReducedJpegSize(stored, target)) {
-      reader.setScaledSize(*reduced);
-    }
-  }
-  QImage image;
-  // What the decoded picture will take: a reader refuses more than its
-  // limit, and memory may run out before; both are a picture too large,
-  // whatever the reader calls it.
-  const QSize decoded = reader.scaledSize().isValid() ? reader.scaledSize() : stored;
-  const std::int64_t needed =
-      decoded.isValid()
-          ? std::int64_t{decoded.width()} * decoded.height() *
-                std::max(4, QImage::toPixelFormat(reader.imageFormat()).bitsPerPixel() / 8)
-          : 0;
-  if (needed > std::int64_t{kDecodeAllocationLimitMb} << 20) {
-    return TooLargeError(SizeText(decoded) + " need " + std::to_string(needed >> 20) + " MB");
-  }
-  if (reader.format() == "jpeg" && stored.isValid()) {
-    // The JPEG reader fills a picture of the right size and format in place
-    // (grey for a grey JPEG, else RGB32).
-    const QImage::Format format = reader.imageFormat() == QImage::Format_Grayscale8
-                                      ? QImage::Format_Grayscale8
-                                      : QImage::Format_RGB32;
-    image = LargeImage(decoded, format);
-    if (image.isNull()) {
-      return TooLargeError("out of memory");
-    }
-  }
-  if (!reader.read(&image)) {
-    if (needed > (std::int64_t{16} << 20) && !MemoryFor(needed)) {
-      return TooLargeError("out of memory");
-    }
-    switch (reader.error()) {
-      case QImageReader::UnsupportedFormatError:
-        return Error(ErrorKind::NotAPicture);
-      case QImageReader::InvalidDataError:
-        return Error(ErrorKind::DamagedOrTruncated, reader.errorString().toStdString());
-      default:
-        return Error(ErrorKind::UnsupportedVariant, reader.errorString().toStdString());
-    }
-  }
-  if (ownTurn != QImageIOHandler::TransformationNone) {
-    image = Transformed(std::move(image), ownTurn);
-    if (image.isNull()) {
-      return TooLargeError("out of memory");
-    }
-  }
-  const QSize full = stored.isValid() ? (turned ? stored.transposed() : stored) : image.size();
-  return Attempt{image, full};
-}
-
-// What the name or the bytes say the picture is, beyond QtGui's formats.
-bool TgaByName(const std::string& name) {
-  const auto dot = name.find_last_of('.');
-  if (dot == std::string::npos) {
+// An ISO media file whose brand libheif takes for a photo. Without the
+// library, any ISO media file is taken for one, and its reading says what
+// is missing.
+bool LooksLikeHeif(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() < 12 || std::memcmp(bytes.data() + 4, "ftyp", 4) != 0) {
     return false;
   }
-  std::string suffix = name.substr(dot + 1);
-  for (char& c : suffix) {
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  }
-  return suffix == "tga" || suffix == "tpic" || suffix == "icb" || suffix == "vda" ||
-         suffix == "vst";
+  const Result<const HeifLibrary*> heif = Heif();
+  return !heif || (*heif)->check_filetype(bytes.data(), static_cast<int>(std::min<std::size_t>(
+                                                            bytes.size(), 64))) != heif_filetype_no;
 }
 
-// The format the first bytes announce, for the formats read most: naming it
-// lets QtGui's reader go straight to its handler instead of loading and
-// asking every image plugin in turn.
-QByteArray FormatByContent(const QByteArray& bytes) {
-  if (bytes.startsWith("\x89PNG\r\n\x1a\n")) {
-    return "png";
-  }
-  if (bytes.startsWith("\xff\xd8\xff")) {
-    return "jpeg";
-  }
-  if (bytes.startsWith("GIF87a") || bytes.startsWith("GIF89a")) {
-    return "gif";
-  }
-  if (bytes.startsWith("BM")) {
-    return "bmp";
-  }
-  return {};
-}
-
-// The picture from QtGui's readers, each format tried in turn: the one the
-// open dialog's filter named, the one the bytes announce, whatever any
-// reader makes of them. A picture too large for one is too large for all.
-Result<Attempt> ReadWithQtReaders(const QByteArray& bytes, FormatHint hint,
-                                  const DecodeOptions& options) {
-  const QByteArray hinted = FormatName(hint);
-  const QByteArray announced = FormatByContent(bytes);
-  Result<Attempt> attempt = Error(ErrorKind::NotAPicture);
-  const auto tryAgain = [&attempt] {
-    return !attempt && attempt.Failure().Kind() != ErrorKind::TooLarge;
-  };
-  if (!hinted.isEmpty()) {
-    attempt = ReadWithQt(bytes, hinted, options);
-  }
-  if (tryAgain() && !announced.isEmpty() && announced != hinted) {
-    attempt = ReadWithQt(bytes, announced, options);
-  }
-  if (tryAgain()) {
-    attempt = ReadWithQt(bytes, {}, options);
-  }
-  return attempt;
-}
-
-// The BMP and TGA variants QtGui's reader refuses. A TGA's pixel data must be
-// all there: a bare header must not become a huge picture.
-Result<Attempt> ReadOtherVariants(const QByteArray& bytes, const std::string& name,
-                                  Result<Attempt> qtAttempt) {
-  const std::span<const std::uint8_t> data(reinterpret_cast<const std::uint8_t*>(bytes.data()),
-                                           static_cast<std::size_t>(bytes.size()));
-  const bool bmp = bytes.startsWith("BM");
-  // stb_image tries every kind it knows before TGA, which has no signature:
-  // a file signed as another kind (a JPEG named .tga) would reach its JPEG
-  // or PNG decoder, whose checks end the program on damaged data.
-  const bool signedOtherwise = bytes.startsWith("\xFF\xD8") || bytes.startsWith("\x89PNG") ||
-                               bytes.startsWith("GIF8") || bytes.startsWith("8BPS") ||
-                               bytes.startsWith("#?R") || bytes.startsWith("\x53\x80\xF6\x34") ||
-                               bytes.startsWith("P5") || bytes.startsWith("P6");
-  const bool tga = !bmp && !signedOtherwise && (TgaByName(name) || LooksLikeTga(data));
-  if (!bmp && !tga) {
-    return qtAttempt;
-  }
-  if (tga) {
-    if (const StructureVerdict tgaData = CheckTga(data); !tgaData.Fine()) {
-      return *tgaData.refusal;
+// The picture from the reader its bytes call for: libheif for a HEIF photo,
+// the program's own for the PNG and JPEG files it takes, QtGui's readers for
+// everything else.
+Result<DecodedPicture> Read(std::span<const std::uint8_t> bytes, FormatHint hint,
+                            const DecodeOptions& options, const std::string& name) {
+  if (LooksLikeHeif(bytes)) {
+    const Result<const HeifLibrary*> heif = Heif();
+    if (!heif) {
+      return heif.Failure();
     }
+    const Result<const QtReaders*> readers = LoadQtReaders();
+    if (!readers) {
+      return readers.Failure();
+    }
+    return (*readers)->readHeif(**heif, bytes, options.autoOrient);
   }
-  const Result<QImage> other = ReadWithStb(bytes, kMaxPictureWidth, kMaxPictureHeight);
-  if (other) {
-    return Attempt{*other, other->size()};
+  OwnReading own;
+  if (StartsWith(bytes, "\x89PNG\r\n\x1a\n")) {
+    own = ReadPng(bytes);
+  } else if (StartsWith(bytes, "\xff\xd8\xff")) {
+    own = ReadJpeg(bytes, options);
   }
-  // stb's reason counts when the file is surely one of its kind.
-  if (other.Failure().Kind() != ErrorKind::NotAPicture && (bmp || TgaByName(name))) {
-    return other.Failure();
+  if (own) {
+    return std::move(*own);
   }
-  return qtAttempt;
+  const Result<const QtReaders*> readers = LoadQtReaders();
+  if (!readers) {
+    return readers.Failure();
+  }
+  return (*readers)->readPicture(bytes, hint, options, name);
 }
 
 }  // namespace
-
-Result<SourcePicture> SourceOfImage(QImage image, QSize fullSize, const QByteArray& file) {
-  if (TooLarge(image.size())) {
-    return TooLargeError(SizeText(image.size()));
-  }
-  // Colours as the file means them: a picture with another colour profile
-  // (Display P3, Adobe RGB, ...) is converted to the sRGB the palette is in.
-  // A PNG marked with the gamma and primaries of sRGB is sRGB, whatever
-  // curve the reader made of it.
-  if (PngMarksSrgbByGamma(file)) {
-    image.setColorSpace(QColorSpace(QColorSpace::SRgb));
-  }
-  if (image.colorSpace().isValid() && image.colorSpace() != QColorSpace(QColorSpace::SRgb)) {
-    image.convertToColorSpace(QColorSpace::SRgb);
-  }
-  // RGB32 (what JPEGs give) is ARGB32 with every alpha 0xFF, so both are
-  // used where they lie; anything else is converted first.
-  if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32) {
-    image = image.convertToFormat(QImage::Format_ARGB32);
-    if (image.isNull()) {
-      return TooLargeError("out of memory");
-    }
-  }
-  auto owner = std::make_shared<const QImage>(std::move(image));
-  SourcePicture picture;
-  picture.width = owner->width();
-  picture.height = owner->height();
-  picture.pixels = reinterpret_cast<const std::uint32_t*>(owner->constBits());
-  picture.stride = owner->bytesPerLine() / 4;
-  picture.owner = owner;
-  picture.originalWidth = fullSize.width();
-  picture.originalHeight = fullSize.height();
-  picture.transparentColour = RecordedFillColour(file).value_or(0);  // black when none
-  return picture;
-}
-
-std::optional<QSize> ReducedJpegSize(QSize full, QSize target) {
-  if (target.isEmpty()) {
-    return std::nullopt;
-  }
-  // libjpeg-turbo's SIMD code takes the DCT down by 1/8, 1/4 and 1/2 only
-  // (the other M/8 scales are plain C and no cheaper than a full decode),
-  // so the smallest of those that still covers the target; the linear-light
-  // average does the rest. Qt picks M = ceil(8 / f) with f the smaller of the
-  // two shrink factors of the size asked for: the size asked for must map
-  // back onto the same M, so that nothing is resampled after the DCT.
-  for (const int m : {1, 2, 4}) {
-    const QSize out((full.width() * m + 7) / 8, (full.height() * m + 7) / 8);
-    if (out.width() < 2 * target.width() || out.height() < 2 * target.height()) {
-      continue;
-    }
-    const double f =
-        std::min(double(full.width()) / out.width(), double(full.height()) / out.height());
-    if (static_cast<int>(std::ceil(8 / f)) == m) {
-      return out;
-    }
-  }
-  return std::nullopt;
-}
 
 Result<DecodedPicture> DecodePictureBytes(std::span<const std::uint8_t> file, FormatHint hint,
                                           const DecodeOptions& options, const std::string& name) {
   try {
     // The bytes as they are, with no copy (a Photoshop BMP is widened).
-    const QByteArray original = QByteArray::fromRawData(reinterpret_cast<const char*>(file.data()),
-                                                        static_cast<qsizetype>(file.size()));
-    const QByteArray bytes = WidenBmpV3Header(original);
-    if (bytes.isEmpty()) {
+    const std::optional<std::vector<std::uint8_t>> widened = WidenBmpV3Header(file);
+    const std::span<const std::uint8_t> bytes =
+        widened ? std::span<const std::uint8_t>(*widened) : file;
+    if (bytes.empty()) {
       return Error(ErrorKind::NotAPicture, "the file is empty");
     }
-    const std::span<const std::uint8_t> data(reinterpret_cast<const std::uint8_t*>(bytes.data()),
-                                             static_cast<std::size_t>(bytes.size()));
-    const StructureVerdict structure = CheckStructure(data);
+    const StructureVerdict structure = CheckStructure(bytes);
     if (!structure.Fine()) {
       return *structure.refusal;
     }
-    std::vector<std::string> warnings;
+    Result<DecodedPicture> decoded = Read(bytes, hint, options, name);
+    if (!decoded) {
+      return decoded.Failure();
+    }
     if (!structure.warning.empty()) {
-      warnings.push_back(structure.warning);
+      decoded->warnings.insert(decoded->warnings.begin(), structure.warning);
     }
-
-    // What the readers say goes into the result, not raw to standard error.
-    const auto startsAs = [&bytes](const char(&signature)[5]) {
-      return bytes.startsWith(QByteArrayView(signature, 4));
-    };
-    ReaderMessages said(startsAs("II*\0") || startsAs("MM\0*") || startsAs("II+\0") ||
-                        startsAs("MM\0+"));
-    Result<Attempt> attempt = Error(ErrorKind::NotAPicture);
-    if (LooksLikeHeif(data)) {
-      const Result<QImage> heif =
-          ReadHeif(bytes, options.autoOrient, kMaxPictureWidth, kMaxPictureHeight);
-      if (!heif) {
-        return heif.Failure();
-      }
-      attempt = Attempt{*heif, heif->size()};
-    } else {
-      attempt = ReadWithQtReaders(bytes, hint, options);
-      if (!attempt) {
-        attempt = ReadOtherVariants(bytes, name, std::move(attempt));
-      }
-    }
-    warnings.insert(warnings.end(), said.tiffWarnings.begin(), said.tiffWarnings.end());
-    if (!attempt && !said.tiffError.empty()) {
-      attempt = Error(ErrorKind::DamagedOrTruncated, said.tiffError);
-    }
-    // A JPEG whose data stops early decodes with the rest grey; libjpeg
-    // only warns. Cut short and mended with an end marker, it passes the
-    // structure check, but not this.
-    for (const std::string& message : said.reader) {
-      if (message.find("premature end of data segment") != std::string::npos ||
-          message.find("Premature end of JPEG file") != std::string::npos) {
-        return Error(ErrorKind::DamagedOrTruncated, "the JPEG data ends early (" + message + ")");
-      }
-    }
-    if (!attempt) {
-      return attempt.Failure();
-    }
-    const Result<SourcePicture> picture =
-        SourceOfImage(std::move(attempt->image), attempt->fullSize, bytes);
-    if (!picture) {
-      return picture.Failure();
-    }
-    return DecodedPicture{*picture, warnings};
+    return decoded;
   } catch (const std::bad_alloc&) {
     return TooLargeError("out of memory");
   }
@@ -413,7 +105,7 @@ Result<DecodedPicture> DecodePictureFile(const std::filesystem::path& path, Form
 }
 
 bool HasPictureExtension(const std::string& fileName) {
-  // TGA goes by five names, as the decoder knows it (TgaByName).
+  // TGA goes by five names, as the decoder knows it.
   static const char* const kExtensions[] = {"bmp", "dib", "jpg",  "jpeg", "jpe",  "jfif", "gif",
                                             "png", "tif", "tiff", "webp", "ico",  "tga",  "tpic",
                                             "icb", "vda", "vst",  "heic", "heif", "avif", "pbm",
@@ -432,16 +124,16 @@ std::string ExtensionOf(const std::string& fileName) {
   return extension;
 }
 
-QStringList ReadableFormats() {
-  QStringList formats;
-  NeedImagePlugins();
-  for (const QByteArray& format : QImageReader::supportedImageFormats()) {
-    formats << QString::fromLatin1(format);
+std::vector<std::string> ReadableFormats() {
+  std::vector<std::string> formats;
+  if (const Result<const QtReaders*> readers = LoadQtReaders()) {
+    formats = (*readers)->readableFormats();
   }
-  formats << "heic"
-          << "avif"
-          << "tga";
-  formats.removeDuplicates();
+  for (const char* more : {"heic", "avif", "tga"}) {
+    if (std::ranges::find(formats, more) == formats.end()) {
+      formats.emplace_back(more);
+    }
+  }
   return formats;
 }
 

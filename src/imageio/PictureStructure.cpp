@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/Placement.h"
-#include "imageio/ReadersBeyondQt.h"
+#include "imageio/ImageDecoder.h"
 
 namespace glyphmill {
 namespace {
@@ -517,6 +517,16 @@ StructureVerdict CheckStructure(std::span<const std::uint8_t> bytes) {
     return CheckWebp(bytes);
   }
   return {};
+}
+
+std::optional<Error> JpegEndedEarly(const std::vector<std::string>& messages) {
+  for (const std::string& message : messages) {
+    if (message.find("premature end of data segment") != std::string::npos ||
+        message.find("Premature end of JPEG file") != std::string::npos) {
+      return Error(ErrorKind::DamagedOrTruncated, "the JPEG data ends early (" + message + ")");
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace glyphmill

@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "base/Error.h"
 
@@ -46,5 +47,11 @@ StructureVerdict CheckPng(std::span<const std::uint8_t> bytes);
 StructureVerdict CheckBmp(std::span<const std::uint8_t> bytes);
 // TGA has no signature: callers check it when they take a file for a TGA.
 StructureVerdict CheckTga(std::span<const std::uint8_t> bytes);
+
+// A JPEG whose data stops early decodes with the rest grey; libjpeg only
+// warns. Cut short and mended with an end marker, it passes the structure
+// check, but not this: the error, when one of the decoder's messages says
+// so.
+std::optional<Error> JpegEndedEarly(const std::vector<std::string>& messages);
 
 }  // namespace glyphmill

@@ -8,8 +8,8 @@
 #include <array>
 
 #include "imageio/OptionalLibraries.h"
+#include "imageio/PictureTurns.h"
 
-#include <QImage>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -86,7 +86,7 @@ std::int64_t StreamStart(const FfmpegLibrary& av, const AVFormatContext& format,
 
 // How the stream asks for its frames to be turned (phones film upright and
 // store the turn): none when it asks for none or for another angle.
-std::optional<QTransform> StreamTurn(const FfmpegLibrary& av, const AVStream& stream) {
+std::optional<Turn> StreamTurn(const FfmpegLibrary& av, const AVStream& stream) {
   std::size_t size = 0;
   const std::uint8_t* data = av.stream_get_side_data(&stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
   if (data == nullptr || size < 9 * sizeof(std::int32_t)) {
@@ -272,7 +272,7 @@ Result<AnimationSummary> DecodeVideoFile(const std::filesystem::path& path,
   const AVCodec* const codec = opened->codec;
   AVStream* const stream = opened->Stream();
   const AVCodecParameters& parameters = *stream->codecpar;
-  const std::optional<QTransform> turn = autoOrient ? StreamTurn(av, *stream) : std::nullopt;
+  const std::optional<Turn> turn = autoOrient ? StreamTurn(av, *stream) : std::nullopt;
   const std::unique_ptr<AVCodecContext, CodecFreer> decoder(av.codec_alloc_context3(codec),
                                                             CodecFreer{&av});
   AVDictionary* decoding = nullptr;
@@ -351,21 +351,23 @@ Result<AnimationSummary> DecodeVideoFile(const std::filesystem::path& path,
           ended = true;
           break;
         }
-        Result<QImage> image = ToImage(av, *frame, scaler);
+        Result<PixelBuffer> image = ToImage(av, *frame, scaler);
+        if (image && turn) {
+          std::optional<PixelBuffer> turned = Turned(*image, *turn);
+          image = turned ? Result<PixelBuffer>(std::move(*turned))
+                         : Result<PixelBuffer>(TooLargeError("out of memory"));
+        }
+        if (image && TooLarge({image->Width(), image->Height()})) {
+          image = TooLargeError(SizeText({image->Width(), image->Height()}));
+        }
         if (!image) {
           failure = image.Failure();
           return false;
         }
-        if (turn) {
-          *image = image->transformed(*turn);
-        }
-        const QSize size = image->size();
-        Result<SourcePicture> picture = SourceOfImage(std::move(*image), size, QByteArray());
-        if (!picture) {
-          failure = picture.Failure();
-          return false;
-        }
-        take(DecodedFrame{*picture, delayMs});
+        SourcePicture picture = image->Picture();
+        picture.originalWidth = picture.width;
+        picture.originalHeight = picture.height;
+        take(DecodedFrame{std::move(picture), delayMs});
         ++summary.frames;
         const double following = next + 1.0 / fps;
         ended = !(following > next);  // a clock too far on to step

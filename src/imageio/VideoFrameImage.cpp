@@ -55,9 +55,9 @@ bool FullRange(const AVFrame& frame) {
   }
 }
 
-Result<QImage> ToImage(const FfmpegLibrary& av, const AVFrame& frame, SwsContext*& scaler) {
-  QImage image(frame.width, frame.height, QImage::Format_ARGB32);
-  if (image.isNull()) {
+Result<PixelBuffer> ToImage(const FfmpegLibrary& av, const AVFrame& frame, SwsContext*& scaler) {
+  std::optional<PixelBuffer> image = PixelBuffer::Make(frame.width, frame.height);
+  if (!image) {
     return Error(ErrorKind::TooLarge, "out of memory");
   }
   scaler = av.getCachedContext(scaler, frame.width, frame.height,
@@ -70,15 +70,16 @@ Result<QImage> ToImage(const FfmpegLibrary& av, const AVFrame& frame, SwsContext
   // swscale keeps its own and this does nothing).
   av.setColorspaceDetails(scaler, av.getCoefficients(YuvMatrixOf(frame)), FullRange(frame) ? 1 : 0,
                           av.getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
-  std::uint8_t* planes[4] = {image.bits(), nullptr, nullptr, nullptr};
-  const int strides[4] = {static_cast<int>(image.bytesPerLine()), 0, 0, 0};
+  std::uint8_t* planes[4] = {reinterpret_cast<std::uint8_t*>(image->Row(0)), nullptr, nullptr,
+                             nullptr};
+  const int strides[4] = {frame.width * 4, 0, 0, 0};
   av.scale(scaler, frame.data, frame.linesize, 0, frame.height, planes, strides);
-  return image;
+  return std::move(*image);
 }
 
-std::optional<QTransform> DisplayTurn(const std::array<std::int32_t, 9>& matrix) {
-  // A point (x, y) of the frame shows at (x a + y c, x b + y d): the same
-  // row-vector form as QTransform's.
+std::optional<Turn> DisplayTurn(const std::array<std::int32_t, 9>& matrix) {
+  // A point (x, y) of the frame shows at (x a + y c, x b + y d): the form
+  // of a Turn.
   const auto unit = [](std::int32_t fixed) -> std::optional<int> {
     const double value = fixed / 65536.0;
     const double rounded = std::round(value);
@@ -97,7 +98,7 @@ std::optional<QTransform> DisplayTurn(const std::array<std::int32_t, 9>& matrix)
   if (!(straight || across) || (*a == 1 && *d == 1)) {
     return std::nullopt;
   }
-  return QTransform(*a, *b, *c, *d, 0, 0);
+  return Turn{*a, *b, *c, *d};
 }
 
 }  // namespace glyphmill

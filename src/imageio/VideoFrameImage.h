@@ -9,13 +9,13 @@ struct AVFrame;
 struct SwsContext;
 }
 
-#include <QImage>
-#include <QTransform>
 #include <array>
 #include <cstdint>
 #include <optional>
 
 #include "base/Error.h"
+#include "imageio/PictureTurns.h"
+#include "imageio/PixelBuffer.h"
 
 namespace glyphmill {
 
@@ -29,12 +29,12 @@ bool FullRange(const AVFrame& frame);
 
 struct FfmpegLibrary;
 // The frame in ARGB; `scaler` is kept between the frames of a video.
-Result<QImage> ToImage(const FfmpegLibrary& av, const AVFrame& frame, SwsContext*& scaler);
+Result<PixelBuffer> ToImage(const FfmpegLibrary& av, const AVFrame& frame, SwsContext*& scaler);
 
 // The turn of a display matrix (nine 32-bit values in FFmpeg's layout,
-// 16.16 fixed point for the first two of each row) as a transform of the
+// 16.16 fixed point for the first two of each row) as a turn of the
 // picture, when it turns by quarter turns and mirrors only; none for the
 // identity or any other matrix.
-std::optional<QTransform> DisplayTurn(const std::array<std::int32_t, 9>& matrix);
+std::optional<Turn> DisplayTurn(const std::array<std::int32_t, 9>& matrix);
 
 }  // namespace glyphmill

@@ -406,7 +406,7 @@ TEST(CliFiles, GlyphListsThatAreNoListAreRefusedSayingWhy) {
 }
 
 // Memory that runs out while a picture is decoded makes it too large, not
-// damaged: a 10000 x 10000 JPEG (400 MB of pixels) under a limit of 400 MB.
+// damaged: a 10000 x 10000 JPEG (400 MB of pixels) under a limit of 320 MB.
 TEST(CliFiles, MemoryThatRunsOutMakesAPictureTooLarge) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the address sanitizer needs more address space than any limit leaves";
@@ -416,7 +416,7 @@ TEST(CliFiles, MemoryThatRunsOutMakesAPictureTooLarge) {
   std::ofstream(folder / "huge.jpg", std::ios::binary)
       .write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
   const std::string convert = "$CLI " + Q(folder / "huge.jpg") + " --prg " + Q(folder / "out.prg");
-  const ShellRun limited = Shell(folder, "prlimit --as=419430400 " + convert);
+  const ShellRun limited = Shell(folder, "prlimit --as=335544320 " + convert);
   EXPECT_EQ(limited.status, 1) << limited.err;
   EXPECT_EQ(limited.err, "Can't load selected picture! (" + (folder / "huge.jpg").string() +
                              ": too large: out of memory)\n");

@@ -1,7 +1,9 @@
-// The libraries a run of glyphmill-cli loads: a still picture none of those
-// that only videos and HEIF photos need (FFmpeg with its codecs, libheif),
-// which come when such a file does; and without them, a video or a photo
-// says which package to install while every other picture converts.
+// The libraries a run of glyphmill-cli loads: a PNG or JPEG photo only the
+// program's own few (libpng, libjpeg and the C and C++ libraries), none of
+// QtGui's and none of those that only videos and HEIF photos need (FFmpeg
+// with its codecs, libheif), which come when such a file does; and without
+// them, a video or a photo says which package to install while every other
+// picture converts.
 
 #include <gtest/gtest.h>
 
@@ -39,6 +41,19 @@ bool Mentions(const std::string& text, const std::string& library) {
   return text.find("file=" + library) != std::string::npos;
 }
 
+// The objects the loader brought in: each is named once as it is loaded.
+int LoadedCount(const std::string& text) {
+  int count = 0;
+  for (std::size_t at = text.find("file="); at != std::string::npos;
+       at = text.find("file=", at + 1)) {
+    const std::size_t end = text.find('\n', at);
+    const std::string line = text.substr(at, end - at);
+    count += line.find("needed by") != std::string::npos ||
+             line.find("dynamically loaded by") != std::string::npos;
+  }
+  return count;
+}
+
 TEST(CliLibraries, APictureLoadsNoneOfTheLibrariesOfVideosAndPhotos) {
   ScratchFolder folder;
   MakeClip(folder / "clip.mp4");
@@ -47,18 +62,25 @@ TEST(CliLibraries, APictureLoadsNoneOfTheLibrariesOfVideosAndPhotos) {
       const auto run = Loaded(
           folder, Q(kData + "/" + picture) + " --mode " + mode + " --prg " + Q(folder / "out.prg"));
       ASSERT_EQ(run.status, 0) << run.err;
-      EXPECT_TRUE(Mentions(run.err, "libQt6Core")) << "the list is read";
-      for (const char* library :
-           {"libavformat", "libavcodec", "libavutil", "libswscale", "libheif", "libx26"}) {
+      EXPECT_TRUE(Mentions(run.err, "libpng16")) << "the list is read";
+      for (const char* library : {"libQt6", "glyphmill-qt-readers", "libavformat", "libavcodec",
+                                  "libavutil", "libswscale", "libheif", "libx26"}) {
         EXPECT_FALSE(Mentions(run.err, library)) << picture << " " << mode << ": " << library;
       }
+      EXPECT_LT(LoadedCount(run.err), 40) << run.err;
     }
   }
-  // They come with the files that need them.
+  // They come with the files that need them: QtGui's readers with a GIF,
+  // FFmpeg's without them with a video.
+  const auto gif = Loaded(folder, Q(kData + "/quadrants.gif") + " --prg " + Q(folder / "g.prg"));
+  EXPECT_EQ(gif.status, 0) << gif.err;
+  EXPECT_TRUE(Mentions(gif.err, "libQt6Gui"));
+  EXPECT_TRUE(Mentions(gif.err, std::string(GLYPHMILL_QT_READERS)));
   const auto video = Loaded(folder, Q(folder / "clip.mp4") + " --gif " + Q(folder / "clip.gif"));
   EXPECT_EQ(video.status, 0) << video.err;
   EXPECT_TRUE(Mentions(video.err, "libavformat"));
   EXPECT_FALSE(Mentions(video.err, "libheif"));
+  EXPECT_FALSE(Mentions(video.err, "libQt6"));
   const auto photo = Loaded(folder, Q(kData + "/quadrants.heic") + " --prg " + Q(folder / "h.prg"));
   EXPECT_EQ(photo.status, 0) << photo.err;
   EXPECT_TRUE(Mentions(photo.err, "libheif"));

@@ -1,7 +1,8 @@
 # Installs the build into a fresh prefix, below DESTDIR as packagers do, and
-# checks what a user then has: both programs that run from there, the
-# desktop entry (valid by desktop-file-validate), the icons and the manual page.
-# cmake -DBUILD_DIR=... -DWORK_DIR=... -DSAMPLE=... -P install_check.cmake
+# checks what a user then has: both programs that run from there (with the
+# picture readers they open beside them), the desktop entry (valid by
+# desktop-file-validate), the icons and the manual page.
+# cmake -DBUILD_DIR=... -DWORK_DIR=... -DSAMPLE=... -DGIF=... -P install_check.cmake
 file(REMOVE_RECURSE ${WORK_DIR})
 set(ENV{DESTDIR} ${WORK_DIR}/stage)
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix /opt/glyphmill
@@ -29,6 +30,18 @@ execute_process(COMMAND ${root}/bin/glyphmill-cli ${SAMPLE} --prg ${WORK_DIR}/sa
 file(SIZE ${WORK_DIR}/sample.prg size)
 if(NOT status EQUAL 0 OR NOT size EQUAL 2026)
   message(FATAL_ERROR "the installed glyphmill-cli did not convert the sample (${status})")
+endif()
+# A GIF needs QtGui's readers: the installed ones, not those of the build.
+file(GLOB readers ${root}/lib*/glyphmill/glyphmill-qt-readers.so ${root}/lib/*/glyphmill/glyphmill-qt-readers.so)
+if(NOT readers)
+  message(FATAL_ERROR "not installed: the picture readers glyphmill-qt-readers.so")
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} -E env LD_DEBUG=files
+                        ${root}/bin/glyphmill-cli ${GIF} --prg ${WORK_DIR}/gif.prg
+                RESULT_VARIABLE status ERROR_VARIABLE loaded OUTPUT_QUIET)
+string(FIND "${loaded}" "file=${root}/bin/../" installed)
+if(NOT status EQUAL 0 OR installed EQUAL -1 OR NOT loaded MATCHES "glyphmill-qt-readers.so")
+  message(FATAL_ERROR "the installed glyphmill-cli did not read a GIF with its own readers (${status})")
 endif()
 
 file(READ ${root}/share/man/man1/glyphmill-cli.1 man)

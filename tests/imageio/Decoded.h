@@ -40,7 +40,7 @@ inline Decoded DecodeFile(const std::filesystem::path& path, FormatHint hint,
 // The picture of a file named as the window names it, with its JPEG reduced
 // when `atLeast` is given.
 inline std::optional<SourcePicture> DecodeNamed(const QString& path, FormatHint hint,
-                                                std::optional<QSize> atLeast = std::nullopt) {
+                                                std::optional<PictureSize> atLeast = std::nullopt) {
   DecodeOptions options;
   options.atLeast = atLeast;
   return DecodeFile(path.toStdString(), hint, options).picture;

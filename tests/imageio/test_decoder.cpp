@@ -134,7 +134,10 @@ TEST(FileColours, PngBackgroundsOfEveryDepthAndHostileDepths) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(RecordedFillColour(PngWithBackground(c.depth, c.type, c.background)), c.expected);
+    const QByteArray file = PngWithBackground(c.depth, c.type, c.background);
+    EXPECT_EQ(RecordedFillColour({reinterpret_cast<const std::uint8_t*>(file.constData()),
+                                  static_cast<std::size_t>(file.size())}),
+              c.expected);
   }
 }
 
@@ -173,14 +176,14 @@ TEST(Decoder, ReducedJpegSizesAreExactDctScalesNeverBelowTheTarget) {
   // Two decoded pixels per screen pixel each way at least, so the last
   // averaging happens in linear light; only the scales the decoder has
   // fast code for: 1/8, 1/4 and 1/2.
-  const QSize screen(320, 200);
-  EXPECT_EQ(ReducedJpegSize({3120, 4208}, screen), QSize(780, 1052));  // 1/4
-  EXPECT_EQ(ReducedJpegSize({1920, 1080}, screen), QSize(960, 540));   // 1/2, not 3/8
-  EXPECT_EQ(ReducedJpegSize({4032, 3024}, screen), QSize(1008, 756));
-  EXPECT_EQ(ReducedJpegSize({5120, 3200}, screen), QSize(640, 400));  // 1/8
-  EXPECT_EQ(ReducedJpegSize({1280, 800}, screen), QSize(640, 400));   // 1/2
-  EXPECT_EQ(ReducedJpegSize({639, 400}, screen), std::nullopt);       // not twice as wide
-  EXPECT_EQ(ReducedJpegSize({1000, 700}, screen), std::nullopt);      // only 6/8 would fit
+  const PictureSize screen{320, 200};
+  EXPECT_EQ(ReducedJpegSize({3120, 4208}, screen), PictureSize(780, 1052));  // 1/4
+  EXPECT_EQ(ReducedJpegSize({1920, 1080}, screen), PictureSize(960, 540));   // 1/2, not 3/8
+  EXPECT_EQ(ReducedJpegSize({4032, 3024}, screen), PictureSize(1008, 756));
+  EXPECT_EQ(ReducedJpegSize({5120, 3200}, screen), PictureSize(640, 400));  // 1/8
+  EXPECT_EQ(ReducedJpegSize({1280, 800}, screen), PictureSize(640, 400));   // 1/2
+  EXPECT_EQ(ReducedJpegSize({639, 400}, screen), std::nullopt);             // not twice as wide
+  EXPECT_EQ(ReducedJpegSize({1000, 700}, screen), std::nullopt);            // only 6/8 would fit
   // Odd sizes where the decoder would pick another scale than asked for,
   // and resample afterwards: decoded at full size instead.
   EXPECT_EQ(ReducedJpegSize({1921, 1081}, screen), std::nullopt);
@@ -204,7 +207,7 @@ TEST(Decoder, AReducedJpegDecodeAveragesLikeTheFullOne) {
   const QString path = QDir::temp().filePath("glyphmill-dct.jpg");
   ASSERT_TRUE(photo.save(path, "JPEG", 90));
   const auto full = testing::DecodeNamed(path, FormatHint::Any);
-  const auto reduced = testing::DecodeNamed(path, FormatHint::Any, QSize(320, 200));
+  const auto reduced = testing::DecodeNamed(path, FormatHint::Any, PictureSize{320, 200});
   QFile::remove(path);
   ASSERT_TRUE(full && reduced);
   EXPECT_EQ(reduced->width, 640);  // the 2/8 DCT scale
@@ -233,9 +236,9 @@ TEST(Decoder, AReducedJpegDecodeAveragesLikeTheFullOne) {
 }
 
 TEST(Decoder, PngTiffAndWebpAreAmongTheReadableFormats) {
-  const QStringList formats = ReadableFormats();
+  const std::vector<std::string> formats = ReadableFormats();
   for (const char* format : {"bmp", "jpeg", "gif", "png", "tiff", "webp", "ico"}) {
-    EXPECT_TRUE(formats.contains(format)) << format;
+    EXPECT_NE(std::ranges::find(formats, format), formats.end()) << format;
   }
 }
 

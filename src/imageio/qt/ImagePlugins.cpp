@@ -1,4 +1,4 @@
-#include "imageio/ImagePlugins.h"
+#include "imageio/qt/ImagePlugins.h"
 
 #include <QCoreApplication>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "imageio/ReaderMessages.h"
+#include "imageio/qt/ReaderMessages.h"
 
 #include <dlfcn.h>
 

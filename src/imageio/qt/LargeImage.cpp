@@ -1,4 +1,4 @@
-#include "imageio/LargeImage.h"
+#include "imageio/qt/LargeImage.h"
 
 #include <sys/mman.h>
 

@@ -1,4 +1,4 @@
-#include "imageio/ReadersBeyondQt.h"
+#include "imageio/qt/ReadersBeyondQt.h"
 
 #include <stb_image.h>
 
@@ -29,23 +29,9 @@ QImage FromRgba(const std::uint8_t* rows, int width, int height, std::ptrdiff_t 
 
 }  // namespace
 
-bool LooksLikeHeif(std::span<const std::uint8_t> bytes) {
-  if (bytes.size() < 12 || std::memcmp(bytes.data() + 4, "ftyp", 4) != 0) {
-    return false;
-  }
-  // Without the library, any ISO media file is taken for one, and its
-  // reading says what is missing.
-  const Result<const HeifLibrary*> heif = Heif();
-  return !heif || (*heif)->check_filetype(bytes.data(), static_cast<int>(std::min<std::size_t>(
-                                                            bytes.size(), 64))) != heif_filetype_no;
-}
-
-Result<QImage> ReadHeif(const QByteArray& bytes, bool autoOrient, int maxWidth, int maxHeight) {
-  const Result<const HeifLibrary*> loaded = Heif();
-  if (!loaded) {
-    return loaded.Failure();
-  }
-  const HeifLibrary* heif = *loaded;
+Result<QImage> ReadHeif(const HeifLibrary& library, const QByteArray& bytes, bool autoOrient,
+                        int maxWidth, int maxHeight) {
+  const HeifLibrary* heif = &library;
   std::unique_ptr<heif_context, decltype(heif->context_free)> context(heif->context_alloc(),
                                                                       heif->context_free);
   if (!context) {
@@ -109,38 +95,6 @@ Result<QImage> ReadHeif(const QByteArray& bytes, bool autoOrient, int maxWidth, 
     return Error(ErrorKind::TooLarge, "out of memory");
   }
   return decoded;
-}
-
-QByteArray WidenBmpV3Header(const QByteArray& bytes) {
-  const auto little32 = [&bytes](qsizetype at) {
-    std::uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) {
-      v = (v << 8) | static_cast<std::uint8_t>(bytes[at + i]);
-    }
-    return v;
-  };
-  if (!bytes.startsWith("BM") || bytes.size() < 14 + 56 || little32(14) != 56) {
-    return bytes;
-  }
-  const std::uint32_t offset = little32(10);
-  if (offset < 14 + 56 || offset > bytes.size()) {
-    return bytes;
-  }
-  constexpr int kAdded = 108 - 56;  // colour space type, end points, gammas
-  QByteArray wide = bytes.left(14 + 56);
-  QByteArray space(kAdded, '\0');
-  space.replace(0, 4, QByteArray("BGRs"));  // 'sRGB', stored little-endian
-  wide.append(space);
-  wide.append(bytes.mid(14 + 56));
-  const auto put32 = [&wide](qsizetype at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) {
-      wide[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-    }
-  };
-  put32(2, static_cast<std::uint32_t>(wide.size()));
-  put32(10, offset + kAdded);
-  put32(14, 108);
-  return wide;
 }
 
 bool LooksLikeTga(std::span<const std::uint8_t> bytes) {
