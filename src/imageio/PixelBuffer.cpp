@@ -11,11 +11,13 @@ constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
 }  // namespace
 
-std::optional<PixelBuffer> PixelBuffer::Make(int width, int height) {
-  if (width <= 0 || height <= 0) {
+std::optional<PixelBuffer> PixelBuffer::Make(int width, int height, int rowMultiple) {
+  if (width <= 0 || height <= 0 || rowMultiple <= 0) {
     return std::nullopt;
   }
-  const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+  const std::ptrdiff_t stride = (width + rowMultiple - 1) / rowMultiple * rowMultiple;
+  const std::size_t rows = static_cast<std::size_t>(height) + (rowMultiple > 1 ? 1 : 0);
+  const std::size_t count = static_cast<std::size_t>(stride) * rows;
   const std::size_t bytes = count * sizeof(std::uint32_t);
   if (bytes < kHugePage) {
     std::uint32_t* pixels = new (std::nothrow) std::uint32_t[count];
@@ -23,7 +25,7 @@ std::optional<PixelBuffer> PixelBuffer::Make(int width, int height) {
       return std::nullopt;
     }
     return PixelBuffer(
-        width, height,
+        width, height, stride,
         std::shared_ptr<std::uint32_t>(pixels, std::default_delete<std::uint32_t[]>()));
   }
   const std::size_t length = (bytes + kHugePage - 1) / kHugePage * kHugePage;
@@ -33,7 +35,7 @@ std::optional<PixelBuffer> PixelBuffer::Make(int width, int height) {
     return std::nullopt;
   }
   ::madvise(address, length, MADV_HUGEPAGE);  // a hint; without it the pages are small
-  return PixelBuffer(width, height,
+  return PixelBuffer(width, height, stride,
                      std::shared_ptr<std::uint32_t>(
                          static_cast<std::uint32_t*>(address),
                          [length](std::uint32_t* pixels) { ::munmap(pixels, length); }));
@@ -44,7 +46,7 @@ SourcePicture PixelBuffer::Picture() const {
   picture.width = width_;
   picture.height = height_;
   picture.pixels = pixels_.get();
-  picture.stride = width_;
+  picture.stride = stride_;
   picture.owner = pixels_;
   return picture;
 }

@@ -56,7 +56,10 @@ bool FullRange(const AVFrame& frame) {
 }
 
 Result<PixelBuffer> ToImage(const FfmpegLibrary& av, const AVFrame& frame, SwsContext*& scaler) {
-  std::optional<PixelBuffer> image = PixelBuffer::Make(frame.width, frame.height);
+  // The scaler writes whole blocks of eight pixels: the rows are padded to
+  // them (a frame 100 pixels wide would otherwise lose its last four to the
+  // next row, and the last row's past the buffer).
+  std::optional<PixelBuffer> image = PixelBuffer::Make(frame.width, frame.height, 16);
   if (!image) {
     return Error(ErrorKind::TooLarge, "out of memory");
   }
@@ -72,7 +75,7 @@ Result<PixelBuffer> ToImage(const FfmpegLibrary& av, const AVFrame& frame, SwsCo
                           av.getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
   std::uint8_t* planes[4] = {reinterpret_cast<std::uint8_t*>(image->Row(0)), nullptr, nullptr,
                              nullptr};
-  const int strides[4] = {frame.width * 4, 0, 0, 0};
+  const int strides[4] = {static_cast<int>(image->Stride() * 4), 0, 0, 0};
   av.scale(scaler, frame.data, frame.linesize, 0, frame.height, planes, strides);
   return std::move(*image);
 }

@@ -166,6 +166,35 @@ TEST(Videos, ColoursFollowTheStreamsMatrixAndRange) {
   }
 }
 
+// Every pixel of a frame comes from the video, to the last column, whatever
+// its width: FFmpeg's scaler writes eight pixels at a time, and a frame of
+// 100 or 38 columns lost its last ones (and the last row's spilled past the
+// picture's memory). Turned, the lost column would be a lost row.
+TEST(Videos, FramesOfAnyWidthAreWholeToTheirLastColumn) {
+  ScratchFolder folder;
+  for (const char* size : {"100x64", "38x22", "64x40"}) {
+    SCOPED_TRACE(size);
+    const auto video = folder / "orange.mp4";
+    ASSERT_TRUE(Ffmpeg(std::string("ffmpeg -y -f lavfi -i color=c=0xD08020:s=") + size +
+                       " -frames:v 2 -c:v libx264 -qp 0 -preset ultrafast -pix_fmt yuv420p " +
+                       Q(video)));
+    for (const bool turned : {false, true}) {
+      if (turned) {
+        SetTrackMatrix(video, 0, 1, -1, 0);
+      }
+      const std::optional<SourcePicture> frame = FirstFrame(video, true);
+      ASSERT_TRUE(frame);
+      int wrong = 0;
+      for (int y = 0; y < frame->height; ++y) {
+        for (int x = 0; x < frame->width; ++x) {
+          wrong += frame->At(x, y) >> 24 != 0xFF || !Near(frame->At(x, y) & 0xFFFFFF, 0xD08020, 4);
+        }
+      }
+      EXPECT_EQ(wrong, 0) << (turned ? "turned" : "as stored");
+    }
+  }
+}
+
 // A reading told to stop (a count nobody waits for any more) ends within a
 // frame of it, for a video, an animated GIF and a folder of frames alike.
 TEST(Videos, AReadingToldToStopEndsAtOnce) {
