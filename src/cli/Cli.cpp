@@ -24,6 +24,7 @@
 #include "cli/Progress.h"
 #include "conversion/Messages.h"
 #include "engine/Clip.h"
+#include "engine/WorkThreads.h"
 #include "formats/PaletteFile.h"
 #include "imageio/AnimationDecoder.h"
 #include "imageio/StartupRom.h"
@@ -65,7 +66,7 @@ int Workers(const CliRequest& request) {
   if (request.jobs > 0) {
     return request.jobs;
   }
-  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  return CoresAvailable();
 }
 
 // The file system a written file's folder is on.

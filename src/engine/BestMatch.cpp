@@ -16,11 +16,6 @@
 namespace glyphmill {
 namespace {
 
-// Oklab coordinates are kept in integer steps of 1/1024: far finer than any
-// visible difference, and exact to sum, so the search can reorder its sums
-// freely and still find exactly what adding up every pixel finds.
-constexpr double kOklabScale = 1024.0;
-
 using best_match::CellChoice;
 using best_match::CellSearch;
 using best_match::PaletteSpace;
@@ -44,17 +39,9 @@ std::vector<Point> PicturePoints(const Picture& picture, const PixelError& error
   std::vector<Point> points(kScreenPixels);
   const auto pixels = picture.Pixels();
   Split(kScreenHeight, threads, [&](int first, int last) {
-    Pixel previous = 0;
-    Point point = error.Of(0);
-    for (std::size_t i = static_cast<std::size_t>(first) * kScreenWidth;
-         i < static_cast<std::size_t>(last) * kScreenWidth; ++i) {
-      const Pixel pixel = pixels[i].value & 0x00FFFFFFu;
-      if (pixel != previous) {  // runs of one colour are common
-        previous = pixel;
-        point = error.Of(pixel);
-      }
-      points[i] = point;
-    }
+    const auto from = static_cast<std::size_t>(first) * kScreenWidth;
+    const auto count = static_cast<std::size_t>(last - first) * kScreenWidth;
+    error.OfAll(pixels.subspan(from, count), std::span<Point>(points).subspan(from, count));
   });
   return points;
 }
@@ -95,15 +82,27 @@ std::vector<CellTarget> CellTargets(const Picture& picture, const std::vector<Po
     }
     targets[static_cast<std::size_t>(cell)].seen = best_match::SeenColourOf(pixels);
   }
-  // The picture's chroma in each cell: the mean over its pixels.
+  // The picture's chroma in each cell: the most of its pixels'. Found by
+  // the squares (whole numbers), then measured on the pixels that have the
+  // most: a larger square always has the larger root.
   std::array<double, kScreenCells> chroma{};
   for (int cell = 0; cell < kScreenCells; ++cell) {
     const int left = cell % kScreenColumns * 8;
     const int top = cell / kScreenColumns * 8;
+    const auto pointAt = [&](int i) -> const Point& {
+      return points[static_cast<std::size_t>((top + i / 8) * kScreenWidth + left + i % 8)];
+    };
+    const auto square = [](const Point& p) {
+      return std::int64_t{p.c[1]} * p.c[1] + std::int64_t{p.c[2]} * p.c[2];
+    };
+    std::int64_t most = 0;
+    for (int i = 0; i < 64; ++i) {
+      most = std::max(most, square(pointAt(i)));
+    }
     double sum = 0;
-    for (int y = 0; y < 8; ++y) {
-      for (int x = 0; x < 8; ++x) {
-        const Point& p = points[static_cast<std::size_t>((top + y) * kScreenWidth + left + x)];
+    for (int i = 0; i < 64; ++i) {
+      const Point& p = pointAt(i);
+      if (square(p) == most) {
         sum = std::max(sum, std::hypot(static_cast<double>(p.c[1]), static_cast<double>(p.c[2])));
       }
     }
@@ -173,19 +172,20 @@ Choices ChooseAll(const std::vector<Point>& points, const std::vector<CellTarget
                   const SearchSetup& setup, const BestMatchOptions& options,
                   std::optional<int> background, int threads) {
   Choices choices;
-  Split(kScreenCells, threads, [&](int first, int last) {
-    auto search = setup.MakeSearch();
-    for (int cell = first; cell < last; ++cell) {
-      Aim(*search, targets[static_cast<std::size_t>(cell)]);
-      search->Load(CellPoints(points, cell));
-      for (int b = 0; b < kColourCount; ++b) {
-        if (!background || *background == b) {
-          choices.cells[static_cast<std::size_t>(cell)][b] =
-              KeptOrBest(*search, search->Choose(b), b, options.previous, options.coherence, cell);
+  Share(
+      kScreenCells, threads, kScreenColumns, [&] { return setup.MakeSearch(); },
+      [&](std::unique_ptr<CellSearch>& search, int first, int last) {
+        for (int cell = first; cell < last; ++cell) {
+          Aim(*search, targets[static_cast<std::size_t>(cell)]);
+          search->Load(CellPoints(points, cell));
+          for (int b = 0; b < kColourCount; ++b) {
+            if (!background || *background == b) {
+              choices.cells[static_cast<std::size_t>(cell)][b] = KeptOrBest(
+                  *search, search->Choose(b), b, options.previous, options.coherence, cell);
+            }
+          }
         }
-      }
-    }
-  });
+      });
   return choices;
 }
 
@@ -322,14 +322,16 @@ Refined RefineOver(const Picture& picture, const Palette& palette, const std::ve
                    const std::vector<CellTarget>& targets, const SearchSetup& setup, int background,
                    int threads) {
   best_match::CellCandidates candidates(kScreenCells);
-  Split(kScreenCells, threads, [&](int first, int last) {
-    auto search = setup.MakeStructureSearch();
-    for (int cell = first; cell < last; ++cell) {
-      Aim(*search, targets[static_cast<std::size_t>(cell)]);
-      search->Load(CellPoints(points, cell));
-      search->Candidates(background, kRefineCandidates, candidates[static_cast<std::size_t>(cell)]);
-    }
-  });
+  Share(
+      kScreenCells, threads, kScreenColumns, [&] { return setup.MakeStructureSearch(); },
+      [&](std::unique_ptr<best_match::StructureSearch>& search, int first, int last) {
+        for (int cell = first; cell < last; ++cell) {
+          Aim(*search, targets[static_cast<std::size_t>(cell)]);
+          search->Load(CellPoints(points, cell));
+          search->Candidates(background, kRefineCandidates,
+                             candidates[static_cast<std::size_t>(cell)]);
+        }
+      });
   const best_match::ScreenObjective objective(picture, palette, points, setup, background);
   std::vector<int> chosen(kScreenCells, 0);
   objective.Refine(candidates, chosen, threads);
@@ -382,32 +384,6 @@ Refined RefinedScreen(const Picture& picture, const Palette& palette,
 }
 
 }  // namespace
-
-PixelError::PixelError(Metric metric, const Palette& palette) : metric_(metric) {
-  for (int c = 0; c < kColourCount; ++c) {
-    colours_[static_cast<std::size_t>(c)] = Of(SwapRedBlue(palette[c]).value & 0x00FFFFFFu);
-  }
-}
-
-PixelError::Point PixelError::Of(Pixel pixel) const {
-  if (metric_ == Metric::Rgb) {
-    return {{Red(pixel), Green(pixel), Blue(pixel)}};
-  }
-  const Oklab lab = PixelToOklab(pixel.value);
-  const auto step = [](double v) {
-    return static_cast<std::int32_t>(std::floor(v * kOklabScale + 0.5));
-  };
-  return {{step(lab.L), step(lab.a), step(lab.b)}};
-}
-
-std::int32_t PixelError::Between(const Point& a, const Point& b) const {
-  std::int32_t sum = 0;
-  for (int k = 0; k < 3; ++k) {
-    const std::int32_t d = a.c[k] - b.c[k];
-    sum += d * d;
-  }
-  return sum;
-}
 
 BestMatchResult BestMatch(const Picture& picture, const Palette& palette,
                           const BestMatchOptions& options, C64PetsciiImage& model) {

@@ -4,6 +4,7 @@
 // two colours look.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace glyphmill {
@@ -26,5 +27,11 @@ Oklab LinearToOklab(double red, double green, double blue);
 
 // Oklab of a pixel 0x00RRGGBB.
 Oklab PixelToOklab(std::uint32_t pixel);
+
+// Oklab of `count` pixels 0x00RRGGBB, each as PixelToOklab gives it to the
+// last bit (its coordinates are single-precision values), four at a time
+// where the machine can: a picture's 64,000 pixels in a fraction of the
+// time.
+void PixelsToOklab(const std::uint32_t* pixels, std::size_t count, float* L, float* a, float* b);
 
 }  // namespace glyphmill

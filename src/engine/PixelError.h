@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 #include "engine/Colour.h"
 
@@ -35,6 +36,8 @@ class PixelError {
     std::int32_t c[3];
   };
   Point Of(Pixel pixel) const;
+  // Of() of every pixel (its top byte aside), many at once.
+  void OfAll(std::span<const Pixel> pixels, std::span<Point> points) const;
   const Point& OfColour(int colour) const { return colours_[static_cast<std::size_t>(colour)]; }
   std::int32_t Between(const Point& a, const Point& b) const;
 

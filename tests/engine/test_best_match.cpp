@@ -253,6 +253,35 @@ TEST(BestMatch, MetricPointsAndDistances) {
   EXPECT_NEAR(red.c[2], 129, 1);
 }
 
+// A picture's points are worked out many pixels at once (four to a machine
+// instruction): each is the point of its pixel alone, to the last step, for
+// every red and green and a fifth of the blues, the top byte set or not.
+TEST(BestMatch, PointsOfManyPixelsAreThoseOfEachAlone) {
+  for (const Metric metric : {Metric::Oklab, Metric::Rgb}) {
+    const PixelError error(metric, kVicePreset);
+    std::vector<Pixel> pixels;
+    for (std::uint32_t rg = 0; rg < 0x10000; ++rg) {
+      for (std::uint32_t blue = rg % 5; blue < 256; blue += 5) {
+        pixels.emplace_back((rg % 3 == 0 ? 0xFF000000u : 0u) | (rg << 8) | blue);
+      }
+    }
+    std::vector<PixelError::Point> points(pixels.size());
+    error.OfAll(pixels, points);
+    int wrong = 0;
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+      const PixelError::Point alone = error.Of(pixels[i].value & 0x00FFFFFFu);
+      if (alone.c[0] != points[i].c[0] || alone.c[1] != points[i].c[1] ||
+          alone.c[2] != points[i].c[2]) {
+        ADD_FAILURE_AT(__FILE__, __LINE__) << std::hex << pixels[i].value;
+        if (++wrong == 5) {
+          break;
+        }
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
 TEST(BestMatch, DitheringSpreadsTheResidualAndStaysExactOnPetscii) {
   // A flat colour between two palette colours: plain best match gives one
   // flat screen, dithering a mixture whose average comes nearer.
