@@ -111,10 +111,45 @@ void AverageRow(const std::uint32_t* pixels, int sourceWidth, const Axis& column
   }
 }
 
+// A picture at one pixel of its own per preview pixel: the average of one
+// pixel in linear light, back in sRGB, is that pixel (every component
+// survives the round trip, in single precision too), so an opaque pixel is
+// copied; one with alpha is laid over what lies under it as the average
+// would lay it.
+void DrawOneToOne(const SourcePicture& source, const PlacementRect& rect, Picture& target) {
+  const Tables& tables = LinearTables();
+  for (int ty = std::max(0, -rect.y); ty < rect.height && rect.y + ty < kScreenHeight; ++ty) {
+    const std::uint32_t* row = source.pixels + static_cast<std::ptrdiff_t>(ty) * source.stride;
+    for (int tx = std::max(0, -rect.x); tx < rect.width && rect.x + tx < kScreenWidth; ++tx) {
+      const std::uint32_t argb = row[tx];
+      const int x = rect.x + tx;
+      const int y = rect.y + ty;
+      if (argb >= 0xFF000000u) {
+        target.Set(x, y, Pixel(argb & 0x00FFFFFFu));
+        continue;
+      }
+      const float w = tables.alpha[argb >> 24];
+      const Pixel under = target.At(x, y);
+      const double cover = 1.0 - std::min(static_cast<double>(w), 1.0);
+      const auto channel = [&](int shift, int below) {
+        const float sum = tables.linear[(argb >> shift) & 0xFF] * w;
+        return LinearToSrgb(static_cast<double>(sum) + SrgbToLinear(below) * cover);
+      };
+      target.Set(
+          x, y,
+          MakePixel(channel(16, Red(under)), channel(8, Green(under)), channel(0, Blue(under))));
+    }
+  }
+}
+
 }  // namespace
 
 void DrawAveraged(const SourcePicture& source, const PlacementRect& rect, Picture& target) {
   if (rect.width <= 0 || rect.height <= 0 || source.width <= 0 || source.height <= 0) {
+    return;
+  }
+  if (rect.width == source.width && rect.height == source.height) {
+    DrawOneToOne(source, rect, target);
     return;
   }
   const Axis columns = AxisOf(source.width, rect.width);

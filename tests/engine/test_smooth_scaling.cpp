@@ -151,5 +151,41 @@ TEST(SmoothScaling, TransparencyShowsTheFillAndOriginalIsNotScaled) {
   EXPECT_EQ(fitted.At(300, 100), 0u);
 }
 
+// A picture of the screen's own size is placed pixel for pixel: an opaque
+// pixel as it is, a transparent one as the fill, a translucent one over the
+// fill in linear light (rounded once in sRGB: within a step of the exact
+// blend).
+TEST(SmoothScaling, APictureOfTheScreensSizeIsPlacedPixelForPixel) {
+  std::uint32_t state = 99;
+  const SourcePicture picture = Make(kScreenWidth, kScreenHeight, [&](int x, int) {
+    state = state * 1664525u + 1013904223u;
+    const std::uint32_t alpha = x % 3 == 0 ? (state >> 24) : 0xFF;
+    return (alpha << 24) | (state >> 8 & 0xFFFFFF);
+  });
+  SourcePicture filled = picture;
+  filled.transparentColour = 0x3060C0;
+  const Picture placed = RedrawSmooth(&filled, FitMode::Stretch, {});
+  const Picture ground = PreviewGround(filled.transparentColour);
+  int off = 0;
+  for (int y = 0; y < kScreenHeight; ++y) {
+    for (int x = 0; x < kScreenWidth; ++x) {
+      const std::uint32_t argb = picture.At(x, y);
+      const double alpha = (argb >> 24) / 255.0;
+      const Pixel under = ground.At(x, y);
+      for (const int shift : {16, 8, 0}) {
+        const int got = static_cast<int>(placed.At(x, y).value >> shift & 0xFF);
+        const int below = static_cast<int>(under.value >> shift & 0xFF);
+        const int own = static_cast<int>(argb >> shift & 0xFF);
+        const int blend =
+            LinearToSrgb(SrgbToLinear(own) * alpha + SrgbToLinear(below) * (1 - alpha));
+        if (alpha == 1.0 ? got != own : alpha == 0.0 ? got != below : std::abs(got - blend) > 1) {
+          ++off;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(off, 0);
+}
+
 }  // namespace
 }  // namespace glyphmill
