@@ -112,31 +112,34 @@ CellChoice ExactSearch::Choose(int background) const {
 
 void ExactSearch::SumGlyphPoints(const std::array<Point, 64>& points,
                                  const std::int32_t (&total)[3]) {
-  std::array<std::array<Lanes, 256>, 8> tables;
-  for (int r = 0; r < 8; ++r) {
-    // The sums of the left and the right four pixels first; every pattern
-    // is then one addition of two independent lookups.
-    std::array<Lanes, 16> left, right;
-    left[0] = right[0] = Lanes::Zero();
+  // The sums of every pattern of four pixels, for the left and the right
+  // half of each row (4 KB, where tables of whole rows took 32 KB to fill
+  // for every cell): each is one addition to a sum of one pixel fewer.
+  std::array<std::array<Lanes, 16>, 16> halves;
+  for (int h = 0; h < 16; ++h) {
+    auto& table = halves[static_cast<std::size_t>(h)];
+    table[0] = Lanes::Zero();
+    const int first = (h / 2) * 8 + (h % 2) * 4;
     for (int nibble = 1; nibble < 16; ++nibble) {
       const int bit = std::countr_zero(static_cast<unsigned>(nibble));
-      const Point& l = points[static_cast<std::size_t>(r * 8 + 3 - bit)];
-      const Point& q = points[static_cast<std::size_t>(r * 8 + 7 - bit)];
-      left[nibble] = left[nibble & (nibble - 1)] + Lanes::Of(l.c[0], l.c[1], l.c[2]);
-      right[nibble] = right[nibble & (nibble - 1)] + Lanes::Of(q.c[0], q.c[1], q.c[2]);
-    }
-    auto& table = tables[r];
-    for (int pattern = 0; pattern < 256; ++pattern) {
-      table[pattern] = left[pattern >> 4] + right[pattern & 15];
+      const Point& p = points[static_cast<std::size_t>(first + 3 - bit)];
+      table[static_cast<std::size_t>(nibble)] =
+          table[static_cast<std::size_t>(nibble & (nibble - 1))] +
+          Lanes::Of(p.c[0], p.c[1], p.c[2]);
     }
   }
+  // Then each glyph's rows as sixteen lookups, in two chains that do not
+  // wait on each other.
   for (const int g : glyphs_.Summed()) {
     const CellBitmap& rows = glyphs_.Glyph(g);
-    const Lanes sum =
-        ((tables[0][rows[0]] + tables[1][rows[1]]) + (tables[2][rows[2]] + tables[3][rows[3]])) +
-        ((tables[4][rows[4]] + tables[5][rows[5]]) + (tables[6][rows[6]] + tables[7][rows[7]]));
+    Lanes even = Lanes::Zero();
+    Lanes odd = Lanes::Zero();
+    for (std::size_t r = 0; r < 8; r += 2) {
+      even = even + (halves[2 * r][rows[r] >> 4] + halves[2 * r + 1][rows[r] & 15]);
+      odd = odd + (halves[2 * r + 2][rows[r + 1] >> 4] + halves[2 * r + 3][rows[r + 1] & 15]);
+    }
     std::int32_t lanes[4];
-    sum.Store(lanes);
+    (even + odd).Store(lanes);
     for (int k = 0; k < 3; ++k) {
       sum_[k][g] = lanes[k];
     }

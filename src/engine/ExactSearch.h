@@ -31,8 +31,9 @@ class ExactSearch : public CellSearch {
   CellChoice Choose(int background) const override;
 
  protected:
-  // X(g) for every glyph: per pixel row a table of the sums of every row
-  // pattern, built one bit at a time, then eight lookups per glyph.
+  // X(g) for every glyph: per half row a table of the sums of every
+  // pattern of its four pixels, built one bit at a time, then sixteen
+  // lookups per glyph.
   void SumGlyphPoints(const std::array<Point, 64>& points, const std::int32_t (&total)[3]);
   void ShutOut();
 
