@@ -309,7 +309,7 @@ std::int64_t ScreenError(const std::vector<Point>& points, const std::vector<Cel
 
 // Each cell's cheapest choices Refine chooses from, and the backgrounds it
 // tries.
-constexpr std::size_t kRefineCandidates = 16;
+constexpr std::size_t kRefineCandidates = 24;
 constexpr int kRefineBackgrounds = 3;
 
 struct Refined {
@@ -332,7 +332,8 @@ Refined RefineOver(const Picture& picture, const Palette& palette, const std::ve
                              candidates[static_cast<std::size_t>(cell)]);
         }
       });
-  const best_match::ScreenObjective objective(picture, palette, points, setup, background);
+  const best_match::ScreenObjective objective(picture, palette, setup, background,
+                                              kRefineFineStructure);
   std::vector<int> chosen(kScreenCells, 0);
   objective.Refine(candidates, chosen, threads);
   Refined refined;

@@ -8,16 +8,18 @@
 //   J = sum over cells of the pixels' error (Oklab, with the price of a
 //       colour where the picture is grey)
 //     + sum over the 8 x 8 windows at every half cell (crossing the cells'
-//       borders), a quarter each, of the structure term of the window's
-//       lightness (K (1 - SSIM)) and its seen term (the squared Oklab
-//       distance of its mean colour in linear light from the picture's).
+//       borders), a quarter each, of their seen term (the squared Oklab
+//       distance of the window's mean colour in linear light from the
+//       picture's)
+//     + the fine structure (FineStructure.h): 1 - SSIM of the luma at every
+//       pixel over Gaussian windows, weighed as kRefineFineStructure says.
 //
-// A window aligned with a cell is that cell's own terms, so the per-cell
-// search minimises the part of J that the cells decide alone. The cells
-// are gone through in four classes (even or odd column and row): cells of a
-// class share no window, so each is decided on the screen as it stands and
-// the result does not depend on the threads; a change is taken only where
-// it lowers J, and the passes stop when one changes nothing.
+// The cells' candidates are the cheapest by their own structure and seen
+// terms. The cells are gone through in nine classes (column and row each
+// counted in threes): cells of a class share no window, so each is decided
+// on the screen as it stands and the result does not depend on the
+// threads; a change is taken only where it lowers J, and the passes stop
+// when one changes nothing.
 
 #include <array>
 #include <cstdint>
@@ -25,6 +27,7 @@
 
 #include "engine/BestMatchSearch.h"
 #include "engine/C64petsciiimage.h"
+#include "engine/FineStructure.h"
 #include "engine/Picture.h"
 #include "engine/StructureSearch.h"
 
@@ -36,10 +39,11 @@ using CellCandidates = std::vector<std::vector<StructureSearch::Candidate>>;
 
 class ScreenObjective {
  public:
-  // `points`: the picture's points in the Structure metric's space (Oklab
-  // steps of 1/1024); `picture` for the colours in linear light.
-  ScreenObjective(const Picture& picture, const Palette& palette, const std::vector<Point>& points,
-                  const SearchSetup& setup, int background);
+  // `picture` for the colours in linear light and the luma; `fine`: the
+  // weight of the fine structure, per window in the search's units (Oklab
+  // steps squared) per unit of 1 - SSIM.
+  ScreenObjective(const Picture& picture, const Palette& palette, const SearchSetup& setup,
+                  int background, double fine);
 
   // J of the screen whose cell i takes candidates[i][chosen[i]].
   double Total(const CellCandidates& candidates, const std::vector<int>& chosen) const;
@@ -50,35 +54,27 @@ class ScreenObjective {
              int passes = 16) const;
 
  private:
-  // Sums over a 4 x 4 quadrant of a cell: the lightness (Oklab L in steps
-  // of 1/1024) and the colour in linear light.
+  // A 4 x 4 quadrant of a cell: its colour in linear light, summed.
   struct Quadrant {
-    std::int64_t l = 0;   // sum of L
-    std::int64_t ll = 0;  // sum of L^2
-    std::int64_t lx = 0;  // sum of L times the picture's L (the screen's only)
     double linear[3] = {0, 0, 0};
   };
-  // The rendering of one choice in the cell's four quadrants.
-  std::array<Quadrant, 4> Render(int cell, const StructureSearch::Candidate& candidate) const;
-  // A window's part of J, from its four quadrants of screen and picture;
-  // `cell`'s own quadrants taken from `instead` where it is given.
+  // The rendering of one choice in its cell's four quadrants.
+  std::array<Quadrant, 4> Render(const StructureSearch::Candidate& candidate) const;
+  // A window's seen term, from its four quadrants of the screen; `cell`'s
+  // own quadrants taken from `instead` where it is given.
   double Window(int i, int j, const std::vector<Quadrant>& screen, int cell = -1,
                 const std::array<Quadrant, 4>* instead = nullptr) const;
-  // What taking `candidate` in `cell` changes J by, on the screen as it is.
-  double Change(int cell, const StructureSearch::Candidate& now,
-                const StructureSearch::Candidate& candidate,
-                const std::vector<Quadrant>& screen) const;
   std::vector<Quadrant> Rendered(const CellCandidates& candidates,
                                  const std::vector<int>& chosen) const;
+  FineScreen Fine(const CellCandidates& candidates, const std::vector<int>& chosen) const;
 
   const SearchSetup& setup_;
   int background_;
-  std::vector<std::int32_t> lightness_;      // the picture's L per pixel
-  std::vector<Quadrant> picture_;            // the picture's quadrants (lx unused)
   std::vector<std::array<double, 3>> seen_;  // the picture's window colours
   std::array<std::array<double, 3>, kColourCount> linear_{};
-  double structureScale_;
   double seenScale_;
+  FinePicture fine_;
+  double fineScale_;
 };
 
 }  // namespace glyphmill::best_match

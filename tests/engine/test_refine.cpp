@@ -64,7 +64,7 @@ struct Setting {
               AllGlyphs(), kRefineWeights),
         points(Points(picture, setup)),
         candidates(Candidates(points, setup, background)),
-        objective(picture, kVicePreset, points, setup, background) {}
+        objective(picture, kVicePreset, setup, background, kRefineFineStructure) {}
 
   static std::vector<best_match::Point> Points(const Picture& picture, const SearchSetup& setup) {
     std::vector<best_match::Point> points;
@@ -103,7 +103,7 @@ TEST(Refine, NeverRaisesTheObjectiveAndSettles) {
   const int passes = setting.objective.Refine(setting.candidates, chosen, 2);
   const double after = setting.objective.Total(setting.candidates, chosen);
   EXPECT_LT(after, before);
-  EXPECT_GT(std::count_if(chosen.begin(), chosen.end(), [](int k) { return k != 0; }), 20);
+  EXPECT_GT(std::count_if(chosen.begin(), chosen.end(), [](int k) { return k != 0; }), 5);
   EXPECT_GE(passes, 2);
   EXPECT_LT(passes, 16) << "it did not settle";
   // Settled: another round changes nothing.
