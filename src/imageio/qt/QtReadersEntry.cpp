@@ -13,6 +13,16 @@
 #include <mutex>
 #include <thread>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#define GLYPHMILL_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#include <sanitizer/lsan_interface.h>
+#define GLYPHMILL_LEAK_CHECKED 1
+#endif
+#endif
+
 #include "imageio/QtReaders.h"
 #include "imageio/qt/ImagePlugins.h"
 #include "imageio/qt/QtAnimationReader.h"
@@ -32,6 +42,24 @@ void QuietImageReaders(QtMsgType type, const QMessageLogContext& context, const 
   std::cerr << text.toLocal8Bit().constData() << "\n";
 }
 
+// What Qt keeps for each thread that asks it anything (its thread data)
+// lives as long as the thread, held in the thread's storage of QtCore,
+// which the leak check of the sanitizer builds does not search when QtCore
+// came with the module: it is made once per thread with that check off.
+void KnowThisThread() {
+  thread_local const bool known = [] {
+#if defined(GLYPHMILL_LEAK_CHECKED)
+    __lsan_disable();
+#endif
+    QThread::currentThread();
+#if defined(GLYPHMILL_LEAK_CHECKED)
+    __lsan_enable();
+#endif
+    return true;
+  }();
+  (void)known;
+}
+
 // Qt takes the first thread that asks it anything for the program's main
 // thread, and ties what it makes once (its image plugins) to that thread.
 // The command line may first ask from one of its workers, which ends before
@@ -42,7 +70,7 @@ void GiveQtAThreadForLife() {
   std::promise<void> asked;
   std::future<void> done = asked.get_future();
   std::thread([&asked] {
-    QThread::currentThread();
+    KnowThisThread();
     asked.set_value();
     for (;;) {
       ::pause();
@@ -51,7 +79,33 @@ void GiveQtAThreadForLife() {
   done.wait();
 }
 
+// The readers, each first making sure Qt knows the calling thread.
+Result<DecodedPicture> ReadPicture(std::span<const std::uint8_t> bytes, FormatHint hint,
+                                   const DecodeOptions& options, const std::string& name) {
+  KnowThisThread();
+  return ReadPictureWithQt(bytes, hint, options, name);
+}
+
+Result<DecodedPicture> ReadHeif(const HeifLibrary& heif, std::span<const std::uint8_t> bytes,
+                                bool autoOrient) {
+  KnowThisThread();
+  return ReadHeifWithQt(heif, bytes, autoOrient);
+}
+
+Result<std::optional<AnimationSummary>> ReadAnimation(
+    std::span<const std::uint8_t> bytes, const char* format, const ClipReading& reading,
+    const std::function<void(DecodedFrame)>& take) {
+  KnowThisThread();
+  return ReadAnimationWithQt(bytes, format, reading, take);
+}
+
+int CountFrames(const std::filesystem::path& file, const char* format) {
+  KnowThisThread();
+  return CountFramesWithQt(file, format);
+}
+
 std::vector<std::string> QtReadableFormats() {
+  KnowThisThread();
   NeedImagePlugins();
   std::vector<std::string> formats;
   for (const QByteArray& format : QImageReader::supportedImageFormats()) {
@@ -61,10 +115,10 @@ std::vector<std::string> QtReadableFormats() {
 }
 
 constexpr QtReaders kReaders{
-    .readPicture = ReadPictureWithQt,
-    .readHeif = ReadHeifWithQt,
-    .readAnimation = ReadAnimationWithQt,
-    .countFrames = CountFramesWithQt,
+    .readPicture = ReadPicture,
+    .readHeif = ReadHeif,
+    .readAnimation = ReadAnimation,
+    .countFrames = CountFrames,
     .readableFormats = QtReadableFormats,
 };
 
