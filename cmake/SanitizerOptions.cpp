@@ -13,6 +13,9 @@
 // at 0x1158.) Switching off only that interception keeps every other
 // check; the cost is that a pointer held only in a plugin's dynamic TLS is
 // not a root for the leak scan, which can add a false report but hide none.
+// Debian 12's clang 14, which builds the fuzz targets, does the same: there
+// QtGui and QtCore come with the picture readers' module, their storage is
+// dynamic TLS, and the leak check libFuzzer runs took the made-up range.
 // GCC 13 and LLVM 17 read the block's bounds from the allocator instead;
 // with them this option can go.
 

@@ -491,8 +491,12 @@ StructureVerdict CheckWebp(std::span<const std::uint8_t> bytes) {
   if (bytes.size() < 30 || std::memcmp(bytes.data() + 12, "VP8X", 4) != 0) {
     return {};
   }
-  const std::uint64_t width = 1 + (Little32(bytes, 24) & 0xFFFFFF);
-  const std::uint64_t height = 1 + (Little32(bytes, 27) & 0xFFFFFF);
+  // Three bytes each: the height's are the header's last.
+  const auto little24 = [&bytes](std::size_t at) {
+    return Little16(bytes, at) | (std::uint64_t{bytes[at + 2]} << 16);
+  };
+  const std::uint64_t width = 1 + little24(24);
+  const std::uint64_t height = 1 + little24(27);
   if (TooLarge(width, height) || width * height > static_cast<std::uint64_t>(kMaxPixels)) {
     return TooLargeVerdict(width, height);
   }

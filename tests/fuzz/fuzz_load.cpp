@@ -2,9 +2,7 @@
 // checks, the header colours, the palette file, and the whole load path from
 // bytes to a decoded and placed picture, and an animation's frames.
 
-#include <QCoreApplication>
 #include <cstdint>
-#include <memory>
 
 #include "engine/SmoothScaling.h"
 #include "formats/PaletteFile.h"
@@ -13,18 +11,11 @@
 #include "imageio/ImageDecoder.h"
 #include "imageio/PictureStructure.h"
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  // The image plugins are found through the application object.
-  static const auto application = std::make_unique<QCoreApplication>(*argc, *argv);
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace glyphmill;
   const std::span<const std::uint8_t> bytes(data, size);
-  const QByteArray file(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
   CheckStructure(bytes);
-  RecordedFillColour(file);
+  RecordedFillColour(bytes);
   DecodePaletteFile(bytes);
   // The name lets the TGA reader have its turn too.
   const Result<DecodedPicture> decoded =

@@ -5,7 +5,6 @@
 
 #include <unistd.h>
 
-#include <QCoreApplication>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -18,17 +17,12 @@ namespace {
 
 // One file for every run of this process, in the temporary folder.
 const std::filesystem::path& InputFile() {
-  static const std::filesystem::path file = std::filesystem::temp_directory_path() /
-                                            ("glyphmill-fuzz-video-" + std::to_string(getpid()));
+  static const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / ("glyphmill-fuzz-video-" + std::to_string(getpid()));
   return file;
 }
 
 }  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  static const auto application = std::make_unique<QCoreApplication>(*argc, *argv);
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace glyphmill;

@@ -7,12 +7,15 @@
 #include <QDir>
 #include <QImage>
 #include <QImageWriter>
+#include <cstring>
+#include <memory>
 
 #include "Decoded.h"
 #include "engine/SmoothScaling.h"
 #include "formats/BmpFile.h"
 #include "imageio/FileColours.h"
 #include "imageio/ImageDecoder.h"
+#include "imageio/PictureStructure.h"
 
 namespace glyphmill {
 namespace {
@@ -142,7 +145,9 @@ TEST(FileColours, PngBackgroundsOfEveryDepthAndHostileDepths) {
 }
 
 // Files named after what once could break a loader: each is refused, nothing
-// crashes or hangs (the sanitizer build runs this too).
+// crashes or hangs (the sanitizer build runs this too), and the structure
+// checks read nothing past a file's last byte (held in memory of exactly its
+// size, as the sanitizers then see).
 TEST(Decoder, BrokenFilesAreRefused) {
   const QDir bad(DataFile("bad"));
   const QStringList files = bad.entryList(QDir::Files);
@@ -152,6 +157,12 @@ TEST(Decoder, BrokenFilesAreRefused) {
       SCOPED_TRACE(name.toStdString());
       EXPECT_FALSE(testing::DecodeNamed(bad.filePath(name), hint).has_value());
     }
+    QFile file(bad.filePath(name));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    const auto exact = std::make_unique<std::uint8_t[]>(static_cast<std::size_t>(bytes.size()));
+    std::memcpy(exact.get(), bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    static_cast<void>(CheckStructure({exact.get(), static_cast<std::size_t>(bytes.size())}));
   }
   EXPECT_FALSE(testing::DecodeNamed(DataFile("no-such-file.png"), FormatHint::Any).has_value());
   EXPECT_FALSE(testing::DecodeNamed(QString(), FormatHint::Any).has_value());
