@@ -5,7 +5,8 @@
 #  1. the README's way without sudo: the install step as root, then
 #     `make run` as an ordinary user, timed until the window is shown;
 #  2. `make deb`, the package installed without its Recommends: a JPEG
-#     converts, a video and a HEIC photo name the package they need.
+#     converts with a handful of libraries, a GIF with QtGui's readers the
+#     package carries, a video and a HEIC photo name the package they need.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 rom=../shared/roms/characters.901225-01.bin
@@ -42,6 +43,9 @@ apt-get install -y -q --no-install-recommends ./build/glyphmill_*.deb >/tmp/inst
 dpkg -s glyphmill | grep -E "^(Depends|Recommends):"
 mkdir -p ~/.local/share/glyphmill && cp "$rom" ~/.local/share/glyphmill/
 glyphmill-cli tests/data/quadrants.jpg --prg /tmp/q.prg && ls -l /tmp/q.prg
+echo "libraries a JPEG loads: $(LD_DEBUG=files glyphmill-cli tests/data/quadrants.jpg --prg /tmp/q.prg 2>&1 |
+  grep -cE 'file=.*\[0\];  (needed|dynamically loaded) by')"
+glyphmill-cli tests/data/quadrants.gif --prg /tmp/g.prg; echo "GIF: exit $?"
 video=$(ls tests/fuzz/video-seeds/*.mp4 | head -1)
 glyphmill-cli "$video" --gif /tmp/v.gif; echo "video: exit $?"
 glyphmill-cli tests/data/quadrants.heic --prg /tmp/h.prg; echo "HEIC photo: exit $?"
