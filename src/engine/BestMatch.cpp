@@ -35,14 +35,12 @@ std::array<Point, 64> CellPoints(const std::vector<Point>& points, int cell) {
   return cellPoints;
 }
 
-std::vector<Point> PicturePoints(const Picture& picture, const PixelError& error, int threads) {
+// The points of the placed picture, on the calling thread: the screen's
+// 64,000 pixels take a fraction of a millisecond, less than starting and
+// ending threads for them costs.
+std::vector<Point> PicturePoints(const Picture& picture, const PixelError& error) {
   std::vector<Point> points(kScreenPixels);
-  const auto pixels = picture.Pixels();
-  Split(kScreenHeight, threads, [&](int first, int last) {
-    const auto from = static_cast<std::size_t>(first) * kScreenWidth;
-    const auto count = static_cast<std::size_t>(last - first) * kScreenWidth;
-    error.OfAll(pixels.subspan(from, count), std::span<Point>(points).subspan(from, count));
-  });
+  error.OfAll(picture.Pixels(), points);
   return points;
 }
 
@@ -390,7 +388,7 @@ BestMatchResult BestMatch(const Picture& picture, const Palette& palette,
                           const BestMatchOptions& options, C64PetsciiImage& model) {
   const int threads = ThreadCount(options.threads);
   const SearchSetup setup(options.metric, palette, model.Glyphs(), options.glyphs);
-  const std::vector<Point> points = PicturePoints(picture, setup.Error(), threads);
+  const std::vector<Point> points = PicturePoints(picture, setup.Error());
   const std::vector<CellTarget> targets = CellTargets(picture, points, setup, options.metric);
   BestMatchResult result;
   std::vector<CellChoice> cells(kScreenCells);
@@ -437,7 +435,7 @@ std::array<std::int64_t, kColourCount> BackgroundErrors(const Picture& picture,
                                                         const Charset& glyphs) {
   const int threads = ThreadCount(options.threads);
   const SearchSetup setup(options.metric, palette, glyphs, options.glyphs);
-  const std::vector<Point> points = PicturePoints(picture, setup.Error(), threads);
+  const std::vector<Point> points = PicturePoints(picture, setup.Error());
   BestMatchOptions plain = options;
   plain.previous = nullptr;
   return Totals(ChooseAll(points, CellTargets(picture, points, setup, options.metric), setup, plain,
@@ -448,7 +446,7 @@ std::vector<int> BackgroundsRefineTries(const Picture& picture, const Palette& p
                                         const BestMatchOptions& options, const Charset& glyphs) {
   const int threads = ThreadCount(options.threads);
   const SearchSetup setup(Metric::Structure, palette, glyphs, options.glyphs, kRefineWeights);
-  const std::vector<Point> points = PicturePoints(picture, setup.Error(), threads);
+  const std::vector<Point> points = PicturePoints(picture, setup.Error());
   return LeastBackgrounds(points, CellTargets(picture, points, setup, Metric::Structure), setup,
                           options, threads);
 }
