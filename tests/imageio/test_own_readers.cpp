@@ -28,7 +28,7 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 // A PNG made by libpng: `rows` hold the samples as the file stores them.
-struct PngSpec {
+struct PngRecipe {
   int width = 37;
   int height = 23;
   int depth = 8;
@@ -50,7 +50,7 @@ void AppendBytes(png_structp png, png_bytep data, std::size_t length) {
   out->insert(out->end(), data, data + length);
 }
 
-Bytes MakePng(const PngSpec& s) {
+Bytes MakePng(const PngRecipe& s) {
   Bytes file;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
@@ -225,90 +225,90 @@ const auto kPng = [](const Bytes& file) { return ReadPng(file); };
 
 TEST(OwnReaders, EveryPngColourTypeAndDepthAsQtGuiReadsIt) {
   const auto grey = [](int depth) {
-    PngSpec s;
+    PngRecipe s;
     s.type = PNG_COLOR_TYPE_GRAY;
     s.depth = depth;
     return s;
   };
   const auto palette = [](int depth, int size) {
-    PngSpec s;
+    PngRecipe s;
     s.type = PNG_COLOR_TYPE_PALETTE;
     s.depth = depth;
     s.paletteSize = size;
     return s;
   };
-  const auto with = [](PngSpec s, const std::function<void(PngSpec&)>& change) {
+  const auto with = [](PngRecipe s, const std::function<void(PngRecipe&)>& change) {
     change(s);
     return s;
   };
-  const PngSpec rgb;
+  const PngRecipe rgb;
   struct Case {
     const char* name;
-    PngSpec spec;
+    PngRecipe recipe;
   };
   const Case cases[] = {
       {"Grey1", grey(1)},
-      {"Grey1BlackTransparent", with(grey(1), [](PngSpec& s) { s.transparentGrey = 0; })},
-      {"Grey1WhiteTransparent", with(grey(1), [](PngSpec& s) { s.transparentGrey = 1; })},
+      {"Grey1BlackTransparent", with(grey(1), [](PngRecipe& s) { s.transparentGrey = 0; })},
+      {"Grey1WhiteTransparent", with(grey(1), [](PngRecipe& s) { s.transparentGrey = 1; })},
       {"Grey2", grey(2)},
-      {"Grey2Transparent", with(grey(2), [](PngSpec& s) { s.transparentGrey = 2; })},
+      {"Grey2Transparent", with(grey(2), [](PngRecipe& s) { s.transparentGrey = 2; })},
       {"Grey4", grey(4)},
       {"Grey8", grey(8)},
-      {"Grey8Transparent", with(grey(8), [](PngSpec& s) { s.transparentGrey = 100; })},
-      {"GreyAlpha8", with(grey(8), [](PngSpec& s) { s.type = PNG_COLOR_TYPE_GRAY_ALPHA; })},
+      {"Grey8Transparent", with(grey(8), [](PngRecipe& s) { s.transparentGrey = 100; })},
+      {"GreyAlpha8", with(grey(8), [](PngRecipe& s) { s.type = PNG_COLOR_TYPE_GRAY_ALPHA; })},
       {"Rgb8", rgb},
-      {"Rgb8Transparent", with(rgb, [](PngSpec& s) { s.transparentRgb = true; })},
-      {"Rgba8", with(rgb, [](PngSpec& s) { s.type = PNG_COLOR_TYPE_RGB_ALPHA; })},
+      {"Rgb8Transparent", with(rgb, [](PngRecipe& s) { s.transparentRgb = true; })},
+      {"Rgba8", with(rgb, [](PngRecipe& s) { s.type = PNG_COLOR_TYPE_RGB_ALPHA; })},
       {"Palette1", palette(1, 2)},
       {"Palette2", palette(2, 4)},
       {"Palette4Transparent", with(palette(4, 16),
-                                   [](PngSpec& s) {
+                                   [](PngRecipe& s) {
                                      s.alphas = {0, 128, 255, 30};
                                    })},
       {"Palette8", palette(8, 256)},
       // Indices past the palette are taken as index 0.
       {"Palette8ShortOfIndices", palette(8, 40)},
       {"Palette8TransparentAndBackground", with(palette(8, 256),
-                                                [](PngSpec& s) {
+                                                [](PngRecipe& s) {
                                                   s.alphas = {255, 0, 7};
                                                   s.background = true;
                                                 })},
-      {"Rgb8Interlaced", with(rgb, [](PngSpec& s) { s.interlaced = true; })},
-      {"Palette4Interlaced", with(palette(4, 16), [](PngSpec& s) { s.interlaced = true; })},
-      {"Grey2Interlaced", with(grey(2), [](PngSpec& s) { s.interlaced = true; })},
-      {"Rgb8Background", with(rgb, [](PngSpec& s) { s.background = true; })},
-      {"Rgb8MarkedSrgb", with(rgb, [](PngSpec& s) { s.srgb = true; })},
+      {"Rgb8Interlaced", with(rgb, [](PngRecipe& s) { s.interlaced = true; })},
+      {"Palette4Interlaced", with(palette(4, 16), [](PngRecipe& s) { s.interlaced = true; })},
+      {"Grey2Interlaced", with(grey(2), [](PngRecipe& s) { s.interlaced = true; })},
+      {"Rgb8Background", with(rgb, [](PngRecipe& s) { s.background = true; })},
+      {"Rgb8MarkedSrgb", with(rgb, [](PngRecipe& s) { s.srgb = true; })},
       {"Rgb8MarkedSrgbByGammaAndPrimaries", with(rgb,
-                                                 [](PngSpec& s) {
+                                                 [](PngRecipe& s) {
                                                    s.gamma = 45455;
                                                    s.srgbPrimaries = true;
                                                  })},
-      {"Rgb8OneRow", with(rgb, [](PngSpec& s) { s.height = 1; })},
+      {"Rgb8OneRow", with(rgb, [](PngRecipe& s) { s.height = 1; })},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ExpectAsQtReadsIt(kPng, MakePng(c.spec));
+    ExpectAsQtReadsIt(kPng, MakePng(c.recipe));
   }
 }
 
 TEST(OwnReaders, PngsWhoseColoursNeedConvertingAreLeftToQtGui) {
-  const PngSpec rgb;
-  PngSpec rgb16;
+  const PngRecipe rgb;
+  PngRecipe rgb16;
   rgb16.depth = 16;
-  PngSpec grey16 = rgb16;
+  PngRecipe grey16 = rgb16;
   grey16.type = PNG_COLOR_TYPE_GRAY;
-  PngSpec rgba16 = rgb16;
+  PngRecipe rgba16 = rgb16;
   rgba16.type = PNG_COLOR_TYPE_RGB_ALPHA;
-  PngSpec linear = rgb;
+  PngRecipe linear = rgb;
   linear.gamma = 100000;
-  PngSpec profiled = rgb;
+  PngRecipe profiled = rgb;
   profiled.profile = QColorSpace(QColorSpace::AdobeRgb).iccProfile();
-  for (const auto& [name, spec] : {std::pair{"Rgb16", rgb16},
-                                   {"Grey16", grey16},
-                                   {"Rgba16", rgba16},
-                                   {"Gamma1", linear},
-                                   {"AdobeRgbProfile", profiled}}) {
-    EXPECT_FALSE(ReadPng(MakePng(spec)).has_value()) << name;
+  for (const auto& [name, recipe] : {std::pair{"Rgb16", rgb16},
+                                     {"Grey16", grey16},
+                                     {"Rgba16", rgba16},
+                                     {"Gamma1", linear},
+                                     {"AdobeRgbProfile", profiled}}) {
+    EXPECT_FALSE(ReadPng(MakePng(recipe)).has_value()) << name;
   }
 }
 
