@@ -4,6 +4,8 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -22,7 +24,7 @@ using best_match::PaletteSpace;
 using best_match::Point;
 using best_match::SearchSetup;
 
-std::array<Point, 64> CellPoints(const std::vector<Point>& points, int cell) {
+std::array<Point, 64> CellPoints(std::span<const Point> points, int cell) {
   std::array<Point, 64> cellPoints{};
   const int left = cell % kScreenColumns * 8;
   const int top = cell / kScreenColumns * 8;
@@ -33,15 +35,6 @@ std::array<Point, 64> CellPoints(const std::vector<Point>& points, int cell) {
     }
   }
   return cellPoints;
-}
-
-// The points of the placed picture, on the calling thread: the screen's
-// 64,000 pixels take a fraction of a millisecond, less than starting and
-// ending threads for them costs.
-std::vector<Point> PicturePoints(const Picture& picture, const PixelError& error) {
-  std::vector<Point> points(kScreenPixels);
-  error.OfAll(picture.Pixels(), points);
-  return points;
 }
 
 // How much more than its distance a pixel costs in a colour with chroma
@@ -64,73 +57,148 @@ struct CellTarget {
   best_match::SeenColour seen{};
 };
 
-std::vector<CellTarget> CellTargets(const Picture& picture, const std::vector<Point>& points,
-                                    const SearchSetup& setup, Metric metric) {
-  std::vector<CellTarget> targets(kScreenCells);
-  if (metric != Metric::Structure) {
-    return targets;
+// The picture's chroma in a cell: the most of its pixels'. Found by the
+// squares (whole numbers), then measured on the pixels that have the most:
+// a larger square always has the larger root.
+double CellChroma(std::span<const Point> points, int cell) {
+  const int left = cell % kScreenColumns * 8;
+  const int top = cell / kScreenColumns * 8;
+  const auto pointAt = [&](int i) -> const Point& {
+    return points[static_cast<std::size_t>((top + i / 8) * kScreenWidth + left + i % 8)];
+  };
+  const auto square = [](const Point& p) {
+    return std::int64_t{p.c[1]} * p.c[1] + std::int64_t{p.c[2]} * p.c[2];
+  };
+  std::int64_t most = 0;
+  for (int i = 0; i < 64; ++i) {
+    most = std::max(most, square(pointAt(i)));
   }
-  for (int cell = 0; cell < kScreenCells && setup.Weights().seen > 0; ++cell) {
-    const int left = cell % kScreenColumns * 8;
-    const int top = cell / kScreenColumns * 8;
-    std::array<Pixel, 64> pixels{};
-    for (int i = 0; i < 64; ++i) {
-      pixels[static_cast<std::size_t>(i)] =
-          Pixel(picture.At(left + i % 8, top + i / 8).value & 0x00FFFFFFu);
+  double chroma = 0;
+  for (int i = 0; i < 64; ++i) {
+    const Point& p = pointAt(i);
+    if (square(p) == most) {
+      chroma =
+          std::max(chroma, std::hypot(static_cast<double>(p.c[1]), static_cast<double>(p.c[2])));
     }
-    targets[static_cast<std::size_t>(cell)].seen = best_match::SeenColourOf(pixels);
   }
-  // The picture's chroma in each cell: the most of its pixels'. Found by
-  // the squares (whole numbers), then measured on the pixels that have the
-  // most: a larger square always has the larger root.
-  std::array<double, kScreenCells> chroma{};
-  for (int cell = 0; cell < kScreenCells; ++cell) {
-    const int left = cell % kScreenColumns * 8;
-    const int top = cell / kScreenColumns * 8;
-    const auto pointAt = [&](int i) -> const Point& {
-      return points[static_cast<std::size_t>((top + i / 8) * kScreenWidth + left + i % 8)];
-    };
-    const auto square = [](const Point& p) {
-      return std::int64_t{p.c[1]} * p.c[1] + std::int64_t{p.c[2]} * p.c[2];
-    };
-    std::int64_t most = 0;
-    for (int i = 0; i < 64; ++i) {
-      most = std::max(most, square(pointAt(i)));
+  return chroma;
+}
+
+// The colour a cell of the picture shows from a distance.
+best_match::SeenColour CellSeen(const Picture& picture, int cell) {
+  const int left = cell % kScreenColumns * 8;
+  const int top = cell / kScreenColumns * 8;
+  std::array<Pixel, 64> pixels{};
+  for (int i = 0; i < 64; ++i) {
+    pixels[static_cast<std::size_t>(i)] =
+        Pixel(picture.At(left + i % 8, top + i / 8).value & 0x00FFFFFFu);
+  }
+  return best_match::SeenColourOf(pixels);
+}
+
+// The cells a thread takes at a time: a quarter of a row, so that the
+// threads of a many-core machine end the search within a few hundred
+// microseconds of each other (whole rows left the last of 25 to one or two
+// threads). It divides a row, as CellsOf() asks.
+constexpr int kSearchPiece = kScreenColumns;
+
+// The placed picture's points and what each cell is measured against
+// beyond them. They are worked out a row of cells at a time on the
+// search's threads, before the search: the screen's 64,000 points and the
+// first touch of their memory take as long as the search's share of a
+// core.
+struct Prepared {
+  std::unique_ptr<Point[]> storage = std::make_unique_for_overwrite<Point[]>(kScreenPixels);
+  std::span<const Point> points{storage.get(), kScreenPixels};
+  std::vector<CellTarget> targets = std::vector<CellTarget>(kScreenCells);
+  std::array<double, kScreenCells> chroma{};  // CellChroma() of each cell
+};
+
+// Works out a Prepared: first CellsOf() every cell, then, once all are
+// done, PenaltyOf() each cell (it needs the cells around it).
+class Preparation {
+ public:
+  Preparation(const Picture& picture, const SearchSetup& setup, Metric metric, Prepared& prepared)
+      : picture_(picture),
+        setup_(setup),
+        structure_(metric == Metric::Structure),
+        seen_(structure_ && setup.Weights().seen > 0),
+        prepared_(prepared),
+        // Where the cells' structure counts for more (Refine), so does the cast.
+        weight_(kColourCastWeight * setup.Weights().structure / StructureWeights{}.structure) {
+    for (int c = 0; c < kColourCount; ++c) {
+      const Point& y = setup.Space().point[c];
+      own_[c] = std::hypot(static_cast<double>(y.c[1]), static_cast<double>(y.c[2]));
     }
-    double sum = 0;
-    for (int i = 0; i < 64; ++i) {
-      const Point& p = pointAt(i);
-      if (square(p) == most) {
-        sum = std::max(sum, std::hypot(static_cast<double>(p.c[1]), static_cast<double>(p.c[2])));
+  }
+
+  // The points, chroma and seen colour of the cells [first, last), all in
+  // one row of cells.
+  void CellsOf(int first, int last) const {
+    const int top = first / kScreenColumns * 8;
+    const auto left = static_cast<std::size_t>(first % kScreenColumns * 8);
+    const auto width = static_cast<std::size_t>(last - first) * 8;
+    for (int y = top; y < top + 8; ++y) {
+      const std::size_t from = static_cast<std::size_t>(y) * kScreenWidth + left;
+      setup_.Error().OfAll(picture_.Pixels().subspan(from, width),
+                           std::span<Point>(prepared_.storage.get() + from, width));
+    }
+    for (int cell = first; structure_ && cell < last; ++cell) {
+      const auto c = static_cast<std::size_t>(cell);
+      prepared_.chroma[c] = CellChroma(prepared_.points, cell);
+      if (seen_) {
+        prepared_.targets[c].seen = CellSeen(picture_, cell);
       }
     }
-    chroma[static_cast<std::size_t>(cell)] = sum;
   }
-  // Where the cells' structure counts for more (Refine), so does the cast.
-  const double weight =
-      kColourCastWeight * setup.Weights().structure / StructureWeights{}.structure;
-  std::array<double, kColourCount> own{};
-  for (int c = 0; c < kColourCount; ++c) {
-    const Point& y = setup.Space().point[c];
-    own[c] = std::hypot(static_cast<double>(y.c[1]), static_cast<double>(y.c[2]));
-  }
-  for (int cell = 0; cell < kScreenCells; ++cell) {
+
+  // Each colour's price in the cell, from the picture's chroma in the cell
+  // and the eight around it.
+  void PenaltyOf(int cell) const {
+    if (!structure_) {
+      return;
+    }
     const int column = cell % kScreenColumns;
     const int row = cell / kScreenColumns;
     double nearby = 0;
     for (int r = std::max(0, row - 1); r <= std::min(kScreenRows - 1, row + 1); ++r) {
       for (int c = std::max(0, column - 1); c <= std::min(kScreenColumns - 1, column + 1); ++c) {
-        nearby = std::max(nearby, chroma[static_cast<std::size_t>(r * kScreenColumns + c)]);
+        nearby =
+            std::max(nearby, prepared_.chroma[static_cast<std::size_t>(r * kScreenColumns + c)]);
       }
     }
     // Full where the picture is grey, none from kGreyChroma on.
     const double greyness = std::clamp(1.0 - nearby / kGreyChroma, 0.0, 1.0);
     for (int c = 0; c < kColourCount; ++c) {
-      targets[static_cast<std::size_t>(cell)].penalty[c] =
-          static_cast<std::int32_t>(std::lround(weight * greyness * own[c] * own[c]));
+      prepared_.targets[static_cast<std::size_t>(cell)].penalty[c] =
+          static_cast<std::int32_t>(std::lround(weight_ * greyness * own_[c] * own_[c]));
     }
   }
-  return targets;
+
+ private:
+  const Picture& picture_;
+  const SearchSetup& setup_;
+  bool structure_;
+  bool seen_;
+  Prepared& prepared_;
+  double weight_;
+  std::array<double, kColourCount> own_{};
+};
+
+// A Prepared on its own, for the searches that run more than once over it.
+Prepared Prepare(const Picture& picture, const SearchSetup& setup, Metric metric, int threads) {
+  Prepared prepared;
+  const Preparation preparation(picture, setup, metric, prepared);
+  struct None {};
+  Share(
+      kScreenCells, threads, kSearchPiece, [] { return None{}; },
+      [&](None&, int first, int last) { preparation.CellsOf(first, last); },
+      [&](None&, int first, int last) {
+        for (int cell = first; cell < last; ++cell) {
+          preparation.PenaltyOf(cell);
+        }
+      });
+  return prepared;
 }
 
 // Tells the search what the cell loaded next is measured against beyond
@@ -140,10 +208,19 @@ void Aim(CellSearch& search, const CellTarget& target) {
   search.SetSeen(target.seen);
 }
 
-// Every cell over every wanted background (one, or all sixteen).
+// Every cell's glyph and foreground over every wanted background (one,
+// or all sixteen), and over each background the summed error of its
+// cells. (Two bytes a choice: the errors are summed as they are found, so
+// the choices of a screen take 32 KB, not the 256 KB whose first touch
+// the threads would wait for.)
 struct Choices {
-  std::vector<std::array<CellChoice, kColourCount>> cells =
-      std::vector<std::array<CellChoice, kColourCount>>(kScreenCells);
+  struct Pick {
+    std::uint8_t foreground = 0;
+    std::uint8_t code = 0;
+  };
+  std::vector<std::array<Pick, kColourCount>> cells =
+      std::vector<std::array<Pick, kColourCount>>(kScreenCells);
+  std::array<std::int64_t, kColourCount> totals{};
 };
 
 // The previous frame's choice for a cell, when it is within the tolerance of
@@ -166,51 +243,58 @@ CellChoice KeptOrBest(const CellSearch& search, const CellChoice& best, int back
   return {kept, static_cast<std::uint8_t>(foreground), static_cast<std::uint8_t>(code)};
 }
 
-Choices ChooseAll(const std::vector<Point>& points, const std::vector<CellTarget>& targets,
-                  const SearchSetup& setup, const BestMatchOptions& options,
-                  std::optional<int> background, int threads) {
+// Every cell of the picture over every wanted background (one, or all
+// sixteen), `prepared` worked out first on the same threads.
+Choices ChooseAll(const Picture& picture, Prepared& prepared, const SearchSetup& setup,
+                  const BestMatchOptions& options, std::optional<int> background, int threads) {
+  const Preparation preparation(picture, setup, options.metric, prepared);
   Choices choices;
-  Share(
-      kScreenCells, threads, kScreenColumns, [&] { return setup.MakeSearch(); },
-      [&](std::unique_ptr<CellSearch>& search, int first, int last) {
-        for (int cell = first; cell < last; ++cell) {
-          Aim(*search, targets[static_cast<std::size_t>(cell)]);
-          search->Load(CellPoints(points, cell));
-          for (int b = 0; b < kColourCount; ++b) {
-            if (!background || *background == b) {
-              choices.cells[static_cast<std::size_t>(cell)][b] = KeptOrBest(
-                  *search, search->Choose(b), b, options.previous, options.coherence, cell);
-            }
-          }
+  const auto prepare = [&](std::unique_ptr<CellSearch>&, int first, int last) {
+    preparation.CellsOf(first, last);
+  };
+  // Each piece's errors summed apart, then the pieces': the same totals
+  // however the pieces fell between the threads.
+  std::vector<std::array<std::int64_t, kColourCount>> pieceTotals(
+      (kScreenCells + kSearchPiece - 1) / kSearchPiece);
+  const auto choose = [&](std::unique_ptr<CellSearch>& search, int first, int last) {
+    std::array<std::int64_t, kColourCount> totals{};
+    for (int cell = first; cell < last; ++cell) {
+      preparation.PenaltyOf(cell);
+      Aim(*search, prepared.targets[static_cast<std::size_t>(cell)]);
+      search->Load(CellPoints(prepared.points, cell));
+      for (int b = 0; b < kColourCount; ++b) {
+        if (!background || *background == b) {
+          const CellChoice choice =
+              KeptOrBest(*search, search->Choose(b), b, options.previous, options.coherence, cell);
+          choices.cells[static_cast<std::size_t>(cell)][b] = {choice.foreground, choice.code};
+          totals[b] += choice.error;
         }
-      });
-  return choices;
-}
-
-std::array<std::int64_t, kColourCount> Totals(const Choices& choices) {
-  std::array<std::int64_t, kColourCount> totals{};
-  for (const auto& cell : choices.cells) {
+      }
+    }
+    pieceTotals[static_cast<std::size_t>(first / kSearchPiece)] = totals;
+  };
+  Share(
+      kScreenCells, threads, kSearchPiece, [&] { return setup.MakeSearch(); }, prepare, choose);
+  for (const auto& totals : pieceTotals) {
     for (int b = 0; b < kColourCount; ++b) {
-      totals[b] += cell[b].error;
+      choices.totals[b] += totals[b];
     }
   }
-  return totals;
+  return choices;
 }
 
 // The background whose best screen has the least total error, the lower
 // number on equal totals.
 int LeastErrorBackground(const Choices& choices) {
-  const auto totals = Totals(choices);
+  const auto& totals = choices.totals;
   return static_cast<int>(std::min_element(totals.begin(), totals.end()) - totals.begin());
 }
 
 // Floyd-Steinberg over whole cells: the cells are matched in screen order
 // from points that carry the residual of the cells before them, each cell
 // handing its residual on to the cells right of it and below it.
-std::vector<CellChoice> ChooseDithered(const std::vector<Point>& start,
-                                       const std::vector<CellTarget>& targets,
-                                       const SearchSetup& setup, const BestMatchOptions& options,
-                                       int background) {
+std::vector<CellChoice> ChooseDithered(const Prepared& prepared, const SearchSetup& setup,
+                                       const BestMatchOptions& options, int background) {
   const Charset& glyphs = setup.Glyphs();
   const PaletteSpace& palette = setup.Space();
   struct Working {
@@ -227,14 +311,14 @@ std::vector<CellChoice> ChooseDithered(const std::vector<Point>& start,
   }
   for (std::size_t i = 0; i < working.size(); ++i) {
     for (int k = 0; k < 3; ++k) {
-      working[i].c[k] = static_cast<float>(start[i].c[k]);
+      working[i].c[k] = static_cast<float>(prepared.points[i].c[k]);
     }
   }
 
   std::vector<CellChoice> choices(kScreenCells);
   auto search = setup.MakeSearch();
   for (int cell = 0; cell < kScreenCells; ++cell) {
-    Aim(*search, targets[static_cast<std::size_t>(cell)]);
+    Aim(*search, prepared.targets[static_cast<std::size_t>(cell)]);
     const int left = cell % kScreenColumns * 8;
     const int top = cell / kScreenColumns * 8;
     std::array<Point, 64> points{};
@@ -291,15 +375,14 @@ std::vector<CellChoice> ChooseDithered(const std::vector<Point>& start,
 }
 
 // The summed error of the chosen screen against the picture itself.
-std::int64_t ScreenError(const std::vector<Point>& points, const std::vector<CellTarget>& targets,
-                         const SearchSetup& setup, const std::vector<CellChoice>& cells,
-                         int background) {
+std::int64_t ScreenError(const Prepared& prepared, const SearchSetup& setup,
+                         const std::vector<CellChoice>& cells, int background) {
   auto search = setup.MakeSearch();
   std::int64_t total = 0;
   for (int cell = 0; cell < kScreenCells; ++cell) {
     const CellChoice& choice = cells[static_cast<std::size_t>(cell)];
-    Aim(*search, targets[static_cast<std::size_t>(cell)]);
-    search->Load(CellPoints(points, cell));
+    Aim(*search, prepared.targets[static_cast<std::size_t>(cell)]);
+    search->Load(CellPoints(prepared.points, cell));
     total += search->ErrorOf(background, choice.foreground, choice.code);
   }
   return total;
@@ -316,16 +399,15 @@ struct Refined {
   double objective = 0;
 };
 
-Refined RefineOver(const Picture& picture, const Palette& palette, const std::vector<Point>& points,
-                   const std::vector<CellTarget>& targets, const SearchSetup& setup, int background,
-                   int threads) {
+Refined RefineOver(const Picture& picture, const Palette& palette, const Prepared& prepared,
+                   const SearchSetup& setup, int background, int threads) {
   best_match::CellCandidates candidates(kScreenCells);
   Share(
       kScreenCells, threads, kScreenColumns, [&] { return setup.MakeStructureSearch(); },
       [&](std::unique_ptr<best_match::StructureSearch>& search, int first, int last) {
         for (int cell = first; cell < last; ++cell) {
-          Aim(*search, targets[static_cast<std::size_t>(cell)]);
-          search->Load(CellPoints(points, cell));
+          Aim(*search, prepared.targets[static_cast<std::size_t>(cell)]);
+          search->Load(CellPoints(prepared.points, cell));
           search->Candidates(background, kRefineCandidates,
                              candidates[static_cast<std::size_t>(cell)]);
         }
@@ -345,13 +427,14 @@ Refined RefineOver(const Picture& picture, const Palette& palette, const std::ve
 }
 
 // The backgrounds whose cells alone come closest under Refine's weights,
-// in number order.
-std::vector<int> LeastBackgrounds(const std::vector<Point>& points,
-                                  const std::vector<CellTarget>& targets, const SearchSetup& setup,
-                                  const BestMatchOptions& options, int threads) {
+// in number order; `prepared` worked out on the way.
+std::vector<int> LeastBackgrounds(const Picture& picture, Prepared& prepared,
+                                  const SearchSetup& setup, const BestMatchOptions& options,
+                                  int threads) {
   BestMatchOptions plain = options;
   plain.previous = nullptr;
-  const auto totals = Totals(ChooseAll(points, targets, setup, plain, std::nullopt, threads));
+  plain.metric = Metric::Structure;
+  const auto totals = ChooseAll(picture, prepared, setup, plain, std::nullopt, threads).totals;
   std::array<int, kColourCount> order{};
   for (int b = 0; b < kColourCount; ++b) {
     order[b] = b;
@@ -364,17 +447,20 @@ std::vector<int> LeastBackgrounds(const std::vector<Point>& points,
 
 // The refined screen of least objective over the backgrounds tried: the
 // one asked for, or those of least total error of the cells alone.
-Refined RefinedScreen(const Picture& picture, const Palette& palette,
-                      const std::vector<Point>& points, const Charset& charset,
+Refined RefinedScreen(const Picture& picture, const Palette& palette, const Charset& charset,
                       const BestMatchOptions& options, int threads) {
   const SearchSetup setup(Metric::Structure, palette, charset, options.glyphs, kRefineWeights);
-  const std::vector<CellTarget> targets = CellTargets(picture, points, setup, options.metric);
-  const std::vector<int> backgrounds =
-      options.background ? std::vector<int>{*options.background}
-                         : LeastBackgrounds(points, targets, setup, options, threads);
+  Prepared prepared;
+  std::vector<int> backgrounds;
+  if (options.background) {
+    prepared = Prepare(picture, setup, Metric::Structure, threads);
+    backgrounds = {*options.background};
+  } else {
+    backgrounds = LeastBackgrounds(picture, prepared, setup, options, threads);
+  }
   Refined best;
   for (const int background : backgrounds) {
-    Refined refined = RefineOver(picture, palette, points, targets, setup, background, threads);
+    Refined refined = RefineOver(picture, palette, prepared, setup, background, threads);
     if (best.cells.empty() || refined.objective < best.objective) {
       best = std::move(refined);
     }
@@ -388,33 +474,37 @@ BestMatchResult BestMatch(const Picture& picture, const Palette& palette,
                           const BestMatchOptions& options, C64PetsciiImage& model) {
   const int threads = ThreadCount(options.threads);
   const SearchSetup setup(options.metric, palette, model.Glyphs(), options.glyphs);
-  const std::vector<Point> points = PicturePoints(picture, setup.Error());
-  const std::vector<CellTarget> targets = CellTargets(picture, points, setup, options.metric);
   BestMatchResult result;
   std::vector<CellChoice> cells(kScreenCells);
   if (options.refine && options.metric == Metric::Structure && !options.dither) {
-    Refined refined = RefinedScreen(picture, palette, points, model.Glyphs(), options, threads);
+    Refined refined = RefinedScreen(picture, palette, model.Glyphs(), options, threads);
     result.background = ColourIndex(refined.background);
     cells = std::move(refined.cells);
     result.error = std::llround(refined.objective);
   } else if (options.dither) {
     // The background is the one the plain best match prefers; the dithered
     // screen is then built over it.
-    result.background = ColourIndex(
-        options.background ? *options.background
-                           : LeastErrorBackground(ChooseAll(points, targets, setup, options,
-                                                            std::nullopt, threads)));
-    cells = ChooseDithered(points, targets, setup, options, result.background);
-    result.error = ScreenError(points, targets, setup, cells, result.background);
+    Prepared prepared;
+    if (options.background) {
+      prepared = Prepare(picture, setup, options.metric, threads);
+      result.background = ColourIndex(*options.background);
+    } else {
+      result.background = ColourIndex(LeastErrorBackground(
+          ChooseAll(picture, prepared, setup, options, std::nullopt, threads)));
+    }
+    cells = ChooseDithered(prepared, setup, options, result.background);
+    result.error = ScreenError(prepared, setup, cells, result.background);
   } else {
-    const Choices choices = ChooseAll(points, targets, setup, options, options.background, threads);
+    Prepared prepared;
+    const Choices choices =
+        ChooseAll(picture, prepared, setup, options, options.background, threads);
     result.background =
         ColourIndex(options.background ? *options.background : LeastErrorBackground(choices));
     for (int cell = 0; cell < kScreenCells; ++cell) {
-      cells[static_cast<std::size_t>(cell)] =
-          choices.cells[static_cast<std::size_t>(cell)][result.background];
-      result.error += cells[static_cast<std::size_t>(cell)].error;
+      const Choices::Pick pick = choices.cells[static_cast<std::size_t>(cell)][result.background];
+      cells[static_cast<std::size_t>(cell)] = {0, pick.foreground, pick.code};
     }
+    result.error = choices.totals[result.background];
   }
 
   model.Clear();
@@ -435,20 +525,18 @@ std::array<std::int64_t, kColourCount> BackgroundErrors(const Picture& picture,
                                                         const Charset& glyphs) {
   const int threads = ThreadCount(options.threads);
   const SearchSetup setup(options.metric, palette, glyphs, options.glyphs);
-  const std::vector<Point> points = PicturePoints(picture, setup.Error());
   BestMatchOptions plain = options;
   plain.previous = nullptr;
-  return Totals(ChooseAll(points, CellTargets(picture, points, setup, options.metric), setup, plain,
-                          std::nullopt, threads));
+  Prepared prepared;
+  return ChooseAll(picture, prepared, setup, plain, std::nullopt, threads).totals;
 }
 
 std::vector<int> BackgroundsRefineTries(const Picture& picture, const Palette& palette,
                                         const BestMatchOptions& options, const Charset& glyphs) {
   const int threads = ThreadCount(options.threads);
   const SearchSetup setup(Metric::Structure, palette, glyphs, options.glyphs, kRefineWeights);
-  const std::vector<Point> points = PicturePoints(picture, setup.Error());
-  return LeastBackgrounds(points, CellTargets(picture, points, setup, Metric::Structure), setup,
-                          options, threads);
+  Prepared prepared;
+  return LeastBackgrounds(picture, prepared, setup, options, threads);
 }
 
 }  // namespace glyphmill

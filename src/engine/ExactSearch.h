@@ -39,12 +39,15 @@ class ExactSearch : public CellSearch {
 
   const Charset& glyphs_;
   const PaletteSpace& palette_;
-  std::array<std::array<std::int32_t, 256>, 3> sum_{};             // X(g)
-  std::array<std::array<std::int32_t, 256>, kColourCount> set_{};  // P_c(g)
-  std::array<std::int32_t, 256> best_{};                           // min over c of P_c(g)
-  std::array<std::uint8_t, 256> bestColour_{};                     // its colour
-  std::array<std::int32_t, kColourCount> all_{};                   // A_b
-  std::array<std::int32_t, kColourCount> penalty_{};               // per pixel of each colour
+  std::array<std::array<std::int32_t, 256>, 3> sum_{};  // X(g)
+  // Written in full by every Load(), so left unset until then: a search is
+  // made for each thread just before the threads start, and clearing 20 KB
+  // for each would be work the threads wait for.
+  std::array<std::array<std::int32_t, 256>, kColourCount> set_;  // P_c(g)
+  std::array<std::int32_t, 256> best_;                           // min over c of P_c(g)
+  std::array<std::uint8_t, 256> bestColour_;                     // its colour
+  std::array<std::int32_t, kColourCount> all_{};                 // A_b
+  std::array<std::int32_t, kColourCount> penalty_{};             // per pixel of each colour
 };
 
 }  // namespace glyphmill::best_match

@@ -67,8 +67,9 @@ class StructureSearch : public ExactSearch {
   SeenColour target_{};
 
   std::optional<CellLightness> lightness_;
-  std::array<std::int32_t, 256> leastTerm_{};
-  std::array<std::int32_t, 256> reach_{};  // best_ + leastTerm_
+  // Written in full by every Load(), as ExactSearch's tables are.
+  std::array<std::int32_t, 256> leastTerm_;
+  std::array<std::int32_t, 256> reach_;  // best_ + leastTerm_
 };
 
 }  // namespace glyphmill::best_match
