@@ -96,7 +96,9 @@ echo "== peak memory of best mode on the phone-sized JPEG"
 echo "== one picture per process: classic, best and chafa in turn, 21 rounds"
 # Paired: the three run one after the other in every round, so a moment of
 # a slower machine touches all three; medians of the times and of each
-# round's ratio to classic.
+# round's ratio to classic. Timed with the shell's own clock: a `date`
+# process at each end would add a millisecond to every run and draw the
+# ratios towards 1.
 paired() {
   local picture=$1 rounds=21 r i s e
   local -a names=(classic best chafa) cmds=(
@@ -106,10 +108,10 @@ paired() {
   local -A took
   for r in $(seq $rounds); do
     for i in 0 1 2; do
-      s=$(date +%s%N)
+      s=${EPOCHREALTIME/[.,]/}
       ${cmds[$i]} >/dev/null
-      e=$(date +%s%N)
-      took[$i,$r]=$(((e - s) / 10000))
+      e=${EPOCHREALTIME/[.,]/}
+      took[$i,$r]=$(((e - s) / 10))
     done
   done
   for i in 0 1 2; do
