@@ -96,10 +96,9 @@ best_match::SeenColour CellSeen(const Picture& picture, int cell) {
   return best_match::SeenColourOf(pixels);
 }
 
-// The cells a thread takes at a time: a quarter of a row, so that the
-// threads of a many-core machine end the search within a few hundred
-// microseconds of each other (whole rows left the last of 25 to one or two
-// threads). It divides a row, as CellsOf() asks.
+// The cells a thread takes at a time: a row of them (halves and quarters
+// of a row measured no faster on 15 cores). A piece stays within one row,
+// as CellsOf() asks.
 constexpr int kSearchPiece = kScreenColumns;
 
 // The placed picture's points and what each cell is measured against
