@@ -2,6 +2,8 @@
 // checks, the header colours, the palette file, and the whole load path from
 // bytes to a decoded and placed picture, and an animation's frames.
 
+#include <sched.h>
+
 #include <cstdint>
 
 #include "engine/SmoothScaling.h"
@@ -10,6 +12,29 @@
 #include "imageio/FileColours.h"
 #include "imageio/ImageDecoder.h"
 #include "imageio/PictureStructure.h"
+
+// The process keeps to the first core it may run on, so the engine works
+// on one thread. The coverage counters the fuzzer adds are shared by every
+// thread: with a dozen threads counting on the same lines, averaging a
+// large animation frame took twenty times as long as on one thread (29 s
+// against 1.4 s for a 221-byte GIF that declares a 25,208 x 621 screen,
+// now a seed), and whether a run hit the time limit depended on how many
+// cores it found.
+extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
+  cpu_set_t allowed;
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+    for (int core = 0; core < CPU_SETSIZE; ++core) {
+      if (CPU_ISSET(core, &allowed)) {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(core, &one);
+        sched_setaffinity(0, sizeof one, &one);
+        break;
+      }
+    }
+  }
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace glyphmill;
