@@ -4,7 +4,7 @@
 #include <thread>
 #include <vector>
 
-#if defined(__unix__) || defined(__APPLE__)
+#if defined(__linux__)
 #include <pthread.h>
 #include <sys/mman.h>
 #include <unistd.h>
