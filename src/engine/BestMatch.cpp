@@ -401,14 +401,16 @@ struct Refined {
 Refined RefineOver(const Picture& picture, const Palette& palette, const Prepared& prepared,
                    const SearchSetup& setup, int background, int threads) {
   best_match::CellCandidates candidates(kScreenCells);
+  const best_match::SrgbError srgb(picture, palette, setup.Glyphs(), background, kRefineSrgbError);
   Share(
       kScreenCells, threads, kScreenColumns, [&] { return setup.MakeStructureSearch(); },
       [&](std::unique_ptr<best_match::StructureSearch>& search, int first, int last) {
         for (int cell = first; cell < last; ++cell) {
+          auto& own = candidates[static_cast<std::size_t>(cell)];
           Aim(*search, prepared.targets[static_cast<std::size_t>(cell)]);
           search->Load(CellPoints(prepared.points, cell));
-          search->Candidates(background, kRefineCandidates,
-                             candidates[static_cast<std::size_t>(cell)]);
+          search->Candidates(background, kRefineCandidates, own);
+          srgb.AddTo(cell, own);
         }
       });
   const best_match::ScreenObjective objective(picture, palette, setup, background,

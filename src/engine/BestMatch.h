@@ -55,14 +55,17 @@ struct BestMatchResult {
 BestMatchResult BestMatch(const Picture& picture, const Palette& palette,
                           const BestMatchOptions& options, C64PetsciiImage& model);
 
-// What Refine measures a screen with beside the pixels, by measurement
-// (bench/measure-quality.sh): its cells' candidates are the cheapest by a
-// stronger structure term than the best match's and their seen colour; the
-// screen is judged by the colours its windows show from a distance and by
-// its fine structure (per window, in Oklab steps squared per unit of
-// 1 - SSIM).
-inline constexpr StructureWeights kRefineWeights{.structure = 0.1, .seen = 3};
-inline constexpr double kRefineFineStructure = 0.25;
+// What Refine measures a screen with beside the pixels' Oklab error, by
+// measurement (bench/measure-quality.sh): its cells' candidates are the
+// cheapest by a stronger structure term than the best match's and their
+// seen colour; the screen is judged by the colours its windows show from a
+// distance, by its fine structure (per window, in Oklab steps squared per
+// unit of 1 - SSIM) and by its pixels' error in sRGB (per squared step of
+// red, green or blue). The sRGB error gave 0.1 dB of RGB PSNR at the same
+// SSIM and seen colour.
+inline constexpr StructureWeights kRefineWeights{.structure = 0.13, .seen = 3.5};
+inline constexpr double kRefineFineStructure = 0.35;
+inline constexpr double kRefineSrgbError = 3;
 
 // The backgrounds Refine tries when none is asked for: those whose cells
 // alone come closest under its weights, in number order. The screen is the

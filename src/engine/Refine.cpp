@@ -1,6 +1,7 @@
 #include "engine/Refine.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/ColourSpace.h"
 #include "engine/WorkThreads.h"
@@ -26,6 +27,41 @@ int QuadrantOf(int cell, int k) {
 }
 
 }  // namespace
+
+SrgbError::SrgbError(const Picture& picture, const Palette& palette, const Charset& glyphs,
+                     int background, double weight)
+    : picture_(picture), glyphs_(glyphs), background_(background), weight_(weight) {
+  for (int c = 0; c < kColourCount; ++c) {
+    colours_[static_cast<std::size_t>(c)] = SwapRedBlue(palette[c]);
+  }
+}
+
+void SrgbError::AddTo(int cell, std::vector<StructureSearch::Candidate>& candidates) const {
+  const int left = cell % kScreenColumns * 8;
+  const int top = cell / kScreenColumns * 8;
+  // Each pixel's error against the background and against each colour.
+  std::array<std::array<std::int32_t, kColourCount>, 64> error{};
+  for (int i = 0; i < 64; ++i) {
+    const Pixel pixel = picture_.At(left + i % 8, top + i / 8);
+    for (int c = 0; c < kColourCount; ++c) {
+      const Pixel shown = colours_[static_cast<std::size_t>(c)];
+      const std::int32_t r = Red(shown) - Red(pixel);
+      const std::int32_t g = Green(shown) - Green(pixel);
+      const std::int32_t b = Blue(shown) - Blue(pixel);
+      error[static_cast<std::size_t>(i)][static_cast<std::size_t>(c)] = r * r + g * g + b * b;
+    }
+  }
+  for (StructureSearch::Candidate& candidate : candidates) {
+    const CellBitmap& rows = glyphs_.Glyph(candidate.choice.code);
+    std::int64_t sum = 0;
+    for (int i = 0; i < 64; ++i) {
+      const bool set = (rows[static_cast<std::size_t>(i / 8)] >> (7 - i % 8)) & 1;
+      sum += error[static_cast<std::size_t>(i)]
+                  [static_cast<std::size_t>(set ? candidate.choice.foreground : background_)];
+    }
+    candidate.plain += std::llround(weight_ * static_cast<double>(sum));
+  }
+}
 
 ScreenObjective::ScreenObjective(const Picture& picture, const Palette& palette,
                                  const SearchSetup& setup, int background, double fine)

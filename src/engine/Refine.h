@@ -6,7 +6,7 @@
 // cheapest choices so that the whole screen minimises one objective:
 //
 //   J = sum over cells of the pixels' error (Oklab, with the price of a
-//       colour where the picture is grey)
+//       colour where the picture is grey, and in sRGB: SrgbError)
 //     + sum over the 8 x 8 windows at every half cell (crossing the cells'
 //       borders), a quarter each, of their seen term (the squared Oklab
 //       distance of the window's mean colour in linear light from the
@@ -36,6 +36,25 @@ namespace glyphmill::best_match {
 // The candidates of every cell, the cheapest first (index 0: the per-cell
 // search's own choice).
 using CellCandidates = std::vector<std::vector<StructureSearch::Candidate>>;
+
+// The pixels' error in sRGB of a cell's candidates: `weight` times the
+// squared differences of red, green and blue between the picture's pixels
+// and the candidate's, added to each candidate's plain part. The Oklab
+// error alone let the fine structure and the seen colour pull the pixels
+// further from the picture's RGB than they need.
+class SrgbError {
+ public:
+  SrgbError(const Picture& picture, const Palette& palette, const Charset& glyphs, int background,
+            double weight);
+  void AddTo(int cell, std::vector<StructureSearch::Candidate>& candidates) const;
+
+ private:
+  const Picture& picture_;
+  const Charset& glyphs_;
+  std::array<Pixel, kColourCount> colours_{};
+  int background_;
+  double weight_;
+};
 
 class ScreenObjective {
  public:

@@ -1,7 +1,8 @@
 // Refine: the best-match screen chosen again across the cells. It never
 // raises its objective and settles; it gives the same screen on one thread
 // or several; its background is the one of least objective among those it
-// tries; and a grey picture stays grey with Refine or without.
+// tries; its pixels count in sRGB too; and a grey picture stays grey with
+// Refine or without.
 
 #include <gtest/gtest.h>
 
@@ -63,7 +64,7 @@ struct Setting {
         setup(Metric::Structure, kVicePreset, testing::Rom().Glyphs(CharacterSet::Upper),
               AllGlyphs(), kRefineWeights),
         points(Points(picture, setup)),
-        candidates(Candidates(points, setup, background)),
+        candidates(Candidates(picture, points, setup, background)),
         objective(picture, kVicePreset, setup, background, kRefineFineStructure) {}
 
   static std::vector<best_match::Point> Points(const Picture& picture, const SearchSetup& setup) {
@@ -73,16 +74,24 @@ struct Setting {
     }
     return points;
   }
-  static CellCandidates Candidates(const std::vector<best_match::Point>& points,
+  // Each cell's candidates, measured against the colour the picture's cell
+  // shows from a distance.
+  static CellCandidates Candidates(const Picture& picture,
+                                   const std::vector<best_match::Point>& points,
                                    const SearchSetup& setup, int background) {
     CellCandidates candidates(kScreenCells);
     auto search = setup.MakeStructureSearch();
     for (int cell = 0; cell < kScreenCells; ++cell) {
       std::array<best_match::Point, 64> cellPoints{};
+      std::array<Pixel, 64> pixels{};
       for (int i = 0; i < 64; ++i) {
-        cellPoints[static_cast<std::size_t>(i)] = points[static_cast<std::size_t>(
-            (cell / 40 * 8 + i / 8) * kScreenWidth + cell % 40 * 8 + i % 8)];
+        const int x = cell % 40 * 8 + i % 8;
+        const int y = cell / 40 * 8 + i / 8;
+        cellPoints[static_cast<std::size_t>(i)] =
+            points[static_cast<std::size_t>(y * kScreenWidth + x)];
+        pixels[static_cast<std::size_t>(i)] = Pixel(picture.At(x, y).value & 0xFFFFFFu);
       }
+      search->SetSeen(best_match::SeenColourOf(pixels));
       search->Load(cellPoints);
       search->Candidates(background, 16, candidates[static_cast<std::size_t>(cell)]);
     }
@@ -162,6 +171,37 @@ TEST(Refine, TheBackgroundIsTheTriedOneOfLeastObjective) {
     EXPECT_EQ(result.background, best) << seed;
     EXPECT_EQ(result.error, least) << seed;
   }
+}
+
+// A candidate's sRGB error: the squared red, green and blue differences of
+// its 64 pixels from the picture's, weighed, added to its plain part. The
+// cell's left half is (200, 40, 10), its right half black; over a black
+// background the candidates are the left half block in VICE red
+// (146, 74, 64), the same block in white, and the space.
+TEST(Refine, ACandidatesPixelsCountInSrgbToo) {
+  Picture picture(Pixel(0));
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 4; ++x) {
+      picture.Set(x, y, Pixel(0x00C8280Au));
+    }
+  }
+  const Charset& glyphs = testing::Rom().Glyphs(CharacterSet::Upper);
+  constexpr int kLeftHalf = 0x61;
+  for (const auto row : glyphs.Glyph(kLeftHalf)) {
+    ASSERT_EQ(row, 0xF0);
+  }
+  using Candidate = best_match::StructureSearch::Candidate;
+  std::vector<Candidate> candidates = {
+      {{0, 2, kLeftHalf}, 10}, {{0, 1, kLeftHalf}, 20}, {{0, 7, 0x20}, 30}};
+  const best_match::SrgbError srgb(picture, kVicePreset, glyphs, 0, 3.0);
+  srgb.AddTo(0, candidates);
+  // Red over the left half: 32 x (54^2 + 34^2 + 54^2); the black right half
+  // costs nothing over a black background.
+  EXPECT_EQ(candidates[0].plain, 10 + 3 * 32 * (2916 + 1156 + 2916));
+  // White over the left half: 32 x (55^2 + 215^2 + 245^2).
+  EXPECT_EQ(candidates[1].plain, 20 + 3 * 32 * (3025 + 46225 + 60025));
+  // The space shows the background: 32 x (200^2 + 40^2 + 10^2).
+  EXPECT_EQ(candidates[2].plain, 30 + 3 * 32 * (40000 + 1600 + 100));
 }
 
 // Black, the greys and white only, for a grey picture: the cells' own
