@@ -22,8 +22,9 @@ struct Shown {
   int code, foreground;
 };
 
-Picture Noise(unsigned seed) {
-  std::mt19937 random(seed);
+// Random colours, the same for the same `draw`.
+Picture Noise(unsigned draw) {
+  std::mt19937 random(draw);
   Picture picture;
   for (int y = 0; y < kScreenHeight; ++y) {
     for (int x = 0; x < kScreenWidth; ++x) {
@@ -80,8 +81,8 @@ class FineStructureTest : public ::testing::Test {
   const FinePicture fine{picture, kVicePreset, glyphs};
   static constexpr int kBackground = 6;
 
-  std::vector<Shown> Screen(unsigned seed) const {
-    std::mt19937 random(seed);
+  std::vector<Shown> Screen(unsigned draw) const {
+    std::mt19937 random(draw);
     std::vector<Shown> cells(kScreenCells);
     for (Shown& cell : cells) {
       cell = {static_cast<int>(random() % 256), static_cast<int>(random() % 16)};

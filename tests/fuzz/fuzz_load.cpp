@@ -18,8 +18,8 @@
 // thread: with a dozen threads counting on the same lines, averaging a
 // large animation frame took twenty times as long as on one thread (29 s
 // against 1.4 s for a 221-byte GIF that declares a 25,208 x 621 screen,
-// now a seed), and whether a run hit the time limit depended on how many
-// cores it found.
+// now among the inputs the fuzzer starts from), and whether a run hit the
+// time limit depended on how many cores it found.
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
   cpu_set_t allowed;
   if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
